@@ -1,0 +1,223 @@
+#include <pthread.h>
+
+#include <cstring>
+
+#include "analysis/analysis.h"
+#include "driver/console.h"
+#include "langfile/langfile.h"
+
+Status CheckEdge(const Language& lang, int32_t edge) {
+  return edge >= 0 && edge <= lang.Edges.Last ? kOk : kBadEdgeCode;
+}
+
+Status ProdNew(Language& lang, const char* text, int32_t nont, int32_t& prod) {
+  Table<Production>& t = lang.Productions;
+  if (!t.Exists()) {
+    if (t.Max <= 0) return kTooManyProductions;
+    if (TableMake(t) != kOk) return kNoMemory;
+  }
+  CopyCut(t[0].Text, text, kProdTextMax);
+  int32_t i = t.Last;
+  while (strncmp(t[i].Text, text, kProdTextMax) != 0) --i;
+  if (i != 0) {
+    prod = i;
+    return kProductionDefined;
+  }
+  if (t.Last >= t.Max) return kTooManyProductions;
+  ++t.Last;
+  CopyCut(t[t.Last].Text, text, kProdTextMax);
+  t[t.Last].Nont = nont;
+  prod = t.Last;
+  return kOk;
+}
+
+Status EdgeScan(Language& lang, const char* text, const char*& rest, int32_t& code, int32_t& kind) {
+  static const char kOpen[] = "([{<";
+  static const char kClose[] = ")]}>";
+  const char* open = text[0] != '\0' ? strchr(kOpen, text[0]) : nullptr;
+  if (open == nullptr) return kLeftDelimExpected;
+  int k = static_cast<int>(open - kOpen);
+  const char* close = strchr(text + 1, kClose[k]);
+  if (close == nullptr) return kRightDelimMissing;
+  char name[kNameMax + 1];
+  size_t n = static_cast<size_t>(close - text - 1);
+  CopyCut(name, text + 1, n < kNameMax ? n : kNameMax);
+  Status st;
+  switch (k) {
+    case 0: st = TermGetCode(lang, name, code); break;
+    case 1: st = NontGetCode(lang, name, code); break;
+    case 2: st = SemAGetCode(lang, name, code); break;
+    default: st = OutTGetCode(lang, name, code); break;
+  }
+  if (st != kOk) return st;
+  kind = k + 1;
+  rest = close + 1;
+  return kOk;
+}
+
+Status EdgeNew(Language& lang, int32_t* link) {
+  Table<Edge>& t = lang.Edges;
+  if (!t.Exists()) {
+    if (t.Max <= 0) return kTooManyEdges;
+    if (TableMake(t) != kOk) return kNoMemory;
+  }
+  if (t.Last >= t.Max) return kTooManyEdges;
+  *link = ++t.Last;
+  return kOk;
+}
+
+Status EdgeIns(Language& lang, int32_t* head, int32_t code, int32_t kind, int32_t& edge) {
+  Table<Edge>& t = lang.Edges;
+  int32_t* cell = head;
+  while (*cell != 0) {
+    const Edge& m = t[*cell];
+    int32_t cmp = m.WhoAmI == kind ? m.Code - code : m.WhoAmI - kind;
+    if (cmp == 0) {
+      edge = *cell;
+      return kOk;
+    }
+    if (cmp > 0) break;
+    cell = &t[*cell].Altr;
+  }
+  int32_t follower = *cell;
+  Status st = EdgeNew(lang, cell);
+  if (st != kOk) return st;
+  Edge& e = lang.Edges[*cell];
+  e.Altr = follower;
+  e.Next = 0;
+  e.Node = 0;
+  e.WhoAmI = kind;
+  e.Code = code;
+  edge = *cell;
+  return kOk;
+}
+
+Status ProdIns(Language& lang, int32_t* head, const char* rightSide, int32_t prod) {
+  int32_t* cell = head;
+  const char* p = rightSide;
+  while (*p != '\0') {
+    int32_t code = 0, kind = 0, edge = 0;
+    Status st = EdgeScan(lang, p, p, code, kind);
+    if (st != kOk) return st;
+    st = EdgeIns(lang, cell, code, kind, edge);
+    if (st != kOk) return st;
+    cell = &lang.Edges[edge].Next;
+  }
+  int32_t end = 0;
+  return EdgeIns(lang, cell, prod, kEndEdge, end);
+}
+
+Status ProdLine(Language& lang, const char* line) {
+  char left[kLineMax + 1];
+  char right[kLineMax + 1];
+  Status st = CfgSplitProd(left, right, line);
+  if (st != kOk) return st;
+  int32_t nont = 0;
+  st = NontGetCode(lang, left, nont);
+  if (st != kOk) return st;
+  int32_t prod = 0;
+  st = ProdNew(lang, line, nont, prod);
+  if (st != kOk) return st;
+  size_t n = strlen(left);
+  NontEntry& e = lang.Nonterminals[nont];
+  if (right[0] == '[' && strncmp(right + 1, left, n) == 0 && right[n + 1] == ']') {
+    return ProdIns(lang, &e.RecEdgeRoot, right + n + 2, prod);
+  }
+  return ProdIns(lang, &e.EdgeRoot, right, prod);
+}
+
+Status EdgeCopy(Language& lang, int32_t* head, int32_t source) {
+  if (!lang.Edges.Exists()) {
+    ConPuts("*** EdgeCopy ***\n");
+    return kNotAllocated;
+  }
+  Status st = CheckEdge(lang, source);
+  if (st != kOk) return st;
+  for (int32_t m = source; m != 0; m = lang.Edges[m].Altr) {
+    if (CheckEdge(lang, m) != kOk) return kBadEdgeCode;
+    int32_t d = 0;
+    st = EdgeIns(lang, head, lang.Edges[m].Code, lang.Edges[m].WhoAmI, d);
+    if (st != kOk) return st;
+    st = EdgeCopy(lang, &lang.Edges[d].Next, lang.Edges[m].Next);
+    if (st != kOk) return st;
+  }
+  return kOk;
+}
+
+Status EdgeFol(Language& lang, int32_t edge) {
+  if (!lang.Edges.Exists() || !lang.Nonterminals.Exists()) {
+    ConPuts("*** EdgeFol ***\n");
+    return kNotAllocated;
+  }
+  Status st = CheckEdge(lang, edge);
+  if (st != kOk) return st;
+  for (int32_t m = edge; m != 0; m = lang.Edges[m].Altr) {
+    if (m < 1 || m > lang.Edges.Last) return kBadEdgeCode;
+    const Edge& e = lang.Edges[m];
+    if (e.WhoAmI == kNontEdge) {
+      st = EdgeCopy(lang, &lang.Nonterminals[e.Code].FolEdgeRoot, e.Next);
+      if (st != kOk) return st;
+    }
+    st = EdgeFol(lang, e.Next);
+    if (st != kOk) return st;
+  }
+  return kOk;
+}
+
+Status MkFolEdge(Language& lang) {
+  if (!lang.Nonterminals.Exists()) {
+    ConPuts("*** MkFolEdge ***\n");
+    return kNotAllocated;
+  }
+  for (int32_t n = 1; n <= lang.Nonterminals.Last; ++n) {
+    Status st = EdgeFol(lang, lang.Nonterminals[n].EdgeRoot);
+    if (st != kOk) return st;
+    if (lang.Nonterminals[n].RecEdgeRoot != 0) {
+      st = EdgeFol(lang, lang.Nonterminals[n].RecEdgeRoot);
+      if (st != kOk) return st;
+    }
+  }
+  return kOk;
+}
+
+namespace {
+
+// The analysis recurses as deep as the grammar's chains of nonterminals; it runs on a thread
+// of its own with a large stack so that big grammars cannot exhaust the process stack.
+constexpr size_t kAnalysisStack = size_t{1} << 30;
+
+struct AnalysisJob {
+  Language* Lang;
+  Status Result;
+};
+
+void* RunAnalysis(void* arg) {
+  AnalysisJob& job = *static_cast<AnalysisJob*>(arg);
+  Status st = MkFolEdge(*job.Lang);
+  if (st == kOk) st = ViewMakeAll(*job.Lang);
+  if (st == kOk) st = NodeRebuild(*job.Lang);
+  job.Result = st;
+  return nullptr;
+}
+
+}  // namespace
+
+Status ProdLeave(LanguageHandle handle) {
+  Language* lang = LangGet(handle);
+  if (lang == nullptr) return kBadLanguage;
+  AnalysisJob job{lang, kOk};
+  pthread_attr_t attr;
+  pthread_t thread;
+  bool started = false;
+  if (pthread_attr_init(&attr) == 0) {
+    started = pthread_attr_setstacksize(&attr, kAnalysisStack) == 0 &&
+              pthread_create(&thread, &attr, RunAnalysis, &job) == 0;
+    pthread_attr_destroy(&attr);
+  }
+  if (started) {
+    pthread_join(thread, nullptr);
+  } else {
+    RunAnalysis(&job);  // no thread to be had: analyse on the caller's stack
+  }
+  return job.Result;
+}

@@ -1,0 +1,191 @@
+#include "analysis/analysis.h"
+#include "driver/console.h"
+
+Status NodeNew(Language& lang, int32_t* link) {
+  Table<Node>& t = lang.Nodes;
+  if (!t.Exists()) {
+    if (t.Max <= 0) return kTooManyNodes;
+    if (TableMake(t) != kOk) return kNoMemory;
+  }
+  if (t.Last >= t.Max) return kTooManyNodes;
+  *link = ++t.Last;
+  return kOk;
+}
+
+namespace {
+
+// Inserts a node (term, label) at the cell, in front of the node the cell holds.
+Status InsertAt(Language& lang, int32_t* cell, int32_t term, int32_t label, int32_t& node) {
+  int32_t follower = *cell;
+  Status st = NodeNew(lang, cell);
+  if (st != kOk) return st;
+  Node& n = lang.Nodes[*cell];
+  n.Altr = follower;
+  n.Next = 0;
+  n.Edge = label;
+  n.Term = term;
+  node = *cell;
+  return kOk;
+}
+
+}  // namespace
+
+Status NodeIns(Language& lang, int32_t* head, int32_t term, int32_t label, int32_t& node) {
+  Status st = CheckEdge(lang, label);
+  if (st != kOk) return st;
+  if (term == 0) term = lang.EoiCode;
+  if (term == 0) {
+    node = 0;
+    return kOk;
+  }
+  int32_t* cell = head;
+  while (*cell != 0 && lang.Nodes[*cell].Term < term) cell = &lang.Nodes[*cell].Altr;
+  if (*cell != 0 && lang.Nodes[*cell].Term == term) {
+    node = *cell;
+    return kOk;
+  }
+  return InsertAt(lang, cell, term, label, node);
+}
+
+Status NodeFromView(Language& lang, int32_t* head, int32_t view, int32_t label, int32_t depth,
+                    int32_t cont, int32_t pdlrf, int32_t ext) {
+  Status st = CheckEdge(lang, label);
+  if (st == kOk) st = CheckEdge(lang, cont);
+  if (st == kOk) st = ViewCheck(lang, view);
+  if (st != kOk) return st;
+  if (view == 0 || depth == 0) return kOk;
+  if (!lang.Views.Exists()) {
+    ConPuts("*** NodeFromView 2 ***\n View node storage\n");
+    return kNotAllocated;
+  }
+  int32_t* cell = head;  // the walk over the node list goes on from view to view
+  for (int32_t v = view; v != 0; v = lang.Views[v].Altr) {
+    st = ViewCheck(lang, v);
+    if (st != kOk) return st;
+    const int32_t t = lang.Views[v].Term;
+    if (t == 0) {
+      if (pdlrf != 0) {
+        // A lambda at the top of the PureDLRF view itself would follow that same view at the
+        // same depth again and again: the left-recursive rest can be empty.
+        if (view == pdlrf) return kNotKindAny;
+        st = NodeFromView(lang, head, pdlrf, label, depth, cont, pdlrf, ext);
+        if (st != kOk) return st;
+      }
+      if (cont != 0) {
+        st = NodeWide(lang, head, cont, label, depth);
+      } else if (lang.EoiCode != 0) {
+        int32_t n = 0;
+        st = NodeIns(lang, head, lang.EoiCode, label, n);
+      }
+      if (st != kOk) return st;
+      continue;
+    }
+    while (*cell != 0 && lang.Nodes[*cell].Term < t) cell = &lang.Nodes[*cell].Altr;
+    int32_t n = *cell;
+    if (n != 0 && lang.Nodes[n].Term == t) {
+      if (lang.Nodes[n].Edge != label) {
+        if (depth == 1) {
+          if (ext == 0) return kNotKindGiven;
+          continue;  // the member entered first keeps this lookahead
+        }
+        lang.Nodes[n].Edge = 0;
+      }
+    } else {
+      st = InsertAt(lang, cell, t, label, n);
+      if (st != kOk) return st;
+    }
+    st = NodeFromView(lang, &lang.Nodes[n].Next, lang.Views[v].Next, label, depth - 1, cont, pdlrf,
+                      ext);
+    if (st != kOk) return st;
+  }
+  return kOk;
+}
+
+namespace {
+
+// NodeWide and NodeNarrow: enter the lookahead strings of every member from `edge` to the end
+// of its list, under `label` (wide) or under each member's own number (narrow).
+Status EnterMembers(Language& lang, int32_t* head, int32_t edge, int32_t label, int32_t depth,
+                    bool narrow) {
+  Status st = CheckEdge(lang, edge);
+  if (st == kOk && !narrow) st = CheckEdge(lang, label);
+  if (st != kOk) return st;
+  if (depth == 0) return kOk;
+  for (int32_t m = edge; m != 0; m = lang.Edges[m].Altr) {
+    if (CheckEdge(lang, m) != kOk) return kBadEdgeCode;
+    const Edge e = lang.Edges[m];
+    const int32_t l = narrow ? m : label;
+    switch (e.WhoAmI) {
+      case kTermEdge: {
+        int32_t n = 0;
+        st = NodeIns(lang, head, e.Code, l, n);
+        if (st == kOk && n != 0) st = NodeWide(lang, &lang.Nodes[n].Next, e.Next, l, depth - 1);
+        break;
+      }
+      case kNontEdge: {
+        const NontEntry& nt = lang.Nonterminals[e.Code];
+        st = NodeFromView(lang, head, nt.First, l, depth, e.Next, nt.PureDLRF, 0);
+        break;
+      }
+      case kActionEdge:
+      case kOutTermEdge:
+        st = NodeWide(lang, head, e.Next, l, depth);
+        break;
+      case kEndEdge: {
+        const NontEntry& owner = lang.Nonterminals[lang.Productions[e.Code].Nont];
+        st = NodeFromView(lang, head, owner.Follow, l, depth, 0, 0, lang.Extended);
+        break;
+      }
+      default:
+        ConPuts(narrow ? "*** NodeNarrow ***\n" : "*** NodeWide ***\n");
+        return kBadEdgeCode;
+    }
+    if (st != kOk) return st;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+Status NodeWide(Language& lang, int32_t* head, int32_t edge, int32_t label, int32_t depth) {
+  return EnterMembers(lang, head, edge, label, depth, false);
+}
+
+Status NodeNarrow(Language& lang, int32_t* head, int32_t edge, int32_t depth) {
+  return EnterMembers(lang, head, edge, 0, depth, true);
+}
+
+Status MakeNodeTree(Language& lang, int32_t* head, int32_t edge) {
+  if (!lang.Nonterminals.Exists()) {
+    ConPuts("*** MakeNodeTree ***\n Nonterminal info space\n");
+    return kNotAllocated;
+  }
+  Status st = CheckEdge(lang, edge);
+  if (st != kOk) return st;
+  for (int32_t m = edge; m != 0; m = lang.Edges[m].Altr) {
+    if (lang.AllAheads || lang.Edges[m].Altr != 0) {
+      st = NodeNarrow(lang, head, m, lang.Lookahead);
+      if (st != kOk) return st;
+    }
+    st = MakeNodeTree(lang, &lang.Edges[m].Node, lang.Edges[m].Next);
+    if (st != kOk) return st;
+  }
+  return kOk;
+}
+
+Status NodeRebuild(Language& lang) {
+  if (!lang.Nonterminals.Exists()) {
+    ConPuts("*** NodeRebuild ***\n Nonterminal info storage\n");
+    return kNotAllocated;
+  }
+  for (int32_t n = 1; n <= lang.Nonterminals.Last; ++n) {
+    NontEntry& e = lang.Nonterminals[n];
+    Status st = MakeNodeTree(lang, &e.NodeRoot, e.EdgeRoot);
+    if (st != kOk) return st;
+    if (e.RecEdgeRoot != 0) {
+      st = MakeNodeTree(lang, &e.RecNodeRoot, e.RecEdgeRoot);
+      if (st != kOk) return st;
+    }
+  }
+  return kOk;
+}

@@ -1,0 +1,132 @@
+#include "driver/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+constexpr size_t kReadBuf = 1 << 16;
+constexpr size_t kWriteBuf = 1 << 16;
+}  // namespace
+
+Status ReaderOpen(ByteReader& r, const char* name) {
+  r = ByteReader{-1, nullptr, 0, 0, false, false};
+  int fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return kCannotOpen;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return kCannotOpen;
+  }
+  r.Buf = static_cast<unsigned char*>(malloc(kReadBuf));
+  if (r.Buf == nullptr) {
+    close(fd);
+    return kNoMemory;
+  }
+  r.Fd = fd;
+  r.Owned = true;
+  return kOk;
+}
+
+void ReaderOpenMem(ByteReader& r, const void* data, size_t n) {
+  r = ByteReader{-1, static_cast<unsigned char*>(const_cast<void*>(data)), 0, n, false, false};
+}
+
+int ReaderFill(ByteReader& r) {
+  if (r.Fd < 0 || r.Failed) return -1;
+  for (;;) {
+    ssize_t got = read(r.Fd, r.Buf, kReadBuf);
+    if (got > 0) {
+      r.Pos = 1;
+      r.Len = static_cast<size_t>(got);
+      return r.Buf[0];
+    }
+    if (got == 0) return -1;
+    if (errno == EINTR) continue;
+    r.Failed = true;
+    return -1;
+  }
+}
+
+Status ReaderClose(ByteReader& r) {
+  Status st = kOk;
+  if (r.Fd >= 0 && close(r.Fd) != 0) st = kCloseError;
+  if (r.Owned) free(r.Buf);
+  r = ByteReader{-1, nullptr, 0, 0, false, false};
+  return st;
+}
+
+Status WriterCreate(ByteWriter& w, const char* name) {
+  w = ByteWriter{-1, nullptr, 0, 0, false};
+  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return kCannotCreate;
+  w.Buf = static_cast<char*>(malloc(kWriteBuf));
+  if (w.Buf == nullptr) {
+    close(fd);
+    return kNoMemory;
+  }
+  w.Fd = fd;
+  w.Cap = kWriteBuf;
+  return kOk;
+}
+
+bool WriterFlush(ByteWriter& w) {
+  size_t done = 0;
+  while (done < w.Used && !w.Failed) {
+    ssize_t put = write(w.Fd, w.Buf + done, w.Used - done);
+    if (put > 0) {
+      done += static_cast<size_t>(put);
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else {
+      w.Failed = true;
+    }
+  }
+  w.Used = 0;
+  return !w.Failed;
+}
+
+bool WriterPutSlow(ByteWriter& w, const char* data, size_t n) {
+  while (n > 0) {
+    if (w.Used == w.Cap && !WriterFlush(w)) return false;
+    size_t part = w.Cap - w.Used < n ? w.Cap - w.Used : n;
+    memcpy(w.Buf + w.Used, data, part);
+    w.Used += part;
+    data += part;
+    n -= part;
+  }
+  return !w.Failed;
+}
+
+bool WriterPrintf(ByteWriter& w, const char* fmt, ...) {
+  char local[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vsnprintf(local, sizeof local, fmt, ap);
+  va_end(ap);
+  if (n < 0) return false;
+  if (static_cast<size_t>(n) < sizeof local) return WriterPut(w, local, static_cast<size_t>(n));
+  char* big = static_cast<char*>(malloc(static_cast<size_t>(n) + 1));
+  if (big == nullptr) return false;
+  va_start(ap, fmt);
+  vsnprintf(big, static_cast<size_t>(n) + 1, fmt, ap);
+  va_end(ap);
+  bool ok = WriterPut(w, big, static_cast<size_t>(n));
+  free(big);
+  return ok;
+}
+
+Status WriterClose(ByteWriter& w) {
+  if (w.Fd < 0) return kOk;
+  bool ok = WriterFlush(w);
+  if (close(w.Fd) != 0) ok = false;
+  free(w.Buf);
+  w = ByteWriter{-1, nullptr, 0, 0, false};
+  return ok ? kOk : kWriteError;
+}

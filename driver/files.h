@@ -1,0 +1,55 @@
+// Buffered byte input and output on files opened by name.
+#pragma once
+
+#include <cstddef>
+
+#include "driver/status.h"
+
+// Reads a file (or a block of memory) byte by byte through a large buffer.
+struct ByteReader {
+  int Fd;                    // -1 when reading from memory or when closed
+  unsigned char* Buf;        // owned buffer for a file; the caller's bytes for memory
+  size_t Pos, Len;           // next byte and end of the bytes in Buf
+  bool Owned;                // Buf was allocated here
+  bool Failed;               // a read failed
+};
+
+// Opens a file for reading: 3 when it cannot be opened or is a directory, 1 without memory.
+Status ReaderOpen(ByteReader& r, const char* name);
+// Reads from `n` bytes at `data`, which must outlive the reader.
+void ReaderOpenMem(ByteReader& r, const void* data, size_t n);
+// Refills the buffer; returns the next byte, or -1 at the end of the input or after an error.
+int ReaderFill(ByteReader& r);
+inline int ReaderGet(ByteReader& r) { return r.Pos < r.Len ? r.Buf[r.Pos++] : ReaderFill(r); }
+// Closes the file and releases the buffer: 7 when closing fails.
+Status ReaderClose(ByteReader& r);
+
+// Writes a file through a large buffer; a failed write is remembered and reported.
+struct ByteWriter {
+  int Fd;
+  char* Buf;
+  size_t Used, Cap;
+  bool Failed;
+};
+
+// Creates (or truncates) a file for writing: 6 when it cannot be created, 1 without memory.
+Status WriterCreate(ByteWriter& w, const char* name);
+bool WriterFlush(ByteWriter& w);
+bool WriterPutSlow(ByteWriter& w, const char* data, size_t n);
+// Appends bytes; false once any write has failed.
+inline bool WriterPut(ByteWriter& w, const char* data, size_t n) {
+  if (n <= w.Cap - w.Used) {
+    for (size_t i = 0; i < n; ++i) w.Buf[w.Used + i] = data[i];
+    w.Used += n;
+    return !w.Failed;
+  }
+  return WriterPutSlow(w, data, n);
+}
+inline bool WriterPutc(ByteWriter& w, char c) {
+  if (w.Used == w.Cap && !WriterFlush(w)) return false;
+  w.Buf[w.Used++] = c;
+  return !w.Failed;
+}
+bool WriterPrintf(ByteWriter& w, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// Flushes and closes: 5 when any write, the flush or the close failed.
+Status WriterClose(ByteWriter& w);

@@ -1,0 +1,203 @@
+// The Language record and the entries of its eleven tables.
+//
+// Every table is an array numbered from 1; an entry's number is its code, and 0 means "none"
+// in every code and link field. Storage for entries 0..Max is made, zeroed, when the first entry
+// is added and never moves, so links and pointers into a table stay valid while it fills.
+// In the tables searched by text, entry 0 is the sentinel of the search from Last down to 0 and
+// holds the last text searched for; elsewhere it stays zero.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "driver/status.h"
+
+using LanguageHandle = int32_t;
+
+constexpr int kNameMax = 25;    // significant characters of a declared name
+constexpr int kShapeMax = 50;   // characters of an output terminal's shape
+constexpr int kProdTextMax = 150;  // characters of a production's text
+
+// Terminal: code = entry number.
+struct TermEntry {
+  char Name[kNameMax + 1];
+};
+
+// Nonterminal: its edge trees (analysis/edges), decision trees (analysis/nodes) and the five
+// lookahead views (analysis/views). Every field but Name is a link into another table.
+struct NontEntry {
+  char Name[kNameMax + 1];
+  int32_t EdgeRoot;     // ordinary productions
+  int32_t RecEdgeRoot;  // left-recursive productions without their leading [self]
+  int32_t FolEdgeRoot;  // what follows every use of the nonterminal
+  int32_t NodeRoot;     // decision tree of EdgeRoot's top list
+  int32_t RecNodeRoot;  // decision tree of RecEdgeRoot's top list
+  int32_t First;
+  int32_t Follow;
+  int32_t NLRF;
+  int32_t DLRF;
+  int32_t PureDLRF;
+};
+
+struct OutTermEntry {
+  char Name[kNameMax + 1];
+  char Shape[kShapeMax + 1];  // written to the target as it stands
+};
+
+struct ActionEntry {
+  char Name[kNameMax + 1];
+  int32_t FirstInstr;  // first semantic instruction; 0 = the action does nothing
+};
+
+// Keyword: Shape is the key (entry 0's Term stays 0, so a failed search yields 0).
+struct KeywordEntry {
+  int32_t Term;
+  char Shape[kNameMax + 1];
+};
+
+// Edge kinds (Edge::WhoAmI); a sibling list is sorted by (WhoAmI, Code).
+enum : int32_t { kTermEdge = 1, kNontEdge = 2, kActionEdge = 3, kOutTermEdge = 4, kEndEdge = 5 };
+
+struct Edge {
+  int32_t Next;    // first edge of what follows this item; 0 after an end edge
+  int32_t Altr;    // next member of the same sibling list
+  int32_t Node;    // decision tree of the Next list
+  int32_t Code;    // terminal, nonterminal, action, output terminal or production number
+  int32_t WhoAmI;  // kind, 1..5
+};
+
+struct Production {
+  int32_t Nont;
+  char Text[kProdTextMax + 2];
+};
+
+// View: trie of lookahead strings; Term 0 is lambda (the string may end here) and sorts first.
+struct View {
+  int32_t Next;
+  int32_t Altr;
+  int32_t Term;
+};
+
+// Decision node: one level per lookahead position, each level sorted by Term.
+struct Node {
+  int32_t Next;
+  int32_t Altr;
+  int32_t Term;  // never 0
+  int32_t Edge;  // member selected; 0 = undecided, look one position deeper
+};
+
+// Symbol tree node; each level is sorted by Char compared as signed 8-bit values.
+struct SymbNode {
+  signed char Char;
+  int32_t Term;  // terminal of the symbol ending here; 0 = none
+  int32_t Next;
+  int32_t Altr;
+};
+
+// Value types of the semantic machine.
+enum : int32_t { kValEmpty = 0, kValString = 1, kValChar = 2, kValInteger = 3, kValIdent = 4 };
+
+// A value of the semantic machine; string and identifier values own their text.
+struct SemValue {
+  int32_t Type;
+  union {
+    char* Text;
+    signed char Char;
+    int32_t Int;
+  } Datum;
+};
+
+struct SemInstr {
+  int32_t Opcode;
+  int32_t Dst;
+  int32_t Src;
+  int32_t Spare;  // never set by the assembler
+  SemValue Imm;
+};
+
+// A table: capacity, fill counter and the entries 0..Max once the first entry exists.
+template <class Entry>
+struct Table {
+  int32_t Max;
+  int32_t Last;
+  Entry* Entries;  // nullptr until the first entry is added
+  bool Exists() const { return Entries != nullptr; }
+  Entry& operator[](int32_t i) { return Entries[i]; }
+  const Entry& operator[](int32_t i) const { return Entries[i]; }
+};
+
+// Makes the storage of a table for entries 0..Max, zeroed: 1 when it cannot be had.
+Status TableMakeRaw(void** entries, int32_t max, size_t entrySize);
+template <class Entry>
+Status TableMake(Table<Entry>& t) {
+  return TableMakeRaw(reinterpret_cast<void**>(&t.Entries), t.Max, sizeof(Entry));
+}
+void TableFreeRaw(void* entries, int32_t max, size_t entrySize);
+
+// Mark grids of the view walks: one row per nonterminal code 0..Max, six columns (depth 0..5).
+constexpr int kMarkColumns = 6;
+
+struct Language {
+  int32_t Extensible;
+  int32_t Extended;
+  int32_t Lookahead;
+  int32_t AllAheads;
+  int32_t UseChars;
+  int32_t UseStrings;
+  int32_t CaseSensitive;
+  int32_t IgnoreValues;
+  int32_t StackSize;
+
+  Table<TermEntry> Terminals;
+  Table<NontEntry> Nonterminals;
+  Table<ActionEntry> Actions;
+  Table<OutTermEntry> OutTerms;
+  Table<Production> Productions;
+  Table<View> Views;
+  Table<KeywordEntry> Keywords;
+  Table<Edge> Edges;
+  Table<Node> Nodes;
+  Table<SymbNode> SymbNodes;
+  Table<SemInstr> SemInsts;
+
+  int32_t EoiCode;
+  int32_t IdCode;
+  int32_t StrCode;
+  int32_t CharCode;
+  int32_t NumCode;
+  int32_t StartCode;
+  int32_t SymbRoot;
+
+  unsigned char* ExpandMarks;  // nullptr until the first view computation
+  unsigned char* EndMarks;
+  int64_t MarkRows;  // rows the mark grids were made with
+
+  char CharDelim;
+  char StrDelim;
+  char OutStrDelim;
+  char OutCharDelim;
+  char Name[kNameMax + 1];
+  char IdName[kNameMax + 1];
+  char NumName[kNameMax + 1];
+  char CharName[kNameMax + 1];
+  char StrName[kNameMax + 1];
+  char EofName[kNameMax + 1];
+  char EolName[kNameMax + 1];
+  char StartingSymbol[kNameMax + 1];
+};
+
+// Copies at most `max` characters of `src` into `dst` (which holds max + 1) with a terminator.
+void CopyCut(char* dst, const char* src, size_t max);
+
+// ---- The language store: three slots, handles 1 to 3 ----
+
+// Takes the lowest free slot with a cleared record: 20 when all three are in use.
+Status LangNew(LanguageHandle& handle);
+// 0 for a handle of a slot in use; 72 otherwise.
+Status LangCheck(LanguageHandle handle);
+// The record of a valid handle, or nullptr.
+Language* LangGet(LanguageHandle handle);
+// 83 for no record; otherwise LangCheck of the slot holding it (72 when none does).
+Status LangCheckRef(const Language* lang);
+// Frees every table, the texts its entries own and the mark grids, and frees the slot.
+Status LangFree(LanguageHandle handle);

@@ -1,0 +1,95 @@
+// The entrance: the command line, the two phases, their outcome lines and the exit status.
+#include <cstring>
+
+#include "driver/console.h"
+#include "driver/language.h"
+#include "driver/status.h"
+#include "dump/dump.h"
+#include "langfile/langfile.h"
+#include "transduce/transduce.h"
+
+namespace {
+
+struct Settings {
+  const char* LangName = "default.lng";
+  const char* SourceName = "src.def";
+  const char* TargetName = "";
+  const char* ListName = "";
+  bool Dump = false;
+  int Names = 0;
+};
+
+void PrintUsage() {
+  ConPuts("Quillop: Transducer for kind grammars v0.20\n");
+  ConPuts("\tTranslates a source file by the grammar of a language file into a target file.\n");
+  ConPuts("USAGE:\n\tQuillop [-d][-q] <langfile> <sourcefile> <targetfile> [-l<lstfile>]\n");
+  ConPuts("-q supresses printing of banner.\n");
+  ConPuts("-d enables dumping of internal structures.\n");
+  ConPuts("-l specifies listing file.\n");
+}
+
+void PrintOutcome(Status st) {
+  if (st == kOk) {
+    ConPuts(" ... OK\n");
+  } else {
+    ConPrintf(" ... %s.\n\n\n", StatusText(st));
+  }
+}
+
+// Scans the arguments from left to right; returns false when the usage text was printed.
+bool ScanArguments(int argc, char** argv, Settings& s) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (strcmp(a, "/?") == 0 || strcmp(a, "-?") == 0 || strcmp(a, "?") == 0) {
+      PrintUsage();
+      return false;
+    }
+    if (strncmp(a, "-l", 2) == 0) {
+      s.ListName = a + 2;
+    } else if (strncmp(a, "-d", 2) == 0) {
+      s.Dump = true;
+    } else if (strncmp(a, "-q", 2) == 0) {
+      if (a[2] == 'd') s.Dump = true;
+    } else {
+      ++s.Names;
+      if (s.Names == 1) {
+        s.LangName = a;
+      } else if (s.Names == 2) {
+        s.SourceName = a;
+      } else if (s.Names == 3) {
+        s.TargetName = a;
+      } else {
+        ConPuts("\n*** Too many file names!\n");
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings s;
+  if (!ScanArguments(argc, argv, s)) {
+    ConFlush();
+    return 0;
+  }
+  ConPrintf("\nQuillop v0.12: Language file = '%s'\n", s.LangName);
+  ConPuts("\nLangLearn:\n");
+  LanguageHandle handle = 0;
+  Status st = LangLoad(handle, s.LangName, s.ListName);
+  Language* lang = LangGet(handle);
+  PrintOutcome(st);
+  if (st == kOk) {
+    ConPuts("\nTransduce:\n");
+    st = CompRun(*lang, s.SourceName, s.TargetName);
+    PrintOutcome(st);
+  }
+  if (s.Dump && lang != nullptr) {
+    DumpLang(*lang);
+    ConFlush();
+  }
+  LangFree(handle);
+  ConFlush();
+  return st;
+}

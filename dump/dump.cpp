@@ -1,0 +1,379 @@
+#include "dump/dump.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/console.h"
+#include "transduce/assembler.h"
+
+namespace {
+
+const char* Bool(int32_t flag) { return flag ? "True" : "False"; }
+
+const char* TermName(const Language& lang, int32_t term) {
+  if (!lang.Terminals.Exists() || term < 0 || term > lang.Terminals.Max) return "";
+  return lang.Terminals[term].Name;
+}
+
+// One rule lays out every tree: the first sibling after `lead` spaces, later siblings in
+// `column`; a child list follows its parent's label on the same line, in the column after it.
+template <class Tree>
+Status PrintList(const Language& lang, const Tree& tree, int32_t first, int lead, int column) {
+  for (int32_t s = first; s != 0; s = tree.Altr(s)) {
+    Status st = tree.Check(lang, s);
+    if (st != kOk) return st;
+    char label[kLabelMax + 64];
+    st = tree.Label(lang, s, label);
+    if (st != kOk) return st;
+    ConSpaces(static_cast<size_t>(s == first ? lead : column));
+    ConPuts(label);
+    int32_t child = tree.Next(s);
+    if (child == 0) {
+      ConPutc('\n');
+    } else {
+      st = PrintList(lang, tree, child, 0, column + static_cast<int>(strlen(label)));
+      if (st != kOk) return st;
+    }
+  }
+  return kOk;
+}
+
+struct EdgeTree {
+  const Language& L;
+  int32_t Altr(int32_t e) const { return L.Edges[e].Altr; }
+  int32_t Next(int32_t e) const { return L.Edges[e].Next; }
+  Status Check(const Language& lang, int32_t e) const {
+    return e >= 0 && e <= lang.Edges.Last ? kOk : kBadEdgeCode;
+  }
+  Status Label(const Language& lang, int32_t e, char* out) const {
+    return EdgeLabel(lang, lang.Edges[e].WhoAmI, lang.Edges[e].Code, out);
+  }
+};
+
+struct ViewTree {
+  const Language& L;
+  int32_t Altr(int32_t v) const { return L.Views[v].Altr; }
+  int32_t Next(int32_t v) const { return L.Views[v].Next; }
+  Status Check(const Language& lang, int32_t v) const {
+    return v >= 0 && v <= lang.Views.Last ? kOk : kBadViewCode;
+  }
+  Status Label(const Language& lang, int32_t v, char* out) const {
+    int32_t t = lang.Views[v].Term;
+    if (t == 0) {
+      strcpy(out, "<lambda>");
+    } else {
+      snprintf(out, kLabelMax + 64, "(%d,%s)", static_cast<int>(t), TermName(lang, t));
+    }
+    return kOk;
+  }
+};
+
+struct NodeTree {
+  const Language& L;
+  int32_t Altr(int32_t n) const { return L.Nodes[n].Altr; }
+  int32_t Next(int32_t n) const { return L.Nodes[n].Next; }
+  Status Check(const Language&, int32_t) const { return kOk; }
+  Status Label(const Language& lang, int32_t n, char* out) const {
+    const Node& node = lang.Nodes[n];
+    int len = snprintf(out, kLabelMax + 64, "(%d:%s", static_cast<int>(node.Term),
+                       TermName(lang, node.Term));
+    if (node.Edge != 0 && node.Edge <= lang.Edges.Last) {
+      char edge[kLabelMax + 1] = "";
+      EdgeLabel(lang, lang.Edges[node.Edge].WhoAmI, lang.Edges[node.Edge].Code, edge);
+      len += snprintf(out + len, static_cast<size_t>(kLabelMax + 64 - len), "%s", edge);
+    }
+    snprintf(out + len, static_cast<size_t>(kLabelMax + 64 - len), ")");
+    return kOk;
+  }
+};
+
+struct SymbTree {
+  const Language& L;
+  int32_t Altr(int32_t n) const { return L.SymbNodes[n].Altr; }
+  int32_t Next(int32_t n) const { return L.SymbNodes[n].Next; }
+  Status Check(const Language&, int32_t) const { return kOk; }
+  Status Label(const Language& lang, int32_t n, char* out) const {
+    const SymbNode& s = lang.SymbNodes[n];
+    if (s.Term != 0) {
+      snprintf(out, kLabelMax + 64, "`%c`:%s(%d)", s.Char, TermName(lang, s.Term),
+               static_cast<int>(s.Term));
+    } else {
+      snprintf(out, kLabelMax + 64, "`%c`", s.Char);
+    }
+    return kOk;
+  }
+};
+
+const char* OperandName(int32_t code) {
+  static const char* const kNames[] = {"-",  "s0", "s1", "s2", "r0",       "r1",
+                                       "r2", "g0", "g1", "g2", "immediate"};
+  return code >= 0 && code <= 10 ? kNames[code] : "*** unknown ***";
+}
+
+const char* TypeName(int32_t type) {
+  static const char* const kNames[] = {"-", "string", "char", "integer", "identifier"};
+  return type >= 0 && type <= 4 ? kNames[type] : "*** error ***";
+}
+
+Status Lists(const Language& lang) {
+  ConPuts("Terminal names:\n");
+  if (lang.Terminals.Last > 0 && !lang.Terminals.Exists()) return kNotAllocated;
+  for (int32_t i = 1; i <= lang.Terminals.Last; ++i) ConPrintf(" '%s'\n", lang.Terminals[i].Name);
+
+  ConPuts("Nonterminal names & numeric info:\n ### First Follow DLRF NLRF Name\n");
+  if (lang.Nonterminals.Last > 0 && !lang.Nonterminals.Exists()) return kNotAllocated;
+  for (int32_t i = 1; i <= lang.Nonterminals.Last; ++i) {
+    const NontEntry& n = lang.Nonterminals[i];
+    ConPrintf(" %3d %5d %6d %4d %4d '%s'\n", static_cast<int>(i), static_cast<int>(n.First),
+              static_cast<int>(n.Follow), static_cast<int>(n.DLRF), static_cast<int>(n.NLRF),
+              n.Name);
+  }
+
+  ConPuts("Keywords:\n");
+  if (lang.Keywords.Last > 0 && (!lang.Keywords.Exists() || !lang.Terminals.Exists())) {
+    return kNotAllocated;
+  }
+  for (int32_t i = 1; i <= lang.Keywords.Last; ++i) {
+    const KeywordEntry& k = lang.Keywords[i];
+    if (k.Term < 1 || k.Term > lang.Terminals.Last) return kBadTerminalCode;
+    ConPrintf(" '%s' = %s\n", k.Shape, lang.Terminals[k.Term].Name);
+  }
+  return kOk;
+}
+
+Status Trees(const Language& lang) {
+  ConPuts("Production trees:\n");
+  for (int32_t i = 1; i <= lang.Nonterminals.Last; ++i) {
+    const NontEntry& n = lang.Nonterminals[i];
+    ConPrintf(" %s:\n", n.Name);
+    Status st = DumpEdgeTree(lang, n.EdgeRoot, 3, 3);
+    if (st != kOk) return st;
+    if (n.RecEdgeRoot != 0) {
+      ConPuts("  recursive:\n");
+      st = DumpEdgeTree(lang, n.RecEdgeRoot, 3, 3);
+      if (st != kOk) return st;
+    }
+    ConPuts("  follow:\n");
+    st = DumpEdgeTree(lang, n.FolEdgeRoot, 3, 3);
+    if (st != kOk) return st;
+  }
+  ConPuts("Lookahead functions:\n");
+  for (int32_t i = 1; i <= lang.Nonterminals.Last; ++i) {
+    const NontEntry& n = lang.Nonterminals[i];
+    ConPrintf(" %s:\n", n.Name);
+    ConPuts("  First\n");
+    Status st = DumpViewTree(lang, n.First, 3, 3);
+    if (st == kOk && n.DLRF != 0) {
+      ConPuts("  PureDLRF\n");
+      st = DumpViewTree(lang, n.PureDLRF, 3, 3);
+      if (st == kOk) {
+        ConPuts("  DLRF\n");
+        st = DumpViewTree(lang, n.DLRF, 3, 3);
+      }
+    }
+    if (st == kOk) {
+      ConPuts("  NLRF\n");
+      st = DumpViewTree(lang, n.NLRF, 3, 3);
+    }
+    if (st == kOk) {
+      ConPuts("  Follow\n");
+      st = DumpViewTree(lang, n.Follow, 3, 3);
+    }
+    if (st != kOk) return st;
+  }
+  return kOk;
+}
+
+void ViewList(const Language& lang) {
+  if (lang.Views.Last <= 0 || !lang.Views.Exists()) return;
+  ConPuts("\nViews:\n### Altr Next Term\n");
+  for (int32_t i = 1; i <= lang.Views.Last; ++i) {
+    const View& v = lang.Views[i];
+    ConPrintf("%3d %4d %4d %s\n", static_cast<int>(i), static_cast<int>(v.Altr),
+              static_cast<int>(v.Next), v.Term == 0 ? "<lambda>" : TermName(lang, v.Term));
+  }
+}
+
+Status Forest(const Language& lang) {
+  if (!lang.Nonterminals.Exists()) return kNotAllocated;
+  ConPuts("Full nonterminal forest:\n");
+  char path[4096];
+  for (int32_t i = 1; i <= lang.Nonterminals.Last; ++i) {
+    const NontEntry& n = lang.Nonterminals[i];
+    ConPrintf(" %s:\n", n.Name);
+    path[0] = '\0';
+    Status st = DumpNodeForest(lang, n.EdgeRoot, n.NodeRoot, path, 0);
+    if (st != kOk) return st;
+    if (n.RecEdgeRoot != 0) {
+      ConPuts("  recursive:\n");
+      path[0] = '\0';
+      st = DumpNodeForest(lang, n.RecEdgeRoot, n.RecNodeRoot, path, 0);
+      if (st != kOk) return st;
+    }
+  }
+  return kOk;
+}
+
+void Instructions(const Language& lang) {
+  ConPuts("\nSemantic instructions:\n");
+  if (lang.SemInsts.Last <= 0 || !lang.SemInsts.Exists()) return;
+  for (int32_t i = 1; i <= lang.SemInsts.Last; ++i) {
+    const SemInstr& in = lang.SemInsts[i];
+    const char* mnemo = MnemoName(in.Opcode);
+    ConPrintf(" %d:%s %s, %s, %s, %s\n", static_cast<int>(i), mnemo ? mnemo : "*** unknown ***",
+              OperandName(in.Dst), OperandName(in.Src), OperandName(in.Spare),
+              TypeName(in.Imm.Type));
+  }
+}
+
+}  // namespace
+
+Status EdgeLabel(const Language& lang, int32_t kind, int32_t code, char* out) {
+  const char* text = nullptr;
+  switch (kind) {
+    case 0:
+      strcpy(out, "!--!");
+      return kOk;
+    case kTermEdge:
+      if (!lang.Terminals.Exists()) return kNotAllocated;
+      if (code < 1 || code > lang.Terminals.Last) return kBadTerminalCode;
+      text = lang.Terminals[code].Name;
+      break;
+    case kNontEdge:
+      if (!lang.Nonterminals.Exists()) return kNotAllocated;
+      if (code < 1 || code > lang.Nonterminals.Last) return kBadNonterminalCode;
+      text = lang.Nonterminals[code].Name;
+      break;
+    case kActionEdge:
+      if (!lang.Actions.Exists()) return kNotAllocated;
+      if (code < 1 || code > lang.Actions.Last) return kBadActionCode;
+      text = lang.Actions[code].Name;
+      break;
+    case kOutTermEdge:
+      if (!lang.OutTerms.Exists()) return kNotAllocated;
+      if (code < 1 || code > lang.OutTerms.Last) return kBadOutTermCode;
+      text = lang.OutTerms[code].Name;
+      break;
+    case kEndEdge:
+      if (!lang.Productions.Exists()) return kNotAllocated;
+      if (code < 0 || code > lang.Productions.Max) return kNotAllocated;
+      text = lang.Productions[code].Text;
+      break;
+    default:
+      strcpy(out, "Not Finished");
+      return kOk;
+  }
+  static const char kLeft[] = "!([{<#";
+  static const char kRight[] = "!)]}> ";
+  snprintf(out, kLabelMax + 1, "%c%s%c", kLeft[kind], text, kRight[kind]);
+  return kOk;
+}
+
+Status DumpEdgeTree(const Language& lang, int32_t root, int lead, int column) {
+  if (root == 0) {
+    ConSpaces(static_cast<size_t>(lead));
+    ConPutc('\n');
+    return kOk;
+  }
+  if (!lang.Edges.Exists()) return kNotAllocated;
+  return PrintList(lang, EdgeTree{lang}, root, lead, column);
+}
+
+Status DumpViewTree(const Language& lang, int32_t root, int lead, int column) {
+  if (root == 0) {
+    ConSpaces(static_cast<size_t>(lead));
+    ConPutc('\n');
+    return kOk;
+  }
+  if (!lang.Views.Exists()) return kNotAllocated;
+  return PrintList(lang, ViewTree{lang}, root, lead, column);
+}
+
+Status DumpNodeTree(const Language& lang, int32_t root, int lead, int column) {
+  if (!lang.Nodes.Exists()) return kNotAllocated;
+  return PrintList(lang, NodeTree{lang}, root, lead, column);
+}
+
+Status DumpSymb(const Language& lang, int32_t root, int lead, int column) {
+  if (!lang.SymbNodes.Exists() || !lang.Terminals.Exists()) {
+    ConPuts("*** DumpSymb ***\n");
+    if (!lang.SymbNodes.Exists()) ConPuts(" Symbol space\n");
+    if (!lang.Terminals.Exists()) ConPuts(" Terminal space\n");
+    return kNotAllocated;
+  }
+  if (root == 0) {
+    ConPutc('\n');
+    return kOk;
+  }
+  return PrintList(lang, SymbTree{lang}, root, lead, column);
+}
+
+Status DumpNodeForest(const Language& lang, int32_t edge, int32_t nodeRoot, char* path,
+                      size_t pathLen) {
+  ConPrintf("   %s:\n", path);
+  Status st = DumpNodeTree(lang, nodeRoot, 4, 4);
+  if (st != kOk) return st;
+  for (int32_t e = edge; e != 0; e = lang.Edges[e].Altr) {
+    if (e < 0 || e > lang.Edges.Last) return kBadEdgeCode;
+    char label[kLabelMax + 1];
+    st = EdgeLabel(lang, lang.Edges[e].WhoAmI, lang.Edges[e].Code, label);
+    if (st != kOk) return st;
+    size_t n = strlen(label);
+    if (pathLen + n >= 4096) return kOk;  // deeper than any production can reach
+    memcpy(path + pathLen, label, n + 1);
+    st = DumpNodeForest(lang, lang.Edges[e].Next, lang.Edges[e].Node, path, pathLen + n);
+    path[pathLen] = '\0';
+    if (st != kOk) return st;
+  }
+  return kOk;
+}
+
+Status DumpLang(const Language& lang) {
+  ConPrintf("Language name = '%s'\n", lang.Name);
+  ConPrintf(" Lookahead = %d\n", static_cast<int>(lang.Lookahead));
+  ConPrintf(" Extensible = %s\n", Bool(lang.Extensible));
+  ConPrintf(" UseChars = %s\n", Bool(lang.UseChars));
+  ConPrintf(" UseStrings = %s\n", Bool(lang.UseStrings));
+  ConPrintf(" EoiCode = %d\n", static_cast<int>(lang.EoiCode));
+  struct Fill {
+    const char* Label;
+    int32_t Last, Max;
+  };
+  const Fill fills[] = {
+      {"Terminals", lang.Terminals.Last, lang.Terminals.Max},
+      {"Nonterminals", lang.Nonterminals.Last, lang.Nonterminals.Max},
+      {"Output terminals", lang.OutTerms.Last, lang.OutTerms.Max},
+      {"Semantic actions", lang.Actions.Last, lang.Actions.Max},
+      {"Productions", lang.Productions.Last, lang.Productions.Max},
+      {"Keywords", lang.Keywords.Last, lang.Keywords.Max},
+      {"Edges", lang.Edges.Last, lang.Edges.Max},
+      {"Views", lang.Views.Last, lang.Views.Max},
+      {"Nodes", lang.Nodes.Last, lang.Nodes.Max},
+      {"Instructions", lang.SemInsts.Last, lang.SemInsts.Max},
+  };
+  for (const Fill& f : fills) {
+    ConPrintf("%s: Last = %d, Max = %d\n", f.Label, static_cast<int>(f.Last),
+              static_cast<int>(f.Max));
+  }
+  Status st = Lists(lang);
+  if (st == kOk) st = Trees(lang);
+  if (st != kOk) return st;
+  ViewList(lang);
+  st = Forest(lang);
+  if (st != kOk) return st;
+  if (lang.SymbRoot != 0) {
+    ConPuts("\nSymbol definition tree:\n");
+    st = DumpSymb(lang, lang.SymbRoot, 1, 1);
+    if (st != kOk) return st;
+  }
+  if (lang.Actions.Last > 0) {
+    ConPuts("\nSemantic actions:\n");
+    if (!lang.Actions.Exists()) return kNotAllocated;
+    for (int32_t i = 1; i <= lang.Actions.Last; ++i) {
+      ConPrintf(" %s:%d\n", lang.Actions[i].Name, static_cast<int>(lang.Actions[i].FirstInstr));
+    }
+  }
+  ConFlush();
+  Instructions(lang);
+  return kOk;
+}

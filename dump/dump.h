@@ -1,0 +1,18 @@
+// The structure dump (-d): everything a Language record holds, as text on standard output.
+#pragma once
+
+#include <cstddef>
+
+#include "driver/language.h"
+
+Status DumpLang(const Language& lang);
+// Builds the label of an edge item into `out` (at least kLabelMax + 1 bytes).
+constexpr size_t kLabelMax = 200;
+Status EdgeLabel(const Language& lang, int32_t kind, int32_t code, char* out);
+Status DumpEdgeTree(const Language& lang, int32_t root, int lead, int column);
+Status DumpViewTree(const Language& lang, int32_t root, int lead, int column);
+Status DumpNodeTree(const Language& lang, int32_t root, int lead, int column);
+Status DumpSymb(const Language& lang, int32_t root, int lead, int column);
+// `path` holds the labels leading to the list; it is restored before returning.
+Status DumpNodeForest(const Language& lang, int32_t edge, int32_t nodeRoot, char* path,
+                      size_t pathLen);

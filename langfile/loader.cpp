@@ -1,0 +1,119 @@
+#include <strings.h>
+
+#include <cstring>
+
+#include "analysis/analysis.h"
+#include "langfile/langfile.h"
+#include "transduce/assembler.h"
+
+// The sections in the only order in which they may appear; row 0 is the state before the
+// first header.
+const CfgSectionRow CfgSections[kSectionRows] = {
+    {nullptr, nullptr, nullptr, nullptr},
+    {"[Language]", LangEnter, LangLine, LangLeave},
+    {"[Terminals]", nullptr, TermLine, TermLeave},
+    {"[Nonterminals]", nullptr, NontLine, NontLeave},
+    {"[OutTerms]", nullptr, OutTLine, nullptr},
+    {"[Actions]", nullptr, SemALine, nullptr},
+    {"[Productions]", nullptr, ProdLine, ProdLeave},
+    {"[Keywords]", nullptr, KwdLine, nullptr},
+    {"[Symbols]", nullptr, SymbLine, nullptr},
+    {"[OutShapes]", nullptr, OutTShapeLine, nullptr},
+    {"[Instructions]", nullptr, SemAsmLine, nullptr},
+};
+
+bool CfgIsHeader(const char* line) {
+  if (line[0] != '[') return false;
+  for (const char* p = line + 1; *p != '\0'; ++p) {
+    if (!CfgIsSpace(static_cast<unsigned char>(*p))) return true;
+  }
+  return false;
+}
+
+Status CfgSection(LanguageHandle handle, const char* header, int& row) {
+  int found = -1;
+  for (int r = row; r < kSectionRows; ++r) {
+    if (CfgSections[r].Header != nullptr && strcasecmp(header, CfgSections[r].Header) == 0) {
+      found = r;
+      break;
+    }
+  }
+  if (found < 0) return kBadSection;
+  if (CfgSections[row].Leave != nullptr) {
+    Status st = CfgSections[row].Leave(handle);
+    if (st != kOk) return st;
+  }
+  row = found;
+  if (CfgSections[row].Enter != nullptr) return CfgSections[row].Enter(handle);
+  return kOk;
+}
+
+namespace {
+
+// Reads the lines of the language file by the line model and hands each to its section.
+Status ReadLines(LanguageHandle handle, Language& lang, ByteReader& in, ByteWriter* listing) {
+  char line[kLineMax + 1];
+  char trimmed[kLineMax + 1];
+  int row = 0;
+  long count = 0;
+  int c = ReaderGet(in);
+  if (c == '\n') return kOk;  // an empty first line ends the reading at once
+  while (c != -1) {
+    size_t len = 0;
+    while (c != -1 && c != '\n') {
+      if (len < kLineMax) line[len++] = static_cast<char>(c);
+      c = ReaderGet(in);
+    }
+    line[len] = '\0';
+    ++count;
+    if (listing != nullptr) WriterPrintf(*listing, "CFG: %ld '%s'\n", count, line);
+    CfgTrim(trimmed, line);
+    if (trimmed[0] == '\0' || trimmed[0] == ';') return kOk;
+    Status st;
+    if (CfgIsHeader(trimmed)) {
+      st = CfgSection(handle, trimmed, row);
+    } else if (CfgSections[row].Line != nullptr) {
+      st = CfgSections[row].Line(lang, trimmed);
+    } else {
+      if (listing != nullptr) WriterPrintf(*listing, "*** Skipping config line: '%s'\n", trimmed);
+      st = kOk;
+    }
+    if (st != kOk) return st;
+    // The line end, empty lines and the blanks that begin the next line are skipped.
+    do c = ReaderGet(in);
+    while (c != -1 && CfgIsSpace(c));
+  }
+  return in.Failed ? kReadError : kOk;
+}
+
+// Reads the open language file into the slot `h`, with the listing when one is asked for.
+Status LoadInto(LanguageHandle h, ByteReader& in, const char* listName) {
+  ByteWriter listing{};
+  bool haveListing = listName[0] != '\0' && WriterCreate(listing, listName) == kOk;
+  Status st = ReadLines(h, *LangGet(h), in, haveListing ? &listing : nullptr);
+  if (haveListing) WriterClose(listing);
+  return st;
+}
+
+}  // namespace
+
+Status LangLoadFrom(LanguageHandle& handle, ByteReader& in, const char* listName) {
+  Status st = LangNew(handle);
+  if (st != kOk) return st;
+  return LoadInto(handle, in, listName);
+}
+
+Status LangLoad(LanguageHandle& handle, const char* langName, const char* listName) {
+  Status st = LangNew(handle);
+  if (st != kOk) return st;
+  ByteReader in;
+  st = ReaderOpen(in, langName);
+  if (st != kOk) {
+    LangFree(handle);
+    handle = 0;
+    return st;
+  }
+  st = LoadInto(handle, in, listName);
+  Status closed = ReaderClose(in);
+  return st != kOk ? st : closed;
+}

@@ -1,0 +1,133 @@
+#include <cstring>
+
+#include "driver/console.h"
+#include "langfile/langfile.h"
+
+namespace {
+
+// Sentinel search of the keyword table by the first 25 characters of `text`.
+int32_t KwdSearch(Table<KeywordEntry>& t, const char* text) {
+  CopyCut(t[0].Shape, text, kNameMax);
+  int32_t i = t.Last;
+  while (strncmp(t[i].Shape, text, kNameMax) != 0) --i;
+  return i;
+}
+
+}  // namespace
+
+Status KwdGetCode(Language& lang, const char* text, int32_t& code) {
+  Table<KeywordEntry>& t = lang.Keywords;
+  if (!t.Exists()) {
+    code = 0;
+    return kOk;
+  }
+  code = t[KwdSearch(t, text)].Term;
+  return kOk;
+}
+
+Status KwdNew(Language& lang, const char* text, int32_t term) {
+  Table<KeywordEntry>& t = lang.Keywords;
+  if (!t.Exists()) {
+    if (t.Max <= 0) return kTooManyKeywords;
+    if (TableMake(t) != kOk) return kNoMemory;
+  }
+  if (KwdSearch(t, text) != 0) return kKeywordDefined;
+  if (t.Last >= t.Max) return kTooManyKeywords;
+  ++t.Last;
+  CopyCut(t[t.Last].Shape, text, kNameMax);
+  t[t.Last].Term = term;
+  return kOk;
+}
+
+Status KwdLine(Language& lang, const char* line) {
+  char name[kLineMax + 1];
+  char text[kLineMax + 1];
+  Status st = CfgSplitAssign(name, text, line);
+  if (st != kOk) return st;
+  int32_t term;
+  st = TermGetCode(lang, name, term);
+  if (st != kOk) return st;
+  if (text[0] == '\0') return kOk;  // an empty keyword adds nothing
+  return KwdNew(lang, text, term);
+}
+
+Status SymbNew(Language& lang, int32_t& node) {
+  Table<SymbNode>& t = lang.SymbNodes;
+  if (!t.Exists()) {
+    if (t.Max <= 0) return kTooManySymbNodes;
+    if (TableMake(t) != kOk) return kNoMemory;
+  }
+  if (t.Last >= t.Max) return kTooManySymbNodes;
+  node = ++t.Last;
+  return kOk;
+}
+
+Status SymbIns(Language& lang, int32_t* cell, signed char c, int32_t term, int32_t*& next) {
+  Table<SymbNode>& t = lang.SymbNodes;
+  while (*cell != 0 && t[*cell].Char < c) cell = &t[*cell].Altr;
+  if (*cell != 0 && t[*cell].Char == c) {
+    SymbNode& n = t[*cell];
+    if (term != 0) {
+      if (n.Term != 0) return kSymbolTwice;
+      n.Term = term;
+    }
+    next = &n.Next;
+    return kOk;
+  }
+  int32_t follower = *cell;
+  int32_t fresh;
+  Status st = SymbNew(lang, fresh);
+  if (st != kOk) return st;
+  *cell = fresh;
+  SymbNode& n = t[fresh];
+  n.Altr = follower;
+  n.Next = 0;
+  n.Term = term;
+  n.Char = c;
+  next = &n.Next;
+  return kOk;
+}
+
+Status SymbNewShape(Language& lang, const char* text, int32_t term) {
+  int32_t* cell = &lang.SymbRoot;
+  size_t n = strlen(text);
+  for (size_t i = 0; i < n; ++i) {
+    int32_t* next = nullptr;
+    Status st = SymbIns(lang, cell, static_cast<signed char>(text[i]), i + 1 == n ? term : 0, next);
+    if (st != kOk) return st;
+    cell = next;
+  }
+  return kOk;
+}
+
+Status SymbLine(Language& lang, const char* line) {
+  char name[kLineMax + 1];
+  char text[kLineMax + 1];
+  Status st = CfgSplitAssign(name, text, line);
+  if (st != kOk) return st;
+  int32_t term;
+  st = TermGetCode(lang, name, term);
+  if (st != kOk) return st;
+  return SymbNewShape(lang, text, term);
+}
+
+Status OutTNewShape(Language& lang, int32_t code, const char* shape) {
+  if (!lang.OutTerms.Exists()) {
+    ConPuts("*** OutTNewShape ***\n Output terminal space allocation\n");
+    return kNotAllocated;
+  }
+  if (code < 1 || code > lang.OutTerms.Last) return kBadOutTermCode;
+  CopyCut(lang.OutTerms[code].Shape, shape, kShapeMax);
+  return kOk;
+}
+
+Status OutTShapeLine(Language& lang, const char* line) {
+  char name[kLineMax + 1];
+  char text[kLineMax + 1];
+  Status st = CfgSplitAssign(name, text, line);
+  if (st != kOk) return st;
+  int32_t code;
+  st = OutTGetCode(lang, name, code);
+  if (st != kOk) return st;
+  return OutTNewShape(lang, code, text);
+}

@@ -1,0 +1,135 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/console.h"
+#include "driver/memory.h"
+#include "transduce/transduce.h"
+
+Status CharFetch(Compilation& c) {
+  if (c.InFile == nullptr) return kFileNotOpen;
+  if (c.CharCount >= 5) return kCharBufferFull;
+  int b = ReaderGet(*c.InFile);
+  if (b < 0) {
+    if (c.InFile->Failed) return kReadError;
+    b = kEndOfInput;
+  }
+  c.CharBuf[++c.CharCount] = static_cast<unsigned char>(b);
+  return kOk;
+}
+
+Status CharAhead(Compilation& c, unsigned char& ch, int32_t position) {
+  while (c.CharCount < position) {
+    Status st = CharFetch(c);
+    if (st != kOk) return st;
+  }
+  ch = c.CharBuf[position];
+  return kOk;
+}
+
+Status CharSkip(Compilation& c, int32_t count) {
+  while (c.CharCount < count) {
+    Status st = CharFetch(c);
+    if (st != kOk) return st;
+  }
+  c.CharCount -= count;
+  memmove(c.CharBuf + 1, c.CharBuf + 1 + count, static_cast<size_t>(c.CharCount));
+  return kOk;
+}
+
+Status CharRead(Compilation& c, unsigned char& ch) {
+  if (c.CharCount < 1) {
+    Status st = CharFetch(c);
+    if (st != kOk) return st;
+  }
+  ch = c.CharBuf[1];
+  --c.CharCount;
+  memmove(c.CharBuf + 1, c.CharBuf + 2, static_cast<size_t>(c.CharCount));
+  return kOk;
+}
+
+Status LexOpen(Compilation& c) {
+  c.TermCount = 0;
+  c.CharCount = 0;
+  c.ValCount = 0;
+  c.TermReal = 0;
+  Status st = ReaderOpen(c.Reader, c.InName);
+  if (st != kOk) return st;
+  c.InFile = &c.Reader;
+  return kOk;
+}
+
+Status LexClose(Compilation& c) {
+  c.TermCount = 0;
+  c.TermReal = 0;
+  if (c.InFile == nullptr) return kOk;
+  Status st = ReaderClose(*c.InFile);
+  c.InFile = nullptr;
+  return st;
+}
+
+void CompRelease(Compilation& c) {
+  for (SemValue& v : c.ValBuf) SemClear(v);
+  for (SemValue& v : c.RegR) SemClear(v);
+  for (SemValue& v : c.RegG) SemClear(v);
+  if (c.Stack != nullptr) {
+    for (int64_t i = 0; i <= c.StackHigh && i < c.StackSlots; ++i) SemClear(c.Stack[i]);
+    ZeroFree(c.Stack, static_cast<size_t>(c.StackSlots) * sizeof(SemValue));
+    c.Stack = nullptr;
+  }
+  free(c.Frames);
+  c.Frames = nullptr;
+  free(c.OpenStart);
+  c.OpenStart = nullptr;
+}
+
+Status CompRun(Language& lang, const char* sourceName, const char* targetName) {
+  Compilation c;
+  memset(&c, 0, sizeof c);
+  c.Lang = &lang;
+  c.InName = sourceName;
+  if (lang.StackSize > 0 && lang.SemInsts.Last > 0) {
+    int64_t slots = static_cast<int64_t>(lang.StackSize) + 1;
+    c.Stack = static_cast<SemValue*>(ZeroAlloc(static_cast<size_t>(slots) * sizeof(SemValue)));
+    if (c.Stack == nullptr) return kNoMemory;
+    c.StackSlots = slots;
+    c.StackTop = 0;
+  }
+  Status st = LexOpen(c);
+  if (st != kOk) {
+    CompRelease(c);
+    return st;
+  }
+  st = WriterCreate(c.Writer, targetName);
+  if (st != kOk) {
+    LexClose(c);
+    CompRelease(c);
+    return st;
+  }
+  c.OutFile = &c.Writer;
+  st = Parse(c, lang.StartCode);
+  // The target keeps what was written, also after a failure; a write failure that shows only
+  // when the buffer is flushed or the file closed is a failure too.
+  c.OutFile = nullptr;
+  Status closedTarget = WriterClose(c.Writer);
+  Status closedSource = LexClose(c);
+  CompRelease(c);
+  if (st != kOk) return st;
+  return closedTarget != kOk ? closedTarget : closedSource;
+}
+
+Status CompTerm(Compilation& c, const char* sourceName) {
+  c.InName = sourceName;
+  ConPrintf("\nC->InName: `%s'\n", sourceName);
+  Status st = LexOpen(c);
+  if (st != kOk) return st;
+  const Language& lang = *c.Lang;
+  ConPrintf("\n... EOF code is %d\n", lang.EoiCode);
+  for (;;) {
+    int32_t term = 0;
+    if (LexReadTerm(c, term) != kOk) break;
+    const char* name = lang.Terminals.Exists() ? lang.Terminals[term].Name : "";
+    ConPrintf("read term `%s'\n", name);
+    if (term == lang.EoiCode) break;
+  }
+  return LexClose(c);
+}

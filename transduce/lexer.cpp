@@ -1,0 +1,229 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/console.h"
+#include "langfile/langfile.h"
+#include "transduce/transduce.h"
+
+namespace {
+
+bool IsLetter(unsigned char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+bool IsDigit(unsigned char ch) { return ch >= '0' && ch <= '9'; }
+bool IsWhite(unsigned char ch) {
+  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+// Appends a terminal read from the source text (as opposed to the end of the input).
+Status AddFromText(Compilation& c, int32_t term) {
+  Status st = LexAdd(c, term);
+  if (st == kOk) ++c.TermReal;
+  return st;
+}
+
+Status LexIdentifier(Compilation& c, unsigned char ch) {
+  char text[kLexemeMax + 1];
+  int len = 0;
+  while (IsLetter(ch) || IsDigit(ch)) {
+    if (len == kLexemeMax) return kIdentifierTooLong;
+    text[len++] = static_cast<char>(ch);
+    Status st = CharSkip(c, 1);
+    if (st == kOk) st = CharAhead(c, ch, 1);
+    if (st != kOk) return st;
+  }
+  text[len] = '\0';
+  int32_t keyword = 0;
+  Status st = KwdGetCode(*c.Lang, text, keyword);
+  if (st != kOk) return st;
+  if (keyword != 0) return AddFromText(c, keyword);
+  st = AddFromText(c, c.Lang->IdCode);
+  if (st != kOk) return st;
+  return LexStore(c, kValIdent, text);
+}
+
+Status LexNumber(Compilation& c, unsigned char ch) {
+  uint32_t value = 0;  // wraps modulo 2^32, as all arithmetic does
+  int digits = 0;
+  while (IsDigit(ch)) {
+    if (digits == kLexemeMax) return kNumberTooLong;
+    ++digits;
+    value = value * 10u + static_cast<uint32_t>(ch - '0');
+    Status st = CharSkip(c, 1);
+    if (st == kOk) st = CharAhead(c, ch, 1);
+    if (st != kOk) return st;
+  }
+  Status st = AddFromText(c, c.Lang->NumCode);
+  if (st != kOk) return st;
+  return LexStoreInt(c, static_cast<int32_t>(value));
+}
+
+Status LexString(Compilation& c) {
+  const Language& lang = *c.Lang;
+  char text[kLexemeMax + 1];
+  int len = 0;
+  Status st = CharSkip(c, 1);
+  if (st != kOk) return st;
+  for (;;) {
+    unsigned char d;
+    st = CharRead(c, d);
+    if (st != kOk) return st;
+    if (static_cast<char>(d) == lang.StrDelim) break;
+    if (len == kLexemeMax) return kStringTooLong;
+    text[len++] = static_cast<char>(d);
+  }
+  text[len] = '\0';
+  if (lang.StrDelim == lang.CharDelim && len == 1) {
+    st = AddFromText(c, lang.CharCode);
+    if (st != kOk) return st;
+    return LexStoreChar(c, text[0]);
+  }
+  st = AddFromText(c, lang.StrCode);
+  if (st != kOk) return st;
+  return LexStore(c, kValString, text);
+}
+
+Status LexCharacter(Compilation& c) {
+  unsigned char ch, close;
+  Status st = CharSkip(c, 1);
+  if (st == kOk) st = CharRead(c, ch);
+  if (st == kOk) st = LexStoreChar(c, static_cast<char>(ch));
+  if (st == kOk) st = CharRead(c, close);
+  if (st != kOk) return st;
+  if (static_cast<char>(close) != c.Lang->CharDelim) return kMissingCharDelim;
+  return AddFromText(c, c.Lang->CharCode);
+}
+
+// Longest match in the symbol tree; characters after the last match stay unconsumed.
+Status LexSymbol(Compilation& c, unsigned char first) {
+  const Language& lang = *c.Lang;
+  int32_t node = lang.SymbRoot;
+  int32_t match = 0;
+  int32_t count = 1;
+  signed char ch = static_cast<signed char>(first);
+  while (node != 0) {
+    const SymbNode& n = lang.SymbNodes[node];
+    if (ch > n.Char) {
+      node = n.Altr;
+      continue;
+    }
+    if (ch < n.Char) break;
+    if (n.Term != 0) {
+      match = n.Term;
+      Status st = CharSkip(c, count);
+      if (st != kOk) return st;
+      count = 1;
+    } else {
+      ++count;
+    }
+    node = n.Next;
+    unsigned char next;
+    Status st = CharAhead(c, next, count);
+    if (st != kOk) return st;
+    ch = static_cast<signed char>(next);
+  }
+  if (match == 0) return kInvalidCharacter;
+  return AddFromText(c, match);
+}
+
+}  // namespace
+
+Status LexGetTerm(Compilation& c) {
+  const Language& lang = *c.Lang;
+  unsigned char ch;
+  Status st = CharAhead(c, ch, 1);
+  while (st == kOk && IsWhite(ch)) {
+    st = CharSkip(c, 1);
+    if (st == kOk) st = CharAhead(c, ch, 1);
+  }
+  if (st != kOk) return st;
+  if (ch == kEndOfInput) {
+    if (lang.EoiCode == 0) return kEndOfFile;
+    return LexAdd(c, lang.EoiCode);
+  }
+  if (IsLetter(ch)) return LexIdentifier(c, ch);
+  if (IsDigit(ch)) return LexNumber(c, ch);
+  if (lang.UseStrings && static_cast<char>(ch) == lang.StrDelim) return LexString(c);
+  if (lang.UseChars && static_cast<char>(ch) == lang.CharDelim) return LexCharacter(c);
+  return LexSymbol(c, ch);
+}
+
+Status LexAdd(Compilation& c, int32_t term) {
+  if (c.TermCount >= c.Lang->Lookahead) return kTermBufferFull;
+  c.TermBuf[c.TermCount++] = term;
+  return kOk;
+}
+
+namespace {
+
+Status StoreValue(Compilation& c, const SemValue& v) {
+  c.ValBuf[++c.ValCount] = v;
+  return kOk;
+}
+
+bool ValueRoom(Compilation& c, Status& st) {
+  if (c.ValCount >= c.Lang->Lookahead) {
+    st = kValueBufferFull;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Status LexStore(Compilation& c, int32_t type, const char* text) {
+  if (c.Lang->IgnoreValues) return kOk;
+  Status st = kOk;
+  if (!ValueRoom(c, st)) return st;
+  if (type != kValString && type != kValIdent) {
+    ConPuts("\n *** LexStore ***\n");
+    return kBadValueType;
+  }
+  SemValue v{};
+  v.Type = type;
+  v.Datum.Text = strdup(text);
+  if (v.Datum.Text == nullptr) return kNoMemory;
+  return StoreValue(c, v);
+}
+
+Status LexStoreInt(Compilation& c, int32_t value) {
+  if (c.Lang->IgnoreValues) return kOk;
+  Status st = kOk;
+  if (!ValueRoom(c, st)) return st;
+  SemValue v{};
+  v.Type = kValInteger;
+  v.Datum.Int = value;
+  return StoreValue(c, v);
+}
+
+Status LexStoreChar(Compilation& c, char ch) {
+  if (c.Lang->IgnoreValues) return kOk;
+  Status st = kOk;
+  if (!ValueRoom(c, st)) return st;
+  SemValue v{};
+  v.Type = kValChar;
+  v.Datum.Char = static_cast<signed char>(ch);
+  return StoreValue(c, v);
+}
+
+Status LexReadTerm(Compilation& c, int32_t& term) {
+  if (c.TermCount == 0) {
+    Status st = LexGetTerm(c);
+    if (st != kOk) return st;
+  }
+  term = c.TermBuf[0];
+  --c.TermCount;
+  memmove(c.TermBuf, c.TermBuf + 1, static_cast<size_t>(c.TermCount) * sizeof(int32_t));
+  if (c.TermReal > 0) {
+    --c.TermReal;
+    ++c.Consumed;
+  }
+  return kOk;
+}
+
+Status LexTermAhead(Compilation& c, int32_t& term, int32_t k) {
+  while (c.TermCount < k) {
+    Status st = LexGetTerm(c);
+    if (st != kOk) return st;
+  }
+  term = c.TermBuf[k - 1];
+  return kOk;
+}

@@ -1,0 +1,191 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/console.h"
+#include "transduce/transduce.h"
+
+namespace {
+
+const char* TermName(const Language& lang, int32_t term) {
+  return lang.Terminals.Exists() ? lang.Terminals[term].Name : "";
+}
+
+// Pushes a frame for an activation of `nont`; the array grows by doubling.
+Status PushFrame(Compilation& c, int64_t& depth, int32_t nont) {
+  if (depth == c.FrameCap) {
+    int64_t cap = c.FrameCap == 0 ? 64 : c.FrameCap * 2;
+    void* grown = realloc(c.Frames, static_cast<size_t>(cap) * sizeof(ParseFrame));
+    if (grown == nullptr) return kNoMemory;
+    c.Frames = static_cast<ParseFrame*>(grown);
+    c.FrameCap = cap;
+  }
+  const NontEntry& n = c.Lang->Nonterminals[nont];
+  ParseFrame& f = c.Frames[depth++];
+  f.Nont = nont;
+  f.Edge = n.EdgeRoot;
+  f.Node = n.NodeRoot;
+  f.RoundStart = c.Consumed;
+  f.PrevOpen = -1;
+  if (nont <= c.Lang->Nonterminals.Last) {
+    int64_t& open = c.OpenStart[nont];
+    // Entered again while an activation of it is open, with no source terminal in between:
+    // the parse could only go round for ever.
+    if (open >= 0 && static_cast<uint64_t>(open) == c.Consumed) return kNotKindAny;
+    f.PrevOpen = open;
+    open = static_cast<int64_t>(c.Consumed);
+  }
+  return kOk;
+}
+
+void PopFrame(Compilation& c, int64_t& depth) {
+  const ParseFrame& f = c.Frames[--depth];
+  if (f.Nont <= c.Lang->Nonterminals.Last) c.OpenStart[f.Nont] = f.PrevOpen;
+}
+
+}  // namespace
+
+Status Parse(Compilation& c, int32_t nont) {
+  Language& lang = *c.Lang;
+  if (!lang.Nonterminals.Exists()) {
+    ConPuts("*** Parse ***\n Nonterminal space\n");
+    return kNotAllocated;
+  }
+  if (nont < 1 || nont > lang.Nonterminals.Max) return kBadNonterminalCode;
+  if (c.OpenStart == nullptr) {
+    size_t n = static_cast<size_t>(lang.Nonterminals.Last) + 1;
+    c.OpenStart = static_cast<int64_t*>(malloc(n * sizeof(int64_t)));
+    if (c.OpenStart == nullptr) return kNoMemory;
+    for (size_t i = 0; i < n; ++i) c.OpenStart[i] = -1;
+  }
+  int64_t depth = 0;
+  Status st = PushFrame(c, depth, nont);
+  while (st == kOk && depth > 0) {
+    ParseFrame& f = c.Frames[depth - 1];
+    if (f.Edge == 0) {
+      PopFrame(c, depth);
+      continue;
+    }
+    // Decide among the alternatives by the lookahead terminals.
+    for (int32_t node = f.Node, k = 1; node != 0; ++k) {
+      int32_t t = 0;
+      st = LexTermAhead(c, t, k);
+      if (st != kOk) return st;
+      while (node != 0 && lang.Nodes[node].Term < t) {
+        node = lang.Nodes[node].Altr;
+        if (node != 0) {
+          ConPrintf("... testing node #%d switching by %s\n", node,
+                    TermName(lang, lang.Nodes[node].Term));
+        }
+      }
+      if (node == 0 || lang.Nodes[node].Term > t) return kWrongLookahead;
+      if (lang.Nodes[node].Edge != 0) {
+        f.Edge = lang.Nodes[node].Edge;
+        break;
+      }
+      node = lang.Nodes[node].Next;
+    }
+    const Edge e = lang.Edges[f.Edge];
+    switch (e.WhoAmI) {
+      case kTermEdge:
+        st = LexMatchTerm(c, e.Code);
+        break;
+      case kNontEdge:
+        if (e.Code < 1 || e.Code > lang.Nonterminals.Max) return kBadNonterminalCode;
+        f.Edge = e.Next;
+        f.Node = e.Node;
+        st = PushFrame(c, depth, e.Code);
+        continue;
+      case kActionEdge:
+        st = SemRunAction(c, e.Code);
+        break;
+      case kOutTermEdge:
+        st = OutTWrite(c, e.Code);
+        break;
+      case kEndEdge: {
+        bool valid = false;
+        st = ValidView(c, lang.Nonterminals[f.Nont].DLRF, valid);
+        if (st != kOk) return st;
+        if (!valid) {
+          f.Edge = 0;
+          continue;
+        }
+        // A new left-recursive round needs a source terminal since the previous one began.
+        if (c.Consumed == f.RoundStart) return kNotKindAny;
+        f.RoundStart = c.Consumed;
+        f.Edge = lang.Nonterminals[f.Nont].RecEdgeRoot;
+        f.Node = lang.Nonterminals[f.Nont].RecNodeRoot;
+        continue;
+      }
+      default:
+        return kBadEdgeType;
+    }
+    f.Edge = e.Next;
+    f.Node = e.Node;
+  }
+  return st;
+}
+
+Status ValidView(Compilation& c, int32_t view, bool& valid) {
+  const Language& lang = *c.Lang;
+  for (int32_t i = 1; i <= lang.Lookahead; ++i) {
+    int32_t t = 0;
+    Status st = LexTermAhead(c, t, i);
+    if (st != kOk) return st;
+    ConPuts("--- checking term ");
+    ConPuts(TermName(lang, t));
+    ConPutc('\n');
+    while (view != 0 && lang.Views[view].Term < t) view = lang.Views[view].Altr;
+    if (view == 0 || lang.Views[view].Term > t) {
+      valid = false;
+      return kOk;
+    }
+    view = lang.Views[view].Next;
+  }
+  valid = true;
+  return kOk;
+}
+
+Status LexMatchTerm(Compilation& c, int32_t term) {
+  int32_t read = 0;
+  Status st = LexReadTerm(c, read);
+  if (st != kOk) return st;
+  return read == term ? kOk : kWrongTerminal;
+}
+
+Status OutTWrite(Compilation& c, int32_t outTerm) {
+  const Language& lang = *c.Lang;
+  if (!lang.OutTerms.Exists()) return kNotAllocated;
+  if (outTerm < 1 || outTerm > lang.OutTerms.Last) return kBadOutTermCode;
+  return OutWriteStr(c, lang.OutTerms[outTerm].Shape);
+}
+
+Status OutWriteStr(Compilation& c, const char* text) {
+  if (c.OutFile == nullptr) return kWriteError;
+  return WriterPut(*c.OutFile, text, strlen(text)) ? kOk : kWriteError;
+}
+
+Status OutWriteInt(Compilation& c, int32_t value) {
+  if (c.OutFile == nullptr) return kWriteError;
+  char digits[16];
+  int n = snprintf(digits, sizeof digits, "%d", static_cast<int>(value));
+  return WriterPut(*c.OutFile, digits, static_cast<size_t>(n)) ? kOk : kWriteError;
+}
+
+Status OutWriteChar(Compilation& c, char ch) {
+  if (c.OutFile == nullptr) return kWriteError;
+  return WriterPutc(*c.OutFile, ch) ? kOk : kWriteError;
+}
+
+Status OutWriteSpaces(Compilation& c, int32_t count) {
+  // The absolute value, computed without overflow for the most negative count.
+  uint32_t n = count < 0 ? 0u - static_cast<uint32_t>(count) : static_cast<uint32_t>(count);
+  if (n == 0) return kOk;
+  if (c.OutFile == nullptr) return kWriteError;
+  static const char kBlanks[] = "                                                                ";
+  while (n > 0) {
+    uint32_t part = n < sizeof kBlanks - 1 ? n : sizeof kBlanks - 1;
+    if (!WriterPut(*c.OutFile, kBlanks, part)) return kWriteError;
+    n -= part;
+  }
+  return kOk;
+}

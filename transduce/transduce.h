@@ -1,0 +1,93 @@
+// The transduction: the Compilation record, character input, lexer, parser, target writers
+// and the semantic machine.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/files.h"
+#include "driver/language.h"
+
+constexpr unsigned char kEndOfInput = 22;  // the character that stands for the end of the source
+constexpr int kLexemeMax = 200;            // characters of an identifier, number or string
+
+// One open activation of Parse, kept on an explicit stack so that the nesting of the source is
+// limited by memory only.
+struct ParseFrame {
+  int32_t Nont;
+  int32_t Edge;
+  int32_t Node;
+  uint64_t RoundStart;  // source terminals consumed when the current round began
+  int64_t PrevOpen;     // the start of the enclosing open activation of the same nonterminal
+};
+
+struct Compilation {
+  Language* Lang;
+  const char* InName;
+  ByteReader* InFile;   // &Reader while the source is open
+  ByteWriter* OutFile;  // &Writer while the target is open
+  int32_t TermBuf[6];   // queued terminals, oldest at 0
+  int32_t TermCount;
+  unsigned char CharBuf[8];  // characters read ahead, at positions 1..5
+  int32_t CharCount;
+  SemValue ValBuf[6];  // queued values, oldest at 1
+  int32_t ValCount;
+  SemValue RegR[3];
+  SemValue RegG[3];
+  SemValue* Stack;
+  int64_t StackSlots;
+  int32_t StackTop;
+  int32_t InstrPtr;
+  int32_t StackHigh;  // highest slot that has held a value
+
+  ByteReader Reader;
+  ByteWriter Writer;
+  int32_t TermReal;    // queued terminals read from the source text (not the end-of-input one)
+  uint64_t Consumed;   // source terminals consumed so far
+  ParseFrame* Frames;  // the parse stack
+  int64_t FrameCap;
+  int64_t* OpenStart;  // per nonterminal: start of its innermost open activation, -1 = none
+};
+
+// ---- Compilation and character input ----
+
+Status CompRun(Language& lang, const char* sourceName, const char* targetName);
+Status CompTerm(Compilation& c, const char* sourceName);
+Status CharFetch(Compilation& c);
+Status CharAhead(Compilation& c, unsigned char& ch, int32_t position);
+Status CharSkip(Compilation& c, int32_t count);
+Status CharRead(Compilation& c, unsigned char& ch);
+Status LexOpen(Compilation& c);
+Status LexClose(Compilation& c);
+// Releases the values, the stack and the parse stack of a compilation.
+void CompRelease(Compilation& c);
+
+// ---- Lexer ----
+
+Status LexGetTerm(Compilation& c);
+Status LexReadTerm(Compilation& c, int32_t& term);
+Status LexTermAhead(Compilation& c, int32_t& term, int32_t k);
+Status LexAdd(Compilation& c, int32_t term);
+Status LexStore(Compilation& c, int32_t type, const char* text);
+Status LexStoreInt(Compilation& c, int32_t value);
+Status LexStoreChar(Compilation& c, char ch);
+
+// ---- Parser and writers ----
+
+Status Parse(Compilation& c, int32_t nont);
+Status ValidView(Compilation& c, int32_t view, bool& valid);
+Status LexMatchTerm(Compilation& c, int32_t term);
+Status OutTWrite(Compilation& c, int32_t outTerm);
+Status OutWriteStr(Compilation& c, const char* text);
+Status OutWriteInt(Compilation& c, int32_t value);
+Status OutWriteChar(Compilation& c, char ch);
+Status OutWriteSpaces(Compilation& c, int32_t count);
+
+// ---- Semantic machine ----
+
+Status SemRunAction(Compilation& c, int32_t action);
+Status PerformInstr(Compilation& c, int32_t number);
+Status GetValAdr(Compilation& c, int32_t operand, SemValue*& location, SemInstr& instr);
+Status CopyVal(SemValue* dst, const SemValue* src);
+Status SemFetch(Compilation& c, SemValue& dst);
+// Frees the text a value owns and leaves it empty.
+void SemClear(SemValue& v);

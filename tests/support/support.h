@@ -1,0 +1,54 @@
+// Helpers shared by the unit tests: languages loaded from text, captured console output,
+// temporary files.
+#pragma once
+
+#include <string>
+
+#include "driver/language.h"
+
+// Captures everything the program prints on its console while it lives.
+class ConsoleCapture {
+ public:
+  ConsoleCapture();
+  ~ConsoleCapture();
+  // What was printed since construction (or since the last Take).
+  std::string Take();
+
+ private:
+  FILE* file_;
+};
+
+// A temporary file that is removed again; its path is valid while the object lives.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& content = "");
+  ~TempFile();
+  const std::string& Path() const { return path_; }
+  std::string Read() const;
+
+ private:
+  std::string path_;
+};
+
+// A language loaded from its text; the slot is released when the object goes.
+struct LoadedLanguage {
+  explicit LoadedLanguage(const std::string& text, const std::string& listName = "");
+  ~LoadedLanguage();
+  LoadedLanguage(const LoadedLanguage&) = delete;
+  LoadedLanguage& operator=(const LoadedLanguage&) = delete;
+
+  Status St;               // status of the load
+  LanguageHandle Handle;   // 0 when no slot is held
+  Language* Lang;          // nullptr when no slot is held
+  std::string Printed;     // what the load printed on the console
+};
+
+// Transduces `source` with a loaded language; returns the status and fills target and printed.
+Status Transduce(Language& lang, const std::string& source, std::string* target,
+                 std::string* printed);
+
+// The dump of a language, as text.
+std::string DumpText(const Language& lang);
+
+// Reads a whole file (empty when it cannot be read).
+std::string ReadFile(const std::string& path);

@@ -4,6 +4,7 @@
 
 #include "analysis/analysis.h"
 #include "driver/console.h"
+#include "driver/diag.h"
 #include "langfile/langfile.h"
 
 Status CheckEdge(const Language& lang, int32_t edge) {
@@ -13,7 +14,11 @@ Status CheckEdge(const Language& lang, int32_t edge) {
 Status ProdNew(Language& lang, const char* text, int32_t nont, int32_t& prod) {
   Table<Production>& t = lang.Productions;
   if (!t.Exists()) {
-    if (t.Max <= 0) return kTooManyProductions;
+    if (t.Max <= 0) {
+      DiagText("Productions = %d in [Language] leaves no room for a production",
+               static_cast<int>(t.Max));
+      return kTooManyProductions;
+    }
     if (TableMake(t) != kOk) return kNoMemory;
   }
   CopyCut(t[0].Text, text, kProdTextMax);
@@ -21,9 +26,19 @@ Status ProdNew(Language& lang, const char* text, int32_t nont, int32_t& prod) {
   while (strncmp(t[i].Text, text, kProdTextMax) != 0) --i;
   if (i != 0) {
     prod = i;
+    DiagText("the production is given twice (productions are compared over their first %d "
+             "characters)", kProdTextMax);
+    gDiag.Kind = kDiagDuplicate;
+    gDiag.DupRow = 6;
+    CopyCut(gDiag.DupKey, text, kProdTextMax);
+    gDiag.DupCompare = kProdTextMax;
     return kProductionDefined;
   }
-  if (t.Last >= t.Max) return kTooManyProductions;
+  if (t.Last >= t.Max) {
+    DiagText("[Productions] holds at most %d productions (Productions = %d in [Language])",
+             static_cast<int>(t.Max), static_cast<int>(t.Max));
+    return kTooManyProductions;
+  }
   ++t.Last;
   CopyCut(t[t.Last].Text, text, kProdTextMax);
   t[t.Last].Nont = nont;
@@ -35,10 +50,23 @@ Status EdgeScan(Language& lang, const char* text, const char*& rest, int32_t& co
   static const char kOpen[] = "([{<";
   static const char kClose[] = ")]}>";
   const char* open = text[0] != '\0' ? strchr(kOpen, text[0]) : nullptr;
-  if (open == nullptr) return kLeftDelimExpected;
+  if (open == nullptr) {
+    DiagCaretAt(text);
+    if (text[0] == ' ' || text[0] == '\t') {
+      DiagText("items are written one directly after the other, without blanks");
+    } else {
+      DiagText("an item begins with '(' (terminal), '[' (nonterminal), '{' (action) or '<' "
+               "(output terminal)");
+    }
+    return kLeftDelimExpected;
+  }
   int k = static_cast<int>(open - kOpen);
   const char* close = strchr(text + 1, kClose[k]);
-  if (close == nullptr) return kRightDelimMissing;
+  if (close == nullptr) {
+    DiagCaretAt(text);
+    DiagText("the item has no closing '%c'", kClose[k]);
+    return kRightDelimMissing;
+  }
   char name[kNameMax + 1];
   size_t n = static_cast<size_t>(close - text - 1);
   CopyCut(name, text + 1, n < kNameMax ? n : kNameMax);
@@ -49,7 +77,10 @@ Status EdgeScan(Language& lang, const char* text, const char*& rest, int32_t& co
     case 2: st = SemAGetCode(lang, name, code); break;
     default: st = OutTGetCode(lang, name, code); break;
   }
-  if (st != kOk) return st;
+  if (st != kOk) {
+    DiagCaretAt(text);
+    return st;
+  }
   kind = k + 1;
   rest = close + 1;
   return kOk;
@@ -58,10 +89,17 @@ Status EdgeScan(Language& lang, const char* text, const char*& rest, int32_t& co
 Status EdgeNew(Language& lang, int32_t* link) {
   Table<Edge>& t = lang.Edges;
   if (!t.Exists()) {
-    if (t.Max <= 0) return kTooManyEdges;
+    if (t.Max <= 0) {
+      DiagText("Edges = %d in [Language] leaves no room for an edge", static_cast<int>(t.Max));
+      return kTooManyEdges;
+    }
     if (TableMake(t) != kOk) return kNoMemory;
   }
-  if (t.Last >= t.Max) return kTooManyEdges;
+  if (t.Last >= t.Max) {
+    DiagText("the production and follow trees need more than %d edges (Edges = %d in "
+             "[Language])", static_cast<int>(t.Max), static_cast<int>(t.Max));
+    return kTooManyEdges;
+  }
   *link = ++t.Last;
   return kOk;
 }
@@ -120,6 +158,11 @@ Status ProdLine(Language& lang, const char* line) {
   if (st != kOk) return st;
   size_t n = strlen(left);
   NontEntry& e = lang.Nonterminals[nont];
+  // Carets of item failures point into the line: find where the right side starts in it.
+  const char* sign = strstr(line, "::=") + 3;
+  while (CfgIsSpace(static_cast<unsigned char>(*sign))) ++sign;
+  gDiag.CaretBase = right;
+  gDiag.CaretBaseColumn = static_cast<int32_t>(sign - line);
   if (right[0] == '[' && strncmp(right + 1, left, n) == 0 && right[n + 1] == ']') {
     return ProdIns(lang, &e.RecEdgeRoot, right + n + 2, prod);
   }

@@ -1,5 +1,36 @@
 #include "analysis/analysis.h"
 #include "driver/console.h"
+#include "driver/diag.h"
+
+namespace {
+
+// Where the construction stands, for the diagnostic of a conflict: the nonterminal, the edges
+// leading to the list and the lookahead string entered so far, by position.
+int32_t gNont = 0;
+int32_t gRecursive = 0;
+int32_t gPath[kDiagPathMax];
+int32_t gPathLen = 0;
+int32_t gTerms[6];
+
+void SetTerm(const Language& lang, int32_t depth, int32_t term) {
+  int32_t pos = lang.Lookahead - depth;
+  if (pos >= 0 && pos < 6) gTerms[pos] = term;
+}
+
+void RecordConflict(const Language& lang, int32_t term, int32_t holder, int32_t wanter) {
+  gDiag.Kind = kDiagNotKind;
+  gDiag.Nont = gNont;
+  gDiag.Recursive = gRecursive;
+  gDiag.PathLen = gPathLen < kDiagPathMax ? gPathLen : kDiagPathMax;
+  for (int32_t i = 0; i < gDiag.PathLen; ++i) gDiag.Path[i] = gPath[i];
+  SetTerm(lang, 1, term);
+  gDiag.TermLen = lang.Lookahead;
+  for (int32_t i = 0; i < gDiag.TermLen && i < 6; ++i) gDiag.Terms[i] = gTerms[i];
+  gDiag.MemberA = holder;
+  gDiag.MemberB = wanter;
+}
+
+}  // namespace
 
 Status NodeNew(Language& lang, int32_t* link) {
   Table<Node>& t = lang.Nodes;
@@ -67,7 +98,17 @@ Status NodeFromView(Language& lang, int32_t* head, int32_t view, int32_t label, 
       if (pdlrf != 0) {
         // A lambda at the top of the PureDLRF view itself would follow that same view at the
         // same depth again and again: the left-recursive rest can be empty.
-        if (view == pdlrf) return kNotKindAny;
+        if (view == pdlrf) {
+          gDiag.Kind = kDiagNotKind;
+          gDiag.ChainLen = 0;
+          for (int32_t n = 1; n <= lang.Nonterminals.Last; ++n) {
+            if (lang.Nonterminals[n].PureDLRF == pdlrf) gDiag.EndOwner = n;
+          }
+          DiagText("a left-recursive production of %s can go on without reading a terminal, "
+                   "so %s could repeat without end",
+                   lang.Nonterminals[gDiag.EndOwner].Name, lang.Nonterminals[gDiag.EndOwner].Name);
+          return kNotKindAny;
+        }
         st = NodeFromView(lang, head, pdlrf, label, depth, cont, pdlrf, ext);
         if (st != kOk) return st;
       }
@@ -85,7 +126,10 @@ Status NodeFromView(Language& lang, int32_t* head, int32_t view, int32_t label, 
     if (n != 0 && lang.Nodes[n].Term == t) {
       if (lang.Nodes[n].Edge != label) {
         if (depth == 1) {
-          if (ext == 0) return kNotKindGiven;
+          if (ext == 0) {
+            RecordConflict(lang, t, lang.Nodes[n].Edge, label);
+            return kNotKindGiven;
+          }
           continue;  // the member entered first keeps this lookahead
         }
         lang.Nodes[n].Edge = 0;
@@ -94,6 +138,7 @@ Status NodeFromView(Language& lang, int32_t* head, int32_t view, int32_t label, 
       st = InsertAt(lang, cell, t, label, n);
       if (st != kOk) return st;
     }
+    SetTerm(lang, depth, t);
     st = NodeFromView(lang, &lang.Nodes[n].Next, lang.Views[v].Next, label, depth - 1, cont, pdlrf,
                       ext);
     if (st != kOk) return st;
@@ -119,6 +164,7 @@ Status EnterMembers(Language& lang, int32_t* head, int32_t edge, int32_t label, 
       case kTermEdge: {
         int32_t n = 0;
         st = NodeIns(lang, head, e.Code, l, n);
+        SetTerm(lang, depth, e.Code);
         if (st == kOk && n != 0) st = NodeWide(lang, &lang.Nodes[n].Next, e.Next, l, depth - 1);
         break;
       }
@@ -167,7 +213,10 @@ Status MakeNodeTree(Language& lang, int32_t* head, int32_t edge) {
       st = NodeNarrow(lang, head, m, lang.Lookahead);
       if (st != kOk) return st;
     }
+    if (gPathLen < kDiagPathMax) gPath[gPathLen] = m;
+    ++gPathLen;
     st = MakeNodeTree(lang, &lang.Edges[m].Node, lang.Edges[m].Next);
+    --gPathLen;
     if (st != kOk) return st;
   }
   return kOk;
@@ -180,9 +229,14 @@ Status NodeRebuild(Language& lang) {
   }
   for (int32_t n = 1; n <= lang.Nonterminals.Last; ++n) {
     NontEntry& e = lang.Nonterminals[n];
+    gNont = n;
+    gRecursive = 0;
+    gPathLen = 0;
     Status st = MakeNodeTree(lang, &e.NodeRoot, e.EdgeRoot);
     if (st != kOk) return st;
     if (e.RecEdgeRoot != 0) {
+      gRecursive = 1;
+      gPathLen = 0;
       st = MakeNodeTree(lang, &e.RecNodeRoot, e.RecEdgeRoot);
       if (st != kOk) return st;
     }

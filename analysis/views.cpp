@@ -1,11 +1,53 @@
 #include "analysis/analysis.h"
+#include <cstdlib>
+
 #include "driver/console.h"
+#include "driver/diag.h"
 #include "driver/memory.h"
 
 namespace {
 
 unsigned char& Mark(unsigned char* grid, int32_t nont, int32_t depth) {
   return grid[static_cast<size_t>(nont) * kMarkColumns + static_cast<size_t>(depth)];
+}
+
+// The nonterminals whose ordinary trees the walk is inside, with their depths, for the
+// diagnostic of a nonterminal entered again. Growing it may fail; the walk goes on regardless.
+struct Expansion {
+  int32_t Nont;
+  int32_t Depth;
+};
+Expansion* gExpanding = nullptr;
+int64_t gExpandCount = 0;
+int64_t gExpandCap = 0;
+
+void ExpandPush(int32_t nont, int32_t depth) {
+  if (gExpandCount == gExpandCap) {
+    int64_t cap = gExpandCap == 0 ? 256 : gExpandCap * 2;
+    void* grown = realloc(gExpanding, static_cast<size_t>(cap) * sizeof(Expansion));
+    if (grown == nullptr) {
+      ++gExpandCount;
+      return;
+    }
+    gExpanding = static_cast<Expansion*>(grown);
+    gExpandCap = cap;
+  }
+  if (gExpandCount < gExpandCap) gExpanding[gExpandCount] = Expansion{nont, depth};
+  ++gExpandCount;
+}
+
+// Records the chain from the open expansion of (nont, depth) to the one entered again.
+void RecordChain(int32_t nont, int32_t depth) {
+  int64_t top = gExpandCount < gExpandCap ? gExpandCount : gExpandCap;
+  int64_t from = top - 1;
+  while (from >= 0 && !(gExpanding[from].Nont == nont && gExpanding[from].Depth == depth)) --from;
+  if (from < 0) from = 0;
+  if (top - from > kDiagChainMax - 1) from = top - (kDiagChainMax - 1);
+  gDiag.Kind = kDiagNotKind;
+  gDiag.ChainLen = 0;
+  for (int64_t i = from; i < top; ++i) gDiag.Chain[gDiag.ChainLen++] = gExpanding[i].Nont;
+  gDiag.Chain[gDiag.ChainLen++] = nont;
+  gDiag.Nont = nont;
 }
 
 }  // namespace
@@ -81,10 +123,15 @@ Status ViewMakeOne(Language& lang, int32_t edge, int32_t* head, int32_t depth,
       }
       case kNontEdge: {
         unsigned char& mark = Mark(lang.ExpandMarks, e.Code, depth);
-        if (mark) return kNotKindAny;
+        if (mark) {
+          RecordChain(e.Code, depth);
+          return kNotKindAny;
+        }
         mark = 1;
         const ContStack pushed{e.Next, stack};
+        ExpandPush(e.Code, depth);
         st = ViewMakeOne(lang, lang.Nonterminals[e.Code].EdgeRoot, head, depth, &pushed, follow);
+        --gExpandCount;
         mark = 0;
         break;
       }
@@ -133,10 +180,13 @@ Status ViewMakeAll(Language& lang) {
     if (lang.ExpandMarks == nullptr || lang.EndMarks == nullptr) return kNoMemory;
   }
   const int32_t k = lang.Lookahead;
+  gExpandCount = 0;
   for (int32_t n = 1; n <= lang.Nonterminals.Last; ++n) {
     NontEntry& e = lang.Nonterminals[n];
     Mark(lang.ExpandMarks, n, k) = 1;
+    ExpandPush(n, k);
     Status st = ViewMakeOne(lang, e.EdgeRoot, &e.First, k, nullptr, 0);
+    gExpandCount = 0;
     if (st != kOk) return st;
     Mark(lang.ExpandMarks, n, k) = 0;
     if (e.RecEdgeRoot != 0) {
@@ -150,6 +200,7 @@ Status ViewMakeAll(Language& lang) {
       Mark(lang.EndMarks, n, k) = 0;
     }
     st = ViewMakeOne(lang, e.FolEdgeRoot, &e.NLRF, k, nullptr, 1);
+    if (st == kNotKindAny) gDiag.EndOwner = n;  // found while walking what follows n
     if (st != kOk) return st;
     Mark(lang.EndMarks, n, k) = 0;
     st = ViewCopyTree(lang, &e.Follow, e.DLRF);

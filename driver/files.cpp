@@ -1,5 +1,7 @@
 #include "driver/files.h"
 
+#include "driver/diag.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,9 +20,13 @@ constexpr size_t kWriteBuf = 1 << 16;
 Status ReaderOpen(ByteReader& r, const char* name) {
   r = ByteReader{-1, nullptr, 0, 0, false, false};
   int fd = open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return kCannotOpen;
+  if (fd < 0) {
+    DiagText("cannot open '%s': %s", name, strerror(errno));
+    return kCannotOpen;
+  }
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    DiagText("cannot open '%s': it is a directory", name);
     close(fd);
     return kCannotOpen;
   }
@@ -65,7 +71,14 @@ Status ReaderClose(ByteReader& r) {
 Status WriterCreate(ByteWriter& w, const char* name) {
   w = ByteWriter{-1, nullptr, 0, 0, false};
   int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return kCannotCreate;
+  if (fd < 0) {
+    if (name[0] == '\0') {
+      DiagText("no target file was named on the command line");
+    } else {
+      DiagText("cannot create '%s': %s", name, strerror(errno));
+    }
+    return kCannotCreate;
+  }
   w.Buf = static_cast<char*>(malloc(kWriteBuf));
   if (w.Buf == nullptr) {
     close(fd);

@@ -5,6 +5,7 @@
 #include "driver/language.h"
 #include "driver/status.h"
 #include "dump/dump.h"
+#include "dump/explain.h"
 #include "langfile/langfile.h"
 #include "transduce/transduce.h"
 
@@ -80,10 +81,17 @@ int main(int argc, char** argv) {
   Status st = LangLoad(handle, s.LangName, s.ListName);
   Language* lang = LangGet(handle);
   PrintOutcome(st);
-  if (st == kOk) {
+  if (st != kOk) {
+    ConFlush();
+    ExplainLoad(st, lang, s.LangName);
+  } else {
     ConPuts("\nTransduce:\n");
     st = CompRun(*lang, s.SourceName, s.TargetName);
     PrintOutcome(st);
+    if (st != kOk) {
+      ConFlush();
+      ExplainTransduce(st, *lang, s.SourceName);
+    }
   }
   if (s.Dump && lang != nullptr) {
     DumpLang(*lang);

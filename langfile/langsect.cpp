@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "driver/console.h"
+#include "driver/diag.h"
 #include "langfile/langfile.h"
 
 namespace {
@@ -84,16 +85,32 @@ Status LangLine(Language& lang, const char* line) {
       case kName:
         CopyCut(field, value, kNameMax);
         return kOk;
-      case kYesNo:
-        return CfgYesNo(value, *reinterpret_cast<int32_t*>(field));
+      case kYesNo: {
+        Status st = CfgYesNo(value, *reinterpret_cast<int32_t*>(field));
+        if (st != kOk) DiagText("%s takes yes or no (also y, true, t, +, 1 / n, false, f, -, 0), "
+                                "not '%s'", v.Name, value);
+        return st;
+      }
       case kInteger:
-      case kCapacity:
-        return CfgInt(value, v.Min, v.HasMax, v.Max, *reinterpret_cast<int32_t*>(field));
+      case kCapacity: {
+        Status st = CfgInt(value, v.Min, v.HasMax, v.Max, *reinterpret_cast<int32_t*>(field));
+        if (st == kIntegerExpected) {
+          DiagText("%s takes a whole number, not '%s'", v.Name, value);
+        } else if (st != kOk && v.HasMax) {
+          DiagText("%s must be between %d and %d; '%s' is out of range", v.Name,
+                   static_cast<int>(v.Min), static_cast<int>(v.Max), value);
+        } else if (st != kOk) {
+          DiagText("%s must be at least %d and at most 2147483647; '%s' is out of range", v.Name,
+                   static_cast<int>(v.Min), value);
+        }
+        return st;
+      }
       case kChar:
         *field = value[0];
         return kOk;
     }
   }
+  DiagText("'%s' is not a variable of the [Language] section", name);
   return kUnknownVariable;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "analysis/analysis.h"
+#include "driver/diag.h"
 #include "langfile/langfile.h"
 #include "transduce/assembler.h"
 
@@ -38,7 +39,21 @@ Status CfgSection(LanguageHandle handle, const char* header, int& row) {
       break;
     }
   }
-  if (found < 0) return kBadSection;
+  if (found < 0) {
+    int earlier = -1;
+    for (int r = 1; r < row; ++r) {
+      if (strcasecmp(header, CfgSections[r].Header) == 0) earlier = r;
+    }
+    if (earlier > 0) {
+      DiagText("%s cannot come after %s: the sections must follow the order [Language], "
+               "[Terminals], [Nonterminals], [OutTerms], [Actions], [Productions], [Keywords], "
+               "[Symbols], [OutShapes], [Instructions]",
+               CfgSections[earlier].Header, CfgSections[row].Header);
+    } else {
+      DiagText("'%s' is not a section header", header);
+    }
+    return kBadSection;
+  }
   if (CfgSections[row].Leave != nullptr) {
     Status st = CfgSections[row].Leave(handle);
     if (st != kOk) return st;
@@ -69,6 +84,7 @@ Status ReadLines(LanguageHandle handle, Language& lang, ByteReader& in, ByteWrit
     if (listing != nullptr) WriterPrintf(*listing, "CFG: %ld '%s'\n", count, line);
     CfgTrim(trimmed, line);
     if (trimmed[0] == '\0' || trimmed[0] == ';') return kOk;
+    DiagClear();
     Status st;
     if (CfgIsHeader(trimmed)) {
       st = CfgSection(handle, trimmed, row);
@@ -78,7 +94,12 @@ Status ReadLines(LanguageHandle handle, Language& lang, ByteReader& in, ByteWrit
       if (listing != nullptr) WriterPrintf(*listing, "*** Skipping config line: '%s'\n", trimmed);
       st = kOk;
     }
-    if (st != kOk) return st;
+    if (st != kOk) {
+      gDiag.LoadLine = count;
+      gDiag.LoadRow = row;
+      CopyCut(gDiag.LoadText, trimmed, sizeof gDiag.LoadText - 1);
+      return st;
+    }
     // The line end, empty lines and the blanks that begin the next line are skipped.
     do c = ReaderGet(in);
     while (c != -1 && CfgIsSpace(c));
@@ -104,6 +125,7 @@ Status LangLoadFrom(LanguageHandle& handle, ByteReader& in, const char* listName
 }
 
 Status LangLoad(LanguageHandle& handle, const char* langName, const char* listName) {
+  DiagClear();
   Status st = LangNew(handle);
   if (st != kOk) return st;
   ByteReader in;

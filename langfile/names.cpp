@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "driver/console.h"
+#include "driver/diag.h"
 #include "langfile/langfile.h"
 
 namespace {
@@ -10,12 +11,20 @@ struct NameCodes {
   Status Unknown;
   Status Full;
   Status Defined;
+  const char* What;     // for diagnostics: what a name of the table is
+  const char* Section;  // and where it is declared
+  const char* Capacity;
+  int32_t Row;          // the section's row in the section table
 };
 
-constexpr NameCodes kTermCodes{kUnknownTerminal, kTooManyTerminals, kTerminalDefined};
-constexpr NameCodes kNontCodes{kUnknownNonterminal, kTooManyNonterminals, kNonterminalDefined};
-constexpr NameCodes kOutTCodes{kUnknownOutTerm, kTooManyOutTerms, kOutTermDefined};
-constexpr NameCodes kSemACodes{kUnknownAction, kTooManyActions, kActionDefined};
+constexpr NameCodes kTermCodes{kUnknownTerminal, kTooManyTerminals, kTerminalDefined,
+                               "terminal", "[Terminals]", "Terminals", 2};
+constexpr NameCodes kNontCodes{kUnknownNonterminal, kTooManyNonterminals, kNonterminalDefined,
+                               "nonterminal", "[Nonterminals]", "Nonterminals", 3};
+constexpr NameCodes kOutTCodes{kUnknownOutTerm, kTooManyOutTerms, kOutTermDefined,
+                               "output terminal", "[OutTerms]", "OutTerms", 4};
+constexpr NameCodes kSemACodes{kUnknownAction, kTooManyActions, kActionDefined,
+                               "semantic action", "[Actions]", "Actions", 5};
 
 // Sentinel search: the name goes into entry 0, and the walk from Last down stops there at the
 // latest. Returns the entry number found, 0 for none.
@@ -29,9 +38,16 @@ int32_t Search(Table<Entry>& t, const char* name) {
 
 template <class Entry>
 Status Lookup(Table<Entry>& t, const NameCodes& codes, const char* name, int32_t& code) {
-  if (!t.Exists()) return kNotAllocated;
+  if (!t.Exists()) {
+    DiagText("no %s is declared: the %s section has no names before this use", codes.What,
+             codes.Section);
+    return kNotAllocated;
+  }
   int32_t i = Search(t, name);
-  if (i == 0) return codes.Unknown;
+  if (i == 0) {
+    DiagText("'%.25s' is not a %s: it is not declared in %s", name, codes.What, codes.Section);
+    return codes.Unknown;
+  }
   code = i;
   return kOk;
 }
@@ -39,15 +55,28 @@ Status Lookup(Table<Entry>& t, const NameCodes& codes, const char* name, int32_t
 template <class Entry>
 Status Add(Table<Entry>& t, const NameCodes& codes, const char* name, int32_t& code) {
   if (!t.Exists()) {
-    if (t.Max <= 0) return codes.Full;
+    if (t.Max <= 0) {
+      DiagText("%s = %d in [Language] leaves no room for a %s", codes.Capacity,
+               static_cast<int>(t.Max), codes.What);
+      return codes.Full;
+    }
     if (TableMake(t) != kOk) return kNoMemory;
   }
   int32_t i = Search(t, name);
   if (i != 0) {
     code = i;
+    DiagText("the %s '%.25s' is declared twice", codes.What, name);
+    gDiag.Kind = kDiagDuplicate;
+    gDiag.DupRow = codes.Row;
+    CopyCut(gDiag.DupKey, name, kNameMax);
+    gDiag.DupCompare = kNameMax;
     return codes.Defined;
   }
-  if (t.Last >= t.Max) return codes.Full;
+  if (t.Last >= t.Max) {
+    DiagText("%s holds at most %d names (%s = %d in [Language])", codes.Section,
+             static_cast<int>(t.Max), codes.Capacity, static_cast<int>(t.Max));
+    return codes.Full;
+  }
   ++t.Last;
   CopyCut(t[t.Last].Name, name, kNameMax);
   code = t.Last;
@@ -109,17 +138,23 @@ Status TermLeave(LanguageHandle handle) {
   Language* lang = LangGet(handle);
   if (lang == nullptr) return kBadLanguage;
   struct Special {
+    const char* Variable;
     const char* Name;
     int32_t* Code;
   };
-  const Special specials[] = {{lang->IdName, &lang->IdCode},
-                              {lang->NumName, &lang->NumCode},
-                              {lang->CharName, &lang->CharCode},
-                              {lang->StrName, &lang->StrCode},
-                              {lang->EofName, &lang->EoiCode}};
+  const Special specials[] = {{"IdName", lang->IdName, &lang->IdCode},
+                              {"NumName", lang->NumName, &lang->NumCode},
+                              {"CharName", lang->CharName, &lang->CharCode},
+                              {"StrName", lang->StrName, &lang->StrCode},
+                              {"EofName", lang->EofName, &lang->EoiCode}};
   for (const Special& s : specials) {
     if (s.Name[0] == '\0') continue;
     Status st = TermGetCode(*lang, s.Name, *s.Code);
+    if (st != kOk) {
+      gDiag.Detail[0] = '\0';
+      DiagText("%s = %s in [Language] names no terminal declared in [Terminals]", s.Variable,
+               s.Name);
+    }
     if (st == kUnknownTerminal) return kSpecialTermUnknown;
     if (st != kOk) return st;
   }
@@ -129,5 +164,15 @@ Status TermLeave(LanguageHandle handle) {
 Status NontLeave(LanguageHandle handle) {
   Language* lang = LangGet(handle);
   if (lang == nullptr) return kBadLanguage;
-  return NontGetCode(*lang, lang->StartingSymbol, lang->StartCode);
+  Status st = NontGetCode(*lang, lang->StartingSymbol, lang->StartCode);
+  if (st != kOk) {
+    gDiag.Detail[0] = '\0';
+    if (lang->StartingSymbol[0] == '\0') {
+      DiagText("StartingSymbol is not set in [Language]");
+    } else {
+      DiagText("StartingSymbol = %s in [Language] names no nonterminal declared in "
+               "[Nonterminals]", lang->StartingSymbol);
+    }
+  }
+  return st;
 }

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "driver/console.h"
+#include "driver/diag.h"
 #include "langfile/langfile.h"
 
 namespace {
@@ -28,11 +29,26 @@ Status KwdGetCode(Language& lang, const char* text, int32_t& code) {
 Status KwdNew(Language& lang, const char* text, int32_t term) {
   Table<KeywordEntry>& t = lang.Keywords;
   if (!t.Exists()) {
-    if (t.Max <= 0) return kTooManyKeywords;
+    if (t.Max <= 0) {
+      DiagText("Keywords = %d in [Language] leaves no room for a keyword",
+               static_cast<int>(t.Max));
+      return kTooManyKeywords;
+    }
     if (TableMake(t) != kOk) return kNoMemory;
   }
-  if (KwdSearch(t, text) != 0) return kKeywordDefined;
-  if (t.Last >= t.Max) return kTooManyKeywords;
+  if (KwdSearch(t, text) != 0) {
+    DiagText("the keyword '%.25s' is given twice", text);
+    gDiag.Kind = kDiagDuplicate;
+    gDiag.DupRow = 7;
+    CopyCut(gDiag.DupKey, text, kNameMax);
+    gDiag.DupCompare = kNameMax;
+    return kKeywordDefined;
+  }
+  if (t.Last >= t.Max) {
+    DiagText("[Keywords] holds at most %d keywords (Keywords = %d in [Language])",
+             static_cast<int>(t.Max), static_cast<int>(t.Max));
+    return kTooManyKeywords;
+  }
   ++t.Last;
   CopyCut(t[t.Last].Shape, text, kNameMax);
   t[t.Last].Term = term;
@@ -54,10 +70,18 @@ Status KwdLine(Language& lang, const char* line) {
 Status SymbNew(Language& lang, int32_t& node) {
   Table<SymbNode>& t = lang.SymbNodes;
   if (!t.Exists()) {
-    if (t.Max <= 0) return kTooManySymbNodes;
+    if (t.Max <= 0) {
+      DiagText("SymbNodes = %d in [Language] leaves no room for a symbol",
+               static_cast<int>(t.Max));
+      return kTooManySymbNodes;
+    }
     if (TableMake(t) != kOk) return kNoMemory;
   }
-  if (t.Last >= t.Max) return kTooManySymbNodes;
+  if (t.Last >= t.Max) {
+    DiagText("the symbols need more than %d characters' nodes (SymbNodes = %d in [Language])",
+             static_cast<int>(t.Max), static_cast<int>(t.Max));
+    return kTooManySymbNodes;
+  }
   node = ++t.Last;
   return kOk;
 }
@@ -94,6 +118,13 @@ Status SymbNewShape(Language& lang, const char* text, int32_t term) {
   for (size_t i = 0; i < n; ++i) {
     int32_t* next = nullptr;
     Status st = SymbIns(lang, cell, static_cast<signed char>(text[i]), i + 1 == n ? term : 0, next);
+    if (st == kSymbolTwice) {
+      DiagText("the symbol '%s' is given twice", text);
+      gDiag.Kind = kDiagDuplicate;
+      gDiag.DupRow = 8;
+      CopyCut(gDiag.DupKey, text, sizeof gDiag.DupKey - 1);
+      gDiag.DupCompare = 0;
+    }
     if (st != kOk) return st;
     cell = next;
   }

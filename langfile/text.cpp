@@ -2,6 +2,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "driver/diag.h"
 #include "langfile/langfile.h"
 
 bool CfgIsSpace(int c) {
@@ -35,11 +36,15 @@ bool SplitAt(char* left, char* right, const char* line, const char* sep) {
 }  // namespace
 
 Status CfgSplitAssign(char* name, char* value, const char* line) {
-  return SplitAt(name, value, line, "=") ? kOk : kMissingAssign;
+  if (SplitAt(name, value, line, "=")) return kOk;
+  DiagText("the line needs a name, '=' and a value");
+  return kMissingAssign;
 }
 
 Status CfgSplitProd(char* left, char* right, const char* line) {
-  return SplitAt(left, right, line, "::=") ? kOk : kMissingProdSign;
+  if (SplitAt(left, right, line, "::=")) return kOk;
+  DiagText("a production is written: nonterminal ::= items");
+  return kMissingProdSign;
 }
 
 Status CfgYesNo(const char* value, int32_t& flag) {

@@ -26,11 +26,25 @@ Status CharAhead(Compilation& c, unsigned char& ch, int32_t position) {
   return kOk;
 }
 
+namespace {
+
+// Counts a consumed character into the place of the input.
+inline void Consumed(Compilation& c, unsigned char ch) {
+  ++c.Offset;
+  if (ch == '\n') {
+    ++c.Line;
+    c.LineStart = c.Offset;
+  }
+}
+
+}  // namespace
+
 Status CharSkip(Compilation& c, int32_t count) {
   while (c.CharCount < count) {
     Status st = CharFetch(c);
     if (st != kOk) return st;
   }
+  for (int32_t i = 1; i <= count; ++i) Consumed(c, c.CharBuf[i]);
   c.CharCount -= count;
   memmove(c.CharBuf + 1, c.CharBuf + 1 + count, static_cast<size_t>(c.CharCount));
   return kOk;
@@ -42,6 +56,7 @@ Status CharRead(Compilation& c, unsigned char& ch) {
     if (st != kOk) return st;
   }
   ch = c.CharBuf[1];
+  Consumed(c, ch);
   --c.CharCount;
   memmove(c.CharBuf + 1, c.CharBuf + 2, static_cast<size_t>(c.CharCount));
   return kOk;
@@ -52,6 +67,9 @@ Status LexOpen(Compilation& c) {
   c.CharCount = 0;
   c.ValCount = 0;
   c.TermReal = 0;
+  c.Offset = 0;
+  c.Line = 1;
+  c.LineStart = 0;
   Status st = ReaderOpen(c.Reader, c.InName);
   if (st != kOk) return st;
   c.InFile = &c.Reader;
@@ -83,6 +101,7 @@ void CompRelease(Compilation& c) {
 }
 
 Status CompRun(Language& lang, const char* sourceName, const char* targetName) {
+  DiagClear();
   Compilation c;
   memset(&c, 0, sizeof c);
   c.Lang = &lang;
@@ -111,6 +130,7 @@ Status CompRun(Language& lang, const char* sourceName, const char* targetName) {
   // when the buffer is flushed or the file closed is a failure too.
   c.OutFile = nullptr;
   Status closedTarget = WriterClose(c.Writer);
+  if (st == kOk && closedTarget != kOk) DiagText("the target file could not be written completely");
   Status closedSource = LexClose(c);
   CompRelease(c);
   if (st != kOk) return st;

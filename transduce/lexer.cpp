@@ -124,6 +124,39 @@ Status LexSymbol(Compilation& c, unsigned char first) {
   return AddFromText(c, match);
 }
 
+// Records where and why recognising a terminal failed.
+void LexFailed(Compilation& c, Status st, unsigned char first) {
+  gDiag.Kind = kDiagLexical;
+  gDiag.Place = c.TokStart;
+  gDiag.Character = first;
+  switch (st) {
+    case kInvalidCharacter:
+      DiagText("no terminal begins with this character (it starts no identifier, number, "
+               "literal or symbol of [Symbols])");
+      break;
+    case kIdentifierTooLong:
+      DiagText("the identifier that starts here is longer than %d characters", kLexemeMax);
+      break;
+    case kNumberTooLong:
+      DiagText("the number that starts here is longer than %d digits", kLexemeMax);
+      break;
+    case kStringTooLong:
+      DiagText("the string that starts here is longer than %d characters or never closed",
+               kLexemeMax);
+      break;
+    case kMissingCharDelim:
+      DiagText("the character literal that starts here has no closing delimiter");
+      break;
+    case kValueBufferFull:
+      DiagText("%d values of identifiers, numbers, characters or strings are waiting: the "
+               "actions must fetch each value before more arrive (at most Lookahead wait)",
+               static_cast<int>(c.Lang->Lookahead));
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 Status LexGetTerm(Compilation& c) {
@@ -135,19 +168,36 @@ Status LexGetTerm(Compilation& c) {
     if (st == kOk) st = CharAhead(c, ch, 1);
   }
   if (st != kOk) return st;
+  c.TokStart = SourcePlace{c.Offset, c.Line, c.LineStart, 0};
   if (ch == kEndOfInput) {
-    if (lang.EoiCode == 0) return kEndOfFile;
+    if (lang.EoiCode == 0) {
+      gDiag.Kind = kDiagLexical;
+      gDiag.Place = c.TokStart;
+      DiagText("the source ended, and the language names no end-of-input terminal (EofName)");
+      return kEndOfFile;
+    }
     return LexAdd(c, lang.EoiCode);
   }
-  if (IsLetter(ch)) return LexIdentifier(c, ch);
-  if (IsDigit(ch)) return LexNumber(c, ch);
-  if (lang.UseStrings && static_cast<char>(ch) == lang.StrDelim) return LexString(c);
-  if (lang.UseChars && static_cast<char>(ch) == lang.CharDelim) return LexCharacter(c);
-  return LexSymbol(c, ch);
+  if (IsLetter(ch)) {
+    st = LexIdentifier(c, ch);
+  } else if (IsDigit(ch)) {
+    st = LexNumber(c, ch);
+  } else if (lang.UseStrings && static_cast<char>(ch) == lang.StrDelim) {
+    st = LexString(c);
+  } else if (lang.UseChars && static_cast<char>(ch) == lang.CharDelim) {
+    st = LexCharacter(c);
+  } else {
+    st = LexSymbol(c, ch);
+  }
+  if (st != kOk) LexFailed(c, st, ch);
+  return st;
 }
 
 Status LexAdd(Compilation& c, int32_t term) {
   if (c.TermCount >= c.Lang->Lookahead) return kTermBufferFull;
+  SourcePlace& at = c.TermAt[c.TermCount];
+  at = c.TokStart;
+  at.Length = static_cast<uint32_t>(c.Offset - c.TokStart.Offset);
   c.TermBuf[c.TermCount++] = term;
   return kOk;
 }
@@ -210,8 +260,10 @@ Status LexReadTerm(Compilation& c, int32_t& term) {
     if (st != kOk) return st;
   }
   term = c.TermBuf[0];
+  c.LastRead = c.TermAt[0];
   --c.TermCount;
   memmove(c.TermBuf, c.TermBuf + 1, static_cast<size_t>(c.TermCount) * sizeof(int32_t));
+  memmove(c.TermAt, c.TermAt + 1, static_cast<size_t>(c.TermCount) * sizeof(SourcePlace));
   if (c.TermReal > 0) {
     --c.TermReal;
     ++c.Consumed;

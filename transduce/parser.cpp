@@ -10,6 +10,20 @@ const char* TermName(const Language& lang, int32_t term) {
   return lang.Terminals.Exists() ? lang.Terminals[term].Name : "";
 }
 
+// Records the nonterminals from the open activation of `nont` to the frame entering it again.
+void RecordReentry(const Compilation& c, int64_t top, int32_t nont) {
+  int64_t from = top - 1;
+  while (from >= 0 && c.Frames[from].Nont != nont) --from;
+  if (from < 0) from = 0;
+  if (top - from > kDiagChainMax - 1) from = top - (kDiagChainMax - 1);
+  gDiag.Kind = kDiagNotKind;
+  gDiag.ChainLen = 0;
+  for (int64_t i = from; i < top; ++i) gDiag.Chain[gDiag.ChainLen++] = c.Frames[i].Nont;
+  gDiag.Chain[gDiag.ChainLen++] = nont;
+  gDiag.Nont = nont;
+  gDiag.Place = c.TermCount > 0 ? c.TermAt[0] : c.LastRead;
+}
+
 // Pushes a frame for an activation of `nont`; the array grows by doubling.
 Status PushFrame(Compilation& c, int64_t& depth, int32_t nont) {
   if (depth == c.FrameCap) {
@@ -30,7 +44,10 @@ Status PushFrame(Compilation& c, int64_t& depth, int32_t nont) {
     int64_t& open = c.OpenStart[nont];
     // Entered again while an activation of it is open, with no source terminal in between:
     // the parse could only go round for ever.
-    if (open >= 0 && static_cast<uint64_t>(open) == c.Consumed) return kNotKindAny;
+    if (open >= 0 && static_cast<uint64_t>(open) == c.Consumed) {
+      RecordReentry(c, depth - 1, nont);
+      return kNotKindAny;
+    }
     f.PrevOpen = open;
     open = static_cast<int64_t>(c.Consumed);
   }
@@ -66,6 +83,7 @@ Status Parse(Compilation& c, int32_t nont) {
       continue;
     }
     // Decide among the alternatives by the lookahead terminals.
+    int32_t level = f.Node;  // first node of the level being searched
     for (int32_t node = f.Node, k = 1; node != 0; ++k) {
       int32_t t = 0;
       st = LexTermAhead(c, t, k);
@@ -77,17 +95,26 @@ Status Parse(Compilation& c, int32_t nont) {
                     TermName(lang, lang.Nodes[node].Term));
         }
       }
-      if (node == 0 || lang.Nodes[node].Term > t) return kWrongLookahead;
+      if (node == 0 || lang.Nodes[node].Term > t) {
+        gDiag.Kind = kDiagSyntax;
+        gDiag.Place = c.TermAt[k - 1];
+        gDiag.Found = t;
+        gDiag.Accepted = level;
+        gDiag.InNont = f.Nont;
+        return kWrongLookahead;
+      }
       if (lang.Nodes[node].Edge != 0) {
         f.Edge = lang.Nodes[node].Edge;
         break;
       }
       node = lang.Nodes[node].Next;
+      level = node;
     }
     const Edge e = lang.Edges[f.Edge];
     switch (e.WhoAmI) {
       case kTermEdge:
         st = LexMatchTerm(c, e.Code);
+        if (st == kWrongTerminal) gDiag.InNont = f.Nont;
         break;
       case kNontEdge:
         if (e.Code < 1 || e.Code > lang.Nonterminals.Max) return kBadNonterminalCode;
@@ -97,6 +124,13 @@ Status Parse(Compilation& c, int32_t nont) {
         continue;
       case kActionEdge:
         st = SemRunAction(c, e.Code);
+        if (st != kOk && gDiag.Kind == kDiagNone) {
+          gDiag.Kind = kDiagText;
+          gDiag.Action = e.Code;
+          gDiag.Instr = c.InstrPtr;
+          gDiag.InNont = f.Nont;
+          gDiag.Place = c.LastRead;
+        }
         break;
       case kOutTermEdge:
         st = OutTWrite(c, e.Code);
@@ -110,7 +144,14 @@ Status Parse(Compilation& c, int32_t nont) {
           continue;
         }
         // A new left-recursive round needs a source terminal since the previous one began.
-        if (c.Consumed == f.RoundStart) return kNotKindAny;
+        if (c.Consumed == f.RoundStart) {
+          gDiag.Kind = kDiagNotKind;
+          gDiag.EndOwner = f.Nont;
+          gDiag.Place = c.TermCount > 0 ? c.TermAt[0] : c.LastRead;
+          DiagText("a new left-recursive round of %s would begin without a source terminal read "
+                   "since the previous one", lang.Nonterminals[f.Nont].Name);
+          return kNotKindAny;
+        }
         f.RoundStart = c.Consumed;
         f.Edge = lang.Nonterminals[f.Nont].RecEdgeRoot;
         f.Node = lang.Nonterminals[f.Nont].RecNodeRoot;
@@ -149,7 +190,12 @@ Status LexMatchTerm(Compilation& c, int32_t term) {
   int32_t read = 0;
   Status st = LexReadTerm(c, read);
   if (st != kOk) return st;
-  return read == term ? kOk : kWrongTerminal;
+  if (read == term) return kOk;
+  gDiag.Kind = kDiagSyntax;
+  gDiag.Place = c.LastRead;
+  gDiag.Found = read;
+  gDiag.Wanted = term;
+  return kWrongTerminal;
 }
 
 Status OutTWrite(Compilation& c, int32_t outTerm) {

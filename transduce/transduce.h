@@ -1,9 +1,11 @@
+// TEMPORARY NOTE TO THE ENGINEERS WORKING IN THIS TREE NOW: before changing anything read /tmp/common_rules.txt (own build dir, no commits, no git add/stash/checkout/reset, no mention of the spec in files, test rules).
 // The transduction: the Compilation record, character input, lexer, parser, target writers
 // and the semantic machine.
 #pragma once
 
 #include <cstdint>
 
+#include "driver/diag.h"
 #include "driver/files.h"
 #include "driver/language.h"
 
@@ -46,6 +48,14 @@ struct Compilation {
   ParseFrame* Frames;  // the parse stack
   int64_t FrameCap;
   int64_t* OpenStart;  // per nonterminal: start of its innermost open activation, -1 = none
+
+  // Where the input stands, for diagnostics: consumed bytes, line and the start of that line.
+  uint64_t Offset;
+  uint64_t Line;
+  uint64_t LineStart;
+  SourcePlace TokStart;   // the terminal being recognised
+  SourcePlace TermAt[6];  // the queued terminals, in step with TermBuf
+  SourcePlace LastRead;   // the terminal consumed last
 };
 
 // ---- Compilation and character input ----

@@ -1,0 +1,287 @@
+#include "dump/explain.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "driver/diag.h"
+#include "driver/files.h"
+#include "dump/dump.h"
+#include "langfile/langfile.h"
+#include "transduce/assembler.h"
+
+namespace {
+
+const char* Name(const Table<TermEntry>& t, int32_t code) {
+  return t.Exists() && code >= 0 && code <= t.Last ? t[code].Name : "?";
+}
+const char* Name(const Table<NontEntry>& t, int32_t code) {
+  return t.Exists() && code >= 1 && code <= t.Last ? t[code].Name : "?";
+}
+
+// A found line of the language file.
+struct FileLine {
+  long Number = 0;
+  std::string Text;
+};
+
+// Reads the language file again by the loader's line model and returns the first line before
+// `before` in section `row` whose key equals `key` (over `compare` characters, 0 = all). The key
+// of a name or production line is the line; of a keyword or symbol line, its text after '='.
+FileLine FindDeclaration(const char* langName, int row, const char* key, int compare,
+                         long before) {
+  FileLine found;
+  ByteReader in;
+  if (ReaderOpen(in, langName) != kOk) return found;
+  char line[kLineMax + 1], trimmed[kLineMax + 1], name[kLineMax + 1], value[kLineMax + 1];
+  int current = 0;
+  long count = 0;
+  int c = ReaderGet(in);
+  while (c != -1 && c != '\n' && count + 1 < before) {
+    size_t len = 0;
+    while (c != -1 && c != '\n') {
+      if (len < kLineMax) line[len++] = static_cast<char>(c);
+      c = ReaderGet(in);
+    }
+    line[len] = '\0';
+    ++count;
+    CfgTrim(trimmed, line);
+    if (trimmed[0] == '\0' || trimmed[0] == ';') break;
+    if (CfgIsHeader(trimmed)) {
+      for (int r = current; r < kSectionRows; ++r) {
+        if (CfgSections[r].Header != nullptr && strcasecmp(trimmed, CfgSections[r].Header) == 0) {
+          current = r;
+          break;
+        }
+      }
+    } else if (current == row) {
+      const char* k = trimmed;
+      if (row == 7 || row == 8) {
+        k = CfgSplitAssign(name, value, trimmed) == kOk ? value : "";
+      }
+      bool same = compare == 0 ? strcmp(k, key) == 0
+                               : strncmp(k, key, static_cast<size_t>(compare)) == 0;
+      if (same) {
+        found.Number = count;
+        found.Text = trimmed;
+        break;
+      }
+    }
+    do c = ReaderGet(in);
+    while (c != -1 && CfgIsSpace(c));
+  }
+  ReaderClose(in);
+  return found;
+}
+
+void ShowLine(const char* text, int caret) {
+  fprintf(stderr, "    %s\n", text);
+  if (caret < 0) return;
+  std::string pad = "    ";
+  for (int i = 0; i < caret && text[i] != '\0'; ++i) pad += text[i] == '\t' ? '\t' : ' ';
+  fprintf(stderr, "%s^\n", pad.c_str());
+}
+
+// The first production that runs through edge `e`: follow the first child down to its end.
+int32_t ProductionThrough(const Language& lang, int32_t e) {
+  for (int guard = 0; e != 0 && guard < 10000; ++guard) {
+    if (lang.Edges[e].WhoAmI == kEndEdge) return lang.Edges[e].Code;
+    e = lang.Edges[e].Next;
+  }
+  return 0;
+}
+
+std::string Label(const Language& lang, int32_t e) {
+  char label[kLabelMax + 1] = "";
+  if (e >= 1 && e <= lang.Edges.Last) EdgeLabel(lang, lang.Edges[e].WhoAmI, lang.Edges[e].Code, label);
+  return label;
+}
+
+void ExplainMember(const Language& lang, const char* langName, const char* role, int32_t e) {
+  std::string label = Label(lang, e);
+  int32_t prod = ProductionThrough(lang, e);
+  if (prod == 0 || !lang.Productions.Exists()) {
+    fprintf(stderr, "  %s: %s\n", role, label.c_str());
+    return;
+  }
+  const char* text = lang.Productions[prod].Text;
+  FileLine at = FindDeclaration(langName, 6, text, kProdTextMax, 1L << 62);
+  if (lang.Edges[e].WhoAmI == kEndEdge) label = "the end of the production";
+  if (at.Number > 0) {
+    fprintf(stderr, "%s:%ld: note: %s: %s in\n", langName, at.Number, role, label.c_str());
+  } else {
+    fprintf(stderr, "  note: %s: %s in\n", role, label.c_str());
+  }
+  ShowLine(text, -1);
+}
+
+void ExplainNotKind(Status st, const Language& lang, const char* langName) {
+  const Table<NontEntry>& nonts = lang.Nonterminals;
+  if (st == kNotKindGiven) {
+    std::string terms;
+    for (int32_t i = 0; i < gDiag.TermLen; ++i) {
+      if (i > 0) terms += ' ';
+      terms += Name(lang.Terminals, gDiag.Terms[i]);
+    }
+    std::string path;
+    for (int32_t i = 0; i < gDiag.PathLen; ++i) path += Label(lang, gDiag.Path[i]);
+    fprintf(stderr, "  two alternatives of %s need the same lookahead \"%s\" (Lookahead = %d)\n",
+            Name(nonts, gDiag.Nont), terms.c_str(), static_cast<int>(lang.Lookahead));
+    fprintf(stderr, "  the alternatives are those %s%s%s of %s's %sproductions\n",
+            path.empty() ? "at the start" : "after ", path.c_str(), "", Name(nonts, gDiag.Nont),
+            gDiag.Recursive ? "left-recursive " : "");
+    ExplainMember(lang, langName, "this alternative has it", gDiag.MemberA);
+    ExplainMember(lang, langName, "this one needs it too", gDiag.MemberB);
+    fprintf(stderr, "  a larger Lookahead, or productions that part earlier, can tell them "
+                    "apart%s\n",
+            gDiag.MemberB != 0 && lang.Edges[gDiag.MemberB].WhoAmI == kEndEdge
+                ? "; Extended = yes lets the first one keep the lookahead"
+                : "");
+    return;
+  }
+  if (gDiag.ChainLen > 0) {
+    std::string chain;
+    for (int32_t i = 0; i < gDiag.ChainLen; ++i) {
+      if (i > 0) chain += " -> ";
+      chain += Name(nonts, gDiag.Chain[i]);
+    }
+    fprintf(stderr, "  %s is entered again without a terminal in between: %s\n",
+            Name(nonts, gDiag.Nont), chain.c_str());
+    if (gDiag.EndOwner != 0) {
+      fprintf(stderr, "  (found while following what may come after %s)\n",
+              Name(nonts, gDiag.EndOwner));
+    }
+    fprintf(stderr, "  only direct left recursion (N ::= [N]...) is allowed; rewrite the chain "
+                    "so that a terminal comes first\n");
+  }
+}
+
+}  // namespace
+
+void ExplainLoad(Status st, const Language* lang, const char* langName) {
+  fflush(stdout);
+  std::string head = std::string(langName);
+  if (gDiag.LoadLine > 0) head += ":" + std::to_string(gDiag.LoadLine);
+  if (gDiag.Detail[0] != '\0') {
+    fprintf(stderr, "%s: %s: %s\n", head.c_str(), StatusText(st), gDiag.Detail);
+  } else {
+    fprintf(stderr, "%s: %s\n", head.c_str(), StatusText(st));
+  }
+  if (gDiag.LoadLine > 0) ShowLine(gDiag.LoadText, gDiag.Column);
+  if (gDiag.Kind == kDiagDuplicate) {
+    FileLine first = FindDeclaration(langName, gDiag.DupRow, gDiag.DupKey, gDiag.DupCompare,
+                                     gDiag.LoadLine);
+    if (first.Number > 0) {
+      fprintf(stderr, "%s:%ld: note: first given here\n", langName, first.Number);
+      ShowLine(first.Text.c_str(), -1);
+    }
+  }
+  if (gDiag.Kind == kDiagNotKind && lang != nullptr) ExplainNotKind(st, *lang, langName);
+}
+
+namespace {
+
+// Reads the source line that starts at `lineStart`, when the source is a regular file.
+bool SourceLine(const char* sourceName, uint64_t lineStart, std::string& text) {
+  int fd = open(sourceName, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok) {
+    char buf[512];
+    ssize_t n = pread(fd, buf, sizeof buf, static_cast<off_t>(lineStart));
+    ok = n >= 0;
+    if (ok) {
+      text.assign(buf, static_cast<size_t>(n));
+      size_t end = text.find('\n');
+      if (end != std::string::npos) text.resize(end);
+      size_t nul = text.find('\0');
+      if (nul != std::string::npos) text.resize(nul);
+    }
+  }
+  close(fd);
+  return ok;
+}
+
+std::string Printable(int32_t ch) {
+  char buf[16];
+  if (ch == 22) return "the end of the input";
+  if (ch >= 32 && ch < 127) {
+    snprintf(buf, sizeof buf, "'%c'", static_cast<char>(ch));
+  } else {
+    snprintf(buf, sizeof buf, "byte 0x%02X", static_cast<unsigned>(ch & 0xFF));
+  }
+  return buf;
+}
+
+}  // namespace
+
+void ExplainTransduce(Status st, const Language& lang, const char* sourceName) {
+  fflush(stdout);
+  if (gDiag.Kind == kDiagNone && gDiag.Detail[0] == '\0') {
+    fprintf(stderr, "%s: %s\n", sourceName, StatusText(st));
+    return;
+  }
+  const SourcePlace& at = gDiag.Place;
+  uint64_t column = at.Offset - at.LineStart + 1;
+  std::string line;
+  bool haveLine = at.Line > 0 && SourceLine(sourceName, at.LineStart, line);
+  std::string why = gDiag.Detail;
+  const Table<TermEntry>& terms = lang.Terminals;
+  if (gDiag.Kind == kDiagSyntax) {
+    std::string text;
+    if (haveLine && at.Offset - at.LineStart + at.Length <= line.size()) {
+      text = line.substr(static_cast<size_t>(at.Offset - at.LineStart), at.Length);
+    }
+    if (gDiag.Found == 0) {
+      why = "found '" + text + "', for which the language names no terminal (see IdName, NumName, "
+            "CharName and StrName)";
+    } else {
+      why = "found " + std::string(Name(terms, gDiag.Found));
+      if (!text.empty()) why += " '" + text + "'";
+    }
+    if (gDiag.Found == lang.EoiCode && lang.EoiCode != 0 && text.empty()) why += " (end of input)";
+    why += " while parsing " + std::string(Name(lang.Nonterminals, gDiag.InNont));
+    if (gDiag.Wanted != 0) {
+      why += "; expected " + std::string(Name(terms, gDiag.Wanted));
+    } else if (gDiag.Accepted != 0 && lang.Nodes.Exists()) {
+      why += "; expected one of:";
+      for (int32_t n = gDiag.Accepted; n != 0; n = lang.Nodes[n].Altr) {
+        why += " " + std::string(Name(terms, lang.Nodes[n].Term));
+      }
+    }
+  } else if (gDiag.Kind == kDiagLexical && gDiag.Character >= 0 && st == kInvalidCharacter) {
+    why = Printable(gDiag.Character) + ": " + why;
+  } else if (gDiag.Kind == kDiagNotKind && gDiag.ChainLen > 0) {
+    std::string chain;
+    for (int32_t i = 0; i < gDiag.ChainLen; ++i) {
+      if (i > 0) chain += " -> ";
+      chain += Name(lang.Nonterminals, gDiag.Chain[i]);
+    }
+    why = std::string(Name(lang.Nonterminals, gDiag.Nont)) +
+          " is entered again without a source terminal read in between: " + chain;
+  }
+  if (gDiag.Action != 0 && lang.Actions.Exists() && gDiag.Action <= lang.Actions.Last) {
+    std::string where = "in action " + std::string(lang.Actions[gDiag.Action].Name);
+    if (lang.SemInsts.Exists() && gDiag.Instr >= 1 && gDiag.Instr <= lang.SemInsts.Last) {
+      const char* mnemo = MnemoName(lang.SemInsts[gDiag.Instr].Opcode);
+      where += ", instruction " + std::to_string(gDiag.Instr) + " (" + (mnemo ? mnemo : "?") + ")";
+    } else if (gDiag.Instr != 0) {
+      where += ", past its last instruction (no return)";
+    }
+    why = why.empty() ? where : where + ": " + why;
+  }
+  if (at.Line > 0) {
+    fprintf(stderr, "%s:%llu:%llu: %s%s%s\n", sourceName,
+            static_cast<unsigned long long>(at.Line), static_cast<unsigned long long>(column),
+            StatusText(st), why.empty() ? "" : ": ", why.c_str());
+  } else {
+    fprintf(stderr, "%s: %s%s%s\n", sourceName, StatusText(st), why.empty() ? "" : ": ",
+            why.c_str());
+  }
+  if (haveLine) ShowLine(line.c_str(), static_cast<int>(column - 1));
+}

@@ -148,9 +148,9 @@ void LexFailed(Compilation& c, Status st, unsigned char first) {
       DiagText("the character literal that starts here has no closing delimiter");
       break;
     case kValueBufferFull:
-      DiagText("%d values of identifiers, numbers, characters or strings are waiting: the "
-               "actions must fetch each value before more arrive (at most Lookahead wait)",
-               static_cast<int>(c.Lang->Lookahead));
+      DiagText("the queue of values is full (it holds Lookahead = %d values of identifiers, "
+               "numbers, characters and strings): an action must fetch each value before more "
+               "arrive", static_cast<int>(c.Lang->Lookahead));
       break;
     default:
       break;

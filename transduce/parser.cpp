@@ -38,7 +38,7 @@ Status PushFrame(Compilation& c, int64_t& depth, int32_t nont) {
   f.Nont = nont;
   f.Edge = n.EdgeRoot;
   f.Node = n.NodeRoot;
-  f.RoundStart = c.Consumed;
+  f.RoundStart = kNoRound;
   f.PrevOpen = -1;
   if (nont <= c.Lang->Nonterminals.Last) {
     int64_t& open = c.OpenStart[nont];
@@ -143,8 +143,9 @@ Status Parse(Compilation& c, int32_t nont) {
           f.Edge = 0;
           continue;
         }
-        // A new left-recursive round needs a source terminal since the previous one began.
-        if (c.Consumed == f.RoundStart) {
+        // A new left-recursive round needs a source terminal since the previous one began; the
+        // first round may follow a production that read nothing (a list's empty base case).
+        if (f.RoundStart != kNoRound && c.Consumed == f.RoundStart) {
           gDiag.Kind = kDiagNotKind;
           gDiag.EndOwner = f.Nont;
           gDiag.Place = c.TermCount > 0 ? c.TermAt[0] : c.LastRead;

@@ -12,13 +12,15 @@
 constexpr unsigned char kEndOfInput = 22;  // the character that stands for the end of the source
 constexpr int kLexemeMax = 200;            // characters of an identifier, number or string
 
+constexpr uint64_t kNoRound = UINT64_MAX;
+
 // One open activation of Parse, kept on an explicit stack so that the nesting of the source is
 // limited by memory only.
 struct ParseFrame {
   int32_t Nont;
   int32_t Edge;
   int32_t Node;
-  uint64_t RoundStart;  // source terminals consumed when the current round began
+  uint64_t RoundStart;  // source terminals consumed when the current round began; kNoRound before
   int64_t PrevOpen;     // the start of the enclosing open activation of the same nonterminal
 };
 

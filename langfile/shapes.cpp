@@ -17,6 +17,10 @@ int32_t KwdSearch(Table<KeywordEntry>& t, const char* text) {
 }  // namespace
 
 Status KwdGetCode(Language& lang, const char* text, int32_t& code) {
+  if (text == nullptr) {
+    ConPuts("*** KwdGetCode ***\n Value string\n");
+    return kNotAllocated;
+  }
   Table<KeywordEntry>& t = lang.Keywords;
   if (!t.Exists()) {
     code = 0;
@@ -87,6 +91,10 @@ Status SymbNew(Language& lang, int32_t& node) {
 }
 
 Status SymbIns(Language& lang, int32_t* cell, signed char c, int32_t term, int32_t*& next) {
+  if (cell == nullptr) {
+    ConPuts("*** SymbIns ***\n Destination space\n");
+    return kNotAllocated;
+  }
   Table<SymbNode>& t = lang.SymbNodes;
   while (*cell != 0 && t[*cell].Char < c) cell = &t[*cell].Altr;
   if (*cell != 0 && t[*cell].Char == c) {
@@ -113,6 +121,10 @@ Status SymbIns(Language& lang, int32_t* cell, signed char c, int32_t term, int32
 }
 
 Status SymbNewShape(Language& lang, const char* text, int32_t term) {
+  if (text == nullptr) {
+    ConPuts("*** SymbNewShape ***\n Shape store\n");
+    return kNotAllocated;
+  }
   int32_t* cell = &lang.SymbRoot;
   size_t n = strlen(text);
   for (size_t i = 0; i < n; ++i) {
@@ -143,8 +155,10 @@ Status SymbLine(Language& lang, const char* line) {
 }
 
 Status OutTNewShape(Language& lang, int32_t code, const char* shape) {
-  if (!lang.OutTerms.Exists()) {
-    ConPuts("*** OutTNewShape ***\n Output terminal space allocation\n");
+  if (shape == nullptr || !lang.OutTerms.Exists()) {
+    ConPuts("*** OutTNewShape ***\n");
+    if (shape == nullptr) ConPuts(" Invalid input string pointer\n");
+    if (!lang.OutTerms.Exists()) ConPuts(" Output terminal space allocation\n");
     return kNotAllocated;
   }
   if (code < 1 || code > lang.OutTerms.Last) return kBadOutTermCode;

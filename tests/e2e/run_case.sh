@@ -18,9 +18,12 @@ cp -R "$case_dir"/. "$work"/
 cd "$work" || exit 1
 args="lang.lng source.src target.out"
 [ -f cmd ] && args=$(cat cmd)
+# Split on blanks only: no file name patterns, so arguments such as /? reach the program as typed.
+set -f
 # shellcheck disable=SC2086
 "$program" $args >actual.stdout 2>actual.stderr
 status=$?
+set +f
 want_status=0
 [ -f status ] && want_status=$(cat status)
 failed=0

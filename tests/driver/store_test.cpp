@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "driver/language.h"
+#include "langfile/langfile.h"
+
+namespace {
+
+// Every byte of a record is zero, as LangNew leaves it.
+bool AllZero(const Language& lang) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(&lang);
+  for (size_t i = 0; i < sizeof lang; ++i) {
+    if (p[i] != 0) return false;
+  }
+  return true;
+}
+
+// The store is process-wide: each test starts and ends with all three slots free.
+class Store : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (LanguageHandle h = 1; h <= 3; ++h) {
+      ASSERT_EQ(LangCheck(h), kBadLanguage) << "slot " << h << " left in use by another test";
+    }
+  }
+  void TearDown() override {
+    for (LanguageHandle h = 1; h <= 3; ++h) LangFree(h);
+  }
+};
+
+TEST_F(Store, InvalidHandles) {
+  for (LanguageHandle h : {0, 4, -1, 5, INT32_MAX, INT32_MIN}) {
+    EXPECT_EQ(LangCheck(h), kBadLanguage) << h;
+    EXPECT_EQ(LangGet(h), nullptr) << h;
+    EXPECT_EQ(LangFree(h), kBadLanguage) << h;
+  }
+  // Valid numbers whose slots are free are not valid handles either.
+  for (LanguageHandle h : {1, 2, 3}) {
+    EXPECT_EQ(LangCheck(h), kBadLanguage) << h;
+    EXPECT_EQ(LangGet(h), nullptr) << h;
+  }
+}
+
+TEST_F(Store, ThreeSlotsThenTwenty) {
+  LanguageHandle h[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(LangNew(h[i]), kOk);
+    EXPECT_EQ(h[i], i + 1);
+    EXPECT_EQ(LangCheck(h[i]), kOk);
+    ASSERT_NE(LangGet(h[i]), nullptr);
+    EXPECT_TRUE(AllZero(*LangGet(h[i])));
+  }
+  EXPECT_NE(LangGet(1), LangGet(2));
+  EXPECT_NE(LangGet(2), LangGet(3));
+  LanguageHandle fourth = 77;
+  EXPECT_EQ(LangNew(fourth), kTooManyLanguages);
+  EXPECT_EQ(fourth, 77);  // left unchanged
+  for (LanguageHandle x : {1, 2, 3}) EXPECT_EQ(LangCheck(x), kOk);
+}
+
+TEST_F(Store, ReleasedSlotIsReusedFirstWithAClearedRecord) {
+  LanguageHandle h1, h2, h3;
+  ASSERT_EQ(LangNew(h1), kOk);
+  ASSERT_EQ(LangNew(h2), kOk);
+  ASSERT_EQ(LangNew(h3), kOk);
+  ASSERT_EQ(h2, 2);
+
+  // Fill slot 2 with configuration, names and tables.
+  Language& l = *LangGet(h2);
+  l.Lookahead = 3;
+  l.Terminals.Max = 4;
+  l.OutTerms.Max = 2;
+  l.Keywords.Max = 2;
+  l.SymbNodes.Max = 3;
+  l.CharDelim = '\'';
+  strcpy(l.Name, "dirty");
+  int32_t code;
+  ASSERT_EQ(TermNew(l, "a", code), kOk);
+  ASSERT_EQ(OutTNew(l, "o", code), kOk);
+  ASSERT_EQ(OutTNewShape(l, 1, "shape"), kOk);
+  ASSERT_EQ(KwdNew(l, "kw", 1), kOk);
+  ASSERT_EQ(SymbNewShape(l, "<=", 1), kOk);
+  l.StartCode = 9;
+
+  EXPECT_EQ(LangFree(h2), kOk);
+  EXPECT_EQ(LangCheck(2), kBadLanguage);
+  EXPECT_EQ(LangGet(2), nullptr);
+  EXPECT_EQ(LangFree(2), kBadLanguage);  // a second release
+  EXPECT_EQ(LangCheck(1), kOk);
+  EXPECT_EQ(LangCheck(3), kOk);
+
+  LanguageHandle again = 0;
+  ASSERT_EQ(LangNew(again), kOk);
+  EXPECT_EQ(again, 2);
+  ASSERT_NE(LangGet(again), nullptr);
+  EXPECT_TRUE(AllZero(*LangGet(again)));
+  EXPECT_EQ(LangGet(again)->Terminals.Entries, nullptr);
+  EXPECT_EQ(LangGet(again)->Terminals.Max, 0);
+
+  // After freeing 1 and 2, the lowest free slot comes first.
+  EXPECT_EQ(LangFree(1), kOk);
+  EXPECT_EQ(LangFree(2), kOk);
+  LanguageHandle next = 0;
+  ASSERT_EQ(LangNew(next), kOk);
+  EXPECT_EQ(next, 1);
+}
+
+TEST_F(Store, CheckRef) {
+  EXPECT_EQ(LangCheckRef(nullptr), kNotAllocated);
+  LanguageHandle h1, h2;
+  ASSERT_EQ(LangNew(h1), kOk);
+  ASSERT_EQ(LangNew(h2), kOk);
+  Language* l1 = LangGet(h1);
+  Language* l2 = LangGet(h2);
+  EXPECT_EQ(LangCheckRef(l1), kOk);
+  EXPECT_EQ(LangCheckRef(l2), kOk);
+  ASSERT_EQ(LangFree(h1), kOk);
+  EXPECT_EQ(LangCheckRef(l1), kBadLanguage);  // the slot that holds it is free
+  EXPECT_EQ(LangCheckRef(l2), kOk);
+  Language outside{};
+  EXPECT_EQ(LangCheckRef(&outside), kBadLanguage);  // held by no slot
+}
+
+// A new record has every capacity at 0: every add fails with its table's capacity code and no
+// storage is made.
+TEST_F(Store, NewRecordAcceptsNoEntry) {
+  LanguageHandle h;
+  ASSERT_EQ(LangNew(h), kOk);
+  Language& l = *LangGet(h);
+  int32_t code = -5;
+  EXPECT_EQ(TermNew(l, "t", code), kTooManyTerminals);
+  EXPECT_EQ(NontNew(l, "n", code), kTooManyNonterminals);
+  EXPECT_EQ(OutTNew(l, "o", code), kTooManyOutTerms);
+  EXPECT_EQ(SemANew(l, "a", code), kTooManyActions);
+  EXPECT_EQ(code, -5);
+  EXPECT_EQ(KwdNew(l, "k", 1), kTooManyKeywords);
+  int32_t node = -5;
+  EXPECT_EQ(SymbNew(l, node), kTooManySymbNodes);
+  EXPECT_EQ(node, -5);
+  EXPECT_TRUE(AllZero(l));
+}
+
+// A capacity of 3 accepts exactly entries 1, 2 and 3; the fourth add fails and Last stays 3.
+TEST_F(Store, CapacityThreeAcceptsThree) {
+  LanguageHandle h;
+  ASSERT_EQ(LangNew(h), kOk);
+  Language& l = *LangGet(h);
+  l.Terminals.Max = l.Nonterminals.Max = l.OutTerms.Max = l.Actions.Max = 3;
+  l.Keywords.Max = l.SymbNodes.Max = 3;
+
+  struct NameTable {
+    const char* Label;
+    Status (*New)(Language&, const char*, int32_t&);
+    int32_t* Last;
+    Status Full;
+  };
+  const NameTable tables[] = {
+      {"terminals", TermNew, &l.Terminals.Last, kTooManyTerminals},
+      {"nonterminals", NontNew, &l.Nonterminals.Last, kTooManyNonterminals},
+      {"output terminals", OutTNew, &l.OutTerms.Last, kTooManyOutTerms},
+      {"actions", SemANew, &l.Actions.Last, kTooManyActions},
+  };
+  const char* names[] = {"one", "two", "three", "four"};
+  for (const NameTable& t : tables) {
+    for (int i = 0; i < 3; ++i) {
+      int32_t code = 0;
+      EXPECT_EQ(t.New(l, names[i], code), kOk) << t.Label << " " << i;
+      EXPECT_EQ(code, i + 1) << t.Label;
+    }
+    int32_t code = 0;
+    EXPECT_EQ(t.New(l, names[3], code), t.Full) << t.Label;
+    EXPECT_EQ(*t.Last, 3) << t.Label;
+  }
+
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(KwdNew(l, names[i], 1), kOk) << i;
+  EXPECT_EQ(KwdNew(l, names[3], 1), kTooManyKeywords);
+  EXPECT_EQ(l.Keywords.Last, 3);
+
+  for (int i = 0; i < 3; ++i) {
+    int32_t node = 0;
+    EXPECT_EQ(SymbNew(l, node), kOk);
+    EXPECT_EQ(node, i + 1);
+  }
+  int32_t node = 0;
+  EXPECT_EQ(SymbNew(l, node), kTooManySymbNodes);
+  EXPECT_EQ(node, 0);
+  EXPECT_EQ(l.SymbNodes.Last, 3);
+}
+
+// Storage is made for entries 0 to Max, zeroed, at the first add; it does not move later.
+TEST_F(Store, StorageMadeAtFirstEntry) {
+  LanguageHandle h;
+  ASSERT_EQ(LangNew(h), kOk);
+  Language& l = *LangGet(h);
+  l.Terminals.Max = 5;
+  EXPECT_FALSE(l.Terminals.Exists());
+  int32_t code;
+  ASSERT_EQ(TermNew(l, "a", code), kOk);
+  ASSERT_TRUE(l.Terminals.Exists());
+  TermEntry* first = l.Terminals.Entries;
+  for (int32_t i = 2; i <= 5; ++i) {
+    EXPECT_EQ(l.Terminals[i].Name[0], '\0') << i;
+  }
+  ASSERT_EQ(TermNew(l, "b", code), kOk);
+  EXPECT_EQ(l.Terminals.Entries, first);
+}
+
+}  // namespace

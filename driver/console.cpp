@@ -44,6 +44,20 @@ void ConPrintf(const char* fmt, ...) {
   va_end(ap);
 }
 
+size_t FormatInt(int32_t value, char* out) {
+  uint32_t n = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  char digits[10];
+  size_t len = 0;
+  do {
+    digits[len++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  size_t at = 0;
+  if (value < 0) out[at++] = '-';
+  while (len > 0) out[at++] = digits[--len];
+  return at;
+}
+
 void ConPutInt(long value) {
   char digits[24];
   int n = snprintf(digits, sizeof digits, "%ld", value);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +19,8 @@ void ConFlush();
 void ConWriteSlow(const char* data, size_t n);
 void ConPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void ConPutInt(long value);
+// Formats a number in decimal into `out` (at least 12 bytes); returns the length, no terminator.
+size_t FormatInt(int32_t value, char* out);
 void ConSpaces(size_t n);
 // Redirects the console to another stream (tests); the buffer is flushed first.
 void ConSetSink(FILE* sink);

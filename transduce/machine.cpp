@@ -119,7 +119,7 @@ Status Put(Compilation& c, const SemValue* s) {
 Status PerformInstr(Compilation& c, int32_t number) {
   if (number >= 0) c.InstrPtr = number;
   const Table<SemInstr>& table = c.Lang->SemInsts;
-  SemInstr none{};  // a number with nothing assembled there reads as an empty instruction
+  static SemInstr none{};  // a number with nothing assembled there reads as an empty one
   SemInstr& in = table.Exists() && c.InstrPtr >= 1 && c.InstrPtr <= table.Last
                      ? c.Lang->SemInsts[c.InstrPtr]
                      : none;

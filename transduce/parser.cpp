@@ -91,8 +91,13 @@ Status Parse(Compilation& c, int32_t nont) {
       while (node != 0 && lang.Nodes[node].Term < t) {
         node = lang.Nodes[node].Altr;
         if (node != 0) {
-          ConPrintf("... testing node #%d switching by %s\n", node,
-                    TermName(lang, lang.Nodes[node].Term));
+          // "... testing node #%d switching by %s\n", without the cost of formatting
+          char number[12];
+          ConWrite("... testing node #", 18);
+          ConWrite(number, FormatInt(node, number));
+          ConWrite(" switching by ", 14);
+          ConPuts(TermName(lang, lang.Nodes[node].Term));
+          ConPutc('\n');
         }
       }
       if (node == 0 || lang.Nodes[node].Term > t) {
@@ -173,7 +178,7 @@ Status ValidView(Compilation& c, int32_t view, bool& valid) {
     int32_t t = 0;
     Status st = LexTermAhead(c, t, i);
     if (st != kOk) return st;
-    ConPuts("--- checking term ");
+    ConWrite("--- checking term ", 18);
     ConPuts(TermName(lang, t));
     ConPutc('\n');
     while (view != 0 && lang.Views[view].Term < t) view = lang.Views[view].Altr;
@@ -213,9 +218,8 @@ Status OutWriteStr(Compilation& c, const char* text) {
 
 Status OutWriteInt(Compilation& c, int32_t value) {
   if (c.OutFile == nullptr) return kWriteError;
-  char digits[16];
-  int n = snprintf(digits, sizeof digits, "%d", static_cast<int>(value));
-  return WriterPut(*c.OutFile, digits, static_cast<size_t>(n)) ? kOk : kWriteError;
+  char digits[12];
+  return WriterPut(*c.OutFile, digits, FormatInt(value, digits)) ? kOk : kWriteError;
 }
 
 Status OutWriteChar(Compilation& c, char ch) {

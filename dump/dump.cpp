@@ -197,7 +197,7 @@ void ViewList(const Language& lang) {
 Status Forest(const Language& lang) {
   if (!lang.Nonterminals.Exists()) return kNotAllocated;
   ConPuts("Full nonterminal forest:\n");
-  char path[4096];
+  char path[kPathMax];
   for (int32_t i = 1; i <= lang.Nonterminals.Last; ++i) {
     const NontEntry& n = lang.Nonterminals[i];
     ConPrintf(" %s:\n", n.Name);
@@ -319,7 +319,7 @@ Status DumpNodeForest(const Language& lang, int32_t edge, int32_t nodeRoot, char
     st = EdgeLabel(lang, lang.Edges[e].WhoAmI, lang.Edges[e].Code, label);
     if (st != kOk) return st;
     size_t n = strlen(label);
-    if (pathLen + n >= 4096) return kOk;  // deeper than any production can reach
+    if (pathLen + n >= kPathMax) return kOk;  // deeper than any production can reach
     memcpy(path + pathLen, label, n + 1);
     st = DumpNodeForest(lang, lang.Edges[e].Next, lang.Edges[e].Node, path, pathLen + n);
     path[pathLen] = '\0';

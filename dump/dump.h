@@ -13,6 +13,8 @@ Status DumpEdgeTree(const Language& lang, int32_t root, int lead, int column);
 Status DumpViewTree(const Language& lang, int32_t root, int lead, int column);
 Status DumpNodeTree(const Language& lang, int32_t root, int lead, int column);
 Status DumpSymb(const Language& lang, int32_t root, int lead, int column);
-// `path` holds the labels leading to the list; it is restored before returning.
+// Room for a forest path: far more than the labels of a 303-character production line need.
+constexpr size_t kPathMax = 4096;
+// `path` (kPathMax bytes) holds the labels leading to the list; it is restored before returning.
 Status DumpNodeForest(const Language& lang, int32_t edge, int32_t nodeRoot, char* path,
                       size_t pathLen);

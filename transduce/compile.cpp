@@ -65,6 +65,7 @@ Status CharRead(Compilation& c, unsigned char& ch) {
 Status LexOpen(Compilation& c) {
   c.TermCount = 0;
   c.CharCount = 0;
+  for (SemValue& v : c.ValBuf) SemClear(v);  // values left by an earlier opening
   c.ValCount = 0;
   c.TermReal = 0;
   c.Offset = 0;

@@ -1,0 +1,466 @@
+// Character input, the lexer and the terminal listing, driven through an opened compilation.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+#include "transduce/transduce.h"
+
+namespace {
+
+// A compilation over a source file, opened for the lexer; closed and released at the end.
+struct Lexing {
+  explicit Lexing(Language* lang, const std::string& source) : file(source) {
+    c.Lang = lang;
+    c.InName = file.Path().c_str();
+  }
+  ~Lexing() {
+    LexClose(c);
+    CompRelease(c);
+  }
+  Status Open() { return LexOpen(c); }
+
+  TempFile file;
+  Compilation c{};
+};
+
+std::string Describe(const SemValue& v) {
+  switch (v.Type) {
+    case kValString:
+      return std::string("string:") + v.Datum.Text;
+    case kValChar:
+      return std::string("char:") + static_cast<char>(v.Datum.Char);
+    case kValInteger:
+      return "integer:" + std::to_string(v.Datum.Int);
+    case kValIdent:
+      return std::string("identifier:") + v.Datum.Text;
+    default:
+      return "empty";
+  }
+}
+
+std::string TermText(const Compilation& c, int32_t term) {
+  return term == 0 ? std::string("#0") : std::string(c.Lang->Terminals[term].Name);
+}
+
+// Reads terminals until the end-of-input terminal, a failure or `limit` terminals. Each terminal
+// is written as its name, followed in parentheses by the value it left (fetched at once, so that
+// the value queue never fills); a failure ends the text with "!" and its status.
+std::string LexAll(Compilation& c, int limit = 12) {
+  std::string out;
+  for (int i = 0; i < limit; ++i) {
+    int32_t term = -1;
+    Status st = LexReadTerm(c, term);
+    if (!out.empty()) out += ' ';
+    if (st != kOk) return out + "!" + std::to_string(st);
+    out += TermText(c, term);
+    if (c.ValCount > 0) {
+      SemValue v{};
+      EXPECT_EQ(SemFetch(c, v), kOk);
+      out += "(" + Describe(v) + ")";
+      SemClear(v);
+    }
+    if (term == c.Lang->EoiCode) break;
+  }
+  return out;
+}
+
+// The language of the lexer tests; `config` is added to its [Language] section.
+std::string LexLanguage(const std::string& config) {
+  return "[Language]\n"
+         "StartingSymbol = S\n"
+         "IdName = id\n"
+         "NumName = num\n"
+         "EofName = eoi\n"
+         "Terminals = 30\n"
+         "Keywords = 10\n"
+         "SymbNodes = 40\n" +
+         config +
+         "[Terminals]\n"
+         "id\nnum\nchr\nstr\neoi\nif\nlt\nle\nshl\nshleq\nminus\nfive\nseven\n"
+         "[Keywords]\n"
+         "if = if\n"
+         "[Symbols]\n"
+         "lt = <\n"
+         "le = <=\n"
+         "shleq = <<=\n"
+         "minus = -\n"
+         "five = #####\n"
+         "seven = #######\n";
+}
+
+struct LexCase {
+  const char* name;
+  const char* config;  // extra [Language] lines
+  std::string source;
+  std::string expected;
+};
+
+void PrintTo(const LexCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LexTable : public ::testing::TestWithParam<LexCase> {};
+
+TEST_P(LexTable, Terminals) {
+  const LexCase& t = GetParam();
+  LoadedLanguage lang(LexLanguage(t.config));
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  Lexing lex(lang.Lang, t.source);
+  ASSERT_EQ(lex.Open(), kOk);
+  ConsoleCapture capture;
+  EXPECT_EQ(LexAll(lex.c), t.expected);
+  EXPECT_EQ(capture.Take(), "");
+}
+
+const std::string k200(200, 'x');
+const std::string k201(201, 'x');
+const std::string kDigits200 = "1" + std::string(199, '0');
+const std::string kDigits201 = "1" + std::string(200, '0');
+
+// Both literals in use, with their usual delimiters.
+constexpr const char* kLiterals = "CharName = chr\nCharDelim = '\nStrName = str\nStrDelim = \"\n";
+// Strings and characters share the double quote.
+constexpr const char* kShared = "CharName = chr\nCharDelim = \"\nStrName = str\nStrDelim = \"\n";
+
+const LexCase kLexCases[] = {
+    {"WhiteSpaceBeforeIdentifier", "", " \t\r\n\v\f  abc", "id(identifier:abc) eoi"},
+    {"EmptySource", "", "", "eoi"},
+    {"OnlyWhiteSpace", "", "\n\n\t ", "eoi"},
+    {"ByteTwentyTwoEndsTheInput", "", "a\x16 b", "id(identifier:a) eoi"},
+    {"Identifier200", "", k200 + " ", "id(identifier:" + k200 + ") eoi"},
+    {"Identifier201", "", k201, "!56"},
+    {"IdentifierWithDigits", "", "abc123", "id(identifier:abc123) eoi"},
+    {"NumberThenIdentifier", "", "123abc", "num(integer:123) id(identifier:abc) eoi"},
+    {"UnderscoreStartsNothing", "", "a_b", "id(identifier:a) !55"},
+    {"HighByteStartsNothing", "", "\x80", "!55"},
+    {"Keyword", "", "if", "if eoi"},
+    {"KeywordInOtherCase", "", "If IF", "id(identifier:If) id(identifier:IF) eoi"},
+    {"KeywordPrefixIsIdentifier", "", "iff", "id(identifier:iff) eoi"},
+    {"Number", "", "0 42 007", "num(integer:0) num(integer:42) num(integer:7) eoi"},
+    {"Number200Digits", "", kDigits200, "num(integer:0) eoi"},
+    {"Number201Digits", "", kDigits201, "!57"},
+    {"NumberMaximum", "", "2147483647", "num(integer:2147483647) eoi"},
+    {"NumberWrapsToNegative", "", "2147483648", "num(integer:-2147483648) eoi"},
+    {"NumberWrapsModulo2To32", "", "4294967297 4294967296", "num(integer:1) num(integer:0) eoi"},
+    {"MinusIsASymbol", "", "-5", "minus num(integer:5) eoi"},
+    {"SymbolLess", "", "< x", "lt id(identifier:x) eoi"},
+    {"SymbolLessEqual", "", "<=", "le eoi"},
+    {"SymbolShiftEqual", "", "<<=", "shleq eoi"},
+    {"SymbolLongestMatchFallsBack", "", "<<x", "lt lt id(identifier:x) eoi"},
+    {"SymbolWithoutSpace", "", "a<=b", "id(identifier:a) le id(identifier:b) eoi"},
+    {"SymbolAtTheEnd", "", "<<", "lt lt eoi"},
+    {"SymbolOfFiveCharacters", "", "#####", "five eoi"},
+    // Past a complete symbol the walk looks five characters ahead again.
+    {"SymbolOfSevenCharacters", "", "#######", "seven eoi"},
+    {"SymbolLongerOneMissing", "", "######x", "five !55"},
+    {"SymbolPrefixOnly", "", "####", "!55"},
+    {"String", kLiterals, "\"ab c\"", "str(string:ab c) eoi"},
+    {"StringKeepsLineEnds", kLiterals, "\"a\nb\"", "str(string:a\nb) eoi"},
+    {"EmptyString", kLiterals, "\"\"", "str(string:) eoi"},
+    {"StringOfOneCharacter", kLiterals, "\"a\"", "str(string:a) eoi"},
+    {"String200", kLiterals, "\"" + k200 + "\"", "str(string:" + k200 + ") eoi"},
+    {"String201", kLiterals, "\"" + k201 + "\"", "!58"},
+    {"UnclosedString", kLiterals, "\"abc", "!58"},
+    {"Character", kLiterals, "'a' 'b'", "chr(char:a) chr(char:b) eoi"},
+    {"CharacterIsTheDelimiter", kLiterals, "'''", "chr(char:') eoi"},
+    {"CharacterIsTheOtherDelimiter", kLiterals, "'\"'", "chr(char:\") eoi"},
+    {"UnclosedCharacter", kLiterals, "'a", "!61"},
+    {"CharacterTooLong", kLiterals, "'ab'", "!61"},
+    {"SharedDelimiterOneCharacter", kShared, "\"a\"", "chr(char:a) eoi"},
+    {"SharedDelimiterTwoCharacters", kShared, "\"ab\"", "str(string:ab) eoi"},
+    {"SharedDelimiterEmpty", kShared, "\"\"", "str(string:) eoi"},
+    // Literals not in use: their delimiters are ordinary characters.
+    {"StringsNotInUse", "", "\"a\"", "!55"},
+    {"CharactersNotInUse", "", "'a'", "!55"},
+    // A delimiter starts its literal even when a symbol begins with the same character.
+    {"DelimiterBeforeSymbol", "StrName = str\nStrDelim = <\n", "<ab<", "str(string:ab) eoi"},
+    // A terminal that the language does not name is appended as code 0.
+    {"UnnamedTerminalIsCodeZero", "CharName = chr\nUseStrings = yes\nStrDelim = \"\n", "\"xy\"",
+     "#0(string:xy) eoi"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lexer, LexTable, ::testing::ValuesIn(kLexCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Lexer, SymbolWalkBeyondFiveCharactersGives84) {
+  // Only a seven-character symbol exists: after five matching characters with no complete
+  // symbol among them the walk must look at a sixth, more than the character input holds.
+  LoadedLanguage lang(
+      "[Language]\nEofName = eoi\nTerminals = 3\nSymbNodes = 10\n[Terminals]\neoi\nbang\n"
+      "[Symbols]\nbang = !!!!!!!\n");
+  ASSERT_EQ(lang.St, kOk);
+  Lexing lex(lang.Lang, "!!!!!!!");
+  ASSERT_EQ(lex.Open(), kOk);
+  EXPECT_EQ(LexAll(lex.c), "!84");
+}
+
+TEST(Lexer, EndOfInputRepeats) {
+  LoadedLanguage lang(LexLanguage("Lookahead = 3\n"));
+  ASSERT_EQ(lang.St, kOk);
+  Lexing lex(lang.Lang, "  ");
+  ASSERT_EQ(lex.Open(), kOk);
+  int32_t eoi = lang.Lang->EoiCode;
+  for (int k = 1; k <= 3; ++k) {
+    int32_t term = 0;
+    ASSERT_EQ(LexTermAhead(lex.c, term, k), kOk);
+    EXPECT_EQ(term, eoi) << k;
+  }
+  EXPECT_EQ(lex.c.TermCount, 3);
+  // More than the lookahead cannot be queued.
+  int32_t term = 0;
+  EXPECT_EQ(LexTermAhead(lex.c, term, 4), kTermBufferFull);
+  // Reading consumes them; the end of input is never consumed, so it comes again.
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(LexReadTerm(lex.c, term), kOk);
+    EXPECT_EQ(term, eoi);
+  }
+}
+
+TEST(Lexer, AheadConsumesNothing) {
+  LoadedLanguage lang(LexLanguage("Lookahead = 2\n"));
+  ASSERT_EQ(lang.St, kOk);
+  Lexing lex(lang.Lang, "if <");
+  ASSERT_EQ(lex.Open(), kOk);
+  int32_t second = 0, first = 0, again = 0;
+  ASSERT_EQ(LexTermAhead(lex.c, second, 2), kOk);
+  ASSERT_EQ(LexTermAhead(lex.c, first, 1), kOk);
+  ASSERT_EQ(LexTermAhead(lex.c, again, 2), kOk);
+  EXPECT_EQ(TermText(lex.c, first), "if");
+  EXPECT_EQ(TermText(lex.c, second), "lt");
+  EXPECT_EQ(again, second);
+  EXPECT_EQ(LexAll(lex.c), "if lt eoi");
+}
+
+TEST(Lexer, ValueQueueBoundedByLookahead) {
+  LoadedLanguage lang(LexLanguage(""));
+  ASSERT_EQ(lang.St, kOk);
+  Lexing lex(lang.Lang, "a b");
+  ASSERT_EQ(lex.Open(), kOk);
+  int32_t term = 0;
+  ASSERT_EQ(LexReadTerm(lex.c, term), kOk);
+  EXPECT_EQ(TermText(lex.c, term), "id");
+  // The value of "a" was not fetched: "b" finds no room for its value. Its terminal is queued
+  // all the same.
+  EXPECT_EQ(LexReadTerm(lex.c, term), kValueBufferFull);
+  EXPECT_EQ(lex.c.ValCount, 1);
+  EXPECT_EQ(lex.c.TermCount, 1);
+  EXPECT_EQ(Describe(lex.c.ValBuf[1]), "identifier:a");
+}
+
+TEST(Lexer, ValuesPairWithTerminalsByOrder) {
+  LoadedLanguage lang(LexLanguage("Lookahead = 3\n" + std::string(kLiterals)));
+  ASSERT_EQ(lang.St, kOk);
+  Lexing lex(lang.Lang, "x if 12 'c'");
+  ASSERT_EQ(lex.Open(), kOk);
+  int32_t term = 0;
+  ASSERT_EQ(LexTermAhead(lex.c, term, 3), kOk);
+  ASSERT_EQ(lex.c.ValCount, 2);  // the keyword leaves no value
+  SemValue v{};
+  ASSERT_EQ(SemFetch(lex.c, v), kOk);
+  EXPECT_EQ(Describe(v), "identifier:x");
+  SemClear(v);
+  ASSERT_EQ(SemFetch(lex.c, v), kOk);
+  EXPECT_EQ(Describe(v), "integer:12");
+  EXPECT_EQ(SemFetch(lex.c, v), kNoValue);
+}
+
+TEST(Lexer, UnclosedCharacterKeepsItsValue) {
+  // The character is stored before the closing delimiter is looked for; no terminal is queued.
+  LoadedLanguage lang(LexLanguage(kLiterals));
+  ASSERT_EQ(lang.St, kOk);
+  Lexing lex(lang.Lang, "'ab'");
+  ASSERT_EQ(lex.Open(), kOk);
+  int32_t term = 0;
+  EXPECT_EQ(LexReadTerm(lex.c, term), kMissingCharDelim);
+  EXPECT_EQ(lex.c.TermCount, 0);
+  ASSERT_EQ(lex.c.ValCount, 1);
+  EXPECT_EQ(Describe(lex.c.ValBuf[1]), "char:a");
+}
+
+TEST(Lexer, IgnoreValuesStoresNothing) {
+  LoadedLanguage lang(LexLanguage(std::string(kLiterals) + "IgnoreValues = yes\n"));
+  ASSERT_EQ(lang.St, kOk);
+  // Lookahead 1: without IgnoreValues the second value-bearing terminal would give 62.
+  Lexing lex(lang.Lang, "a 1 'c' \"s\" b");
+  ASSERT_EQ(lex.Open(), kOk);
+  EXPECT_EQ(LexAll(lex.c), "id num chr str id eoi");
+  EXPECT_EQ(lex.c.ValCount, 0);
+  SemValue v{};
+  EXPECT_EQ(SemFetch(lex.c, v), kNoValue);
+}
+
+TEST(Lexer, NoEndOfInputTerminalGives9) {
+  LoadedLanguage lang("[Language]\nIdName = id\nTerminals = 2\n[Terminals]\nid\n[Keywords]\n");
+  ASSERT_EQ(lang.St, kOk);
+  Lexing lex(lang.Lang, "a ");
+  ASSERT_EQ(lex.Open(), kOk);
+  EXPECT_EQ(LexAll(lex.c), "id(identifier:a) !9");
+  // Again at the next request: the end is not consumed.
+  int32_t term = 0;
+  EXPECT_EQ(LexReadTerm(lex.c, term), kEndOfFile);
+}
+
+TEST(Lexer, StoreRejectsOtherTypes) {
+  LoadedLanguage lang(LexLanguage(""));
+  ASSERT_EQ(lang.St, kOk);
+  Lexing lex(lang.Lang, "");
+  ASSERT_EQ(lex.Open(), kOk);
+  ConsoleCapture capture;
+  EXPECT_EQ(LexStore(lex.c, kValChar, "x"), kBadValueType);
+  EXPECT_EQ(capture.Take(), "\n *** LexStore ***\n");
+  EXPECT_EQ(lex.c.ValCount, 0);
+}
+
+// ---- Character input ----
+
+TEST(CharInput, EmptySourceGivesTheEndCharacterForEver) {
+  LoadedLanguage lang(LexLanguage(""));
+  Lexing lex(lang.Lang, "");
+  ASSERT_EQ(lex.Open(), kOk);
+  unsigned char ch = 0;
+  ASSERT_EQ(CharAhead(lex.c, ch, 1), kOk);
+  EXPECT_EQ(ch, 22);
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(CharRead(lex.c, ch), kOk);
+    EXPECT_EQ(ch, 22);
+  }
+  // Reading past the end: every fetch stores 22 again.
+  for (int i = 1; i <= 5; ++i) ASSERT_EQ(CharFetch(lex.c), kOk);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(lex.c.CharBuf + 1), 5), std::string(5, '\x16'));
+  EXPECT_EQ(CharFetch(lex.c), kCharBufferFull);
+}
+
+TEST(CharInput, AheadFetchesUpToFive) {
+  LoadedLanguage lang(LexLanguage(""));
+  Lexing lex(lang.Lang, "abc");
+  ASSERT_EQ(lex.Open(), kOk);
+  unsigned char ch = 0;
+  ASSERT_EQ(CharAhead(lex.c, ch, 5), kOk);
+  EXPECT_EQ(ch, 22);
+  EXPECT_EQ(lex.c.CharCount, 5);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(lex.c.CharBuf + 1), 5), "abc\x16\x16");
+  ASSERT_EQ(CharAhead(lex.c, ch, 2), kOk);
+  EXPECT_EQ(ch, 'b');
+  EXPECT_EQ(CharAhead(lex.c, ch, 6), kCharBufferFull);
+  EXPECT_EQ(lex.c.CharCount, 5);
+}
+
+TEST(CharInput, SixAheadOnAnEmptyBufferGives84) {
+  LoadedLanguage lang(LexLanguage(""));
+  Lexing lex(lang.Lang, "abcdefgh");
+  ASSERT_EQ(lex.Open(), kOk);
+  unsigned char ch = 0;
+  EXPECT_EQ(CharAhead(lex.c, ch, 6), kCharBufferFull);
+}
+
+TEST(CharInput, SkipFetchesWhatItDrops) {
+  LoadedLanguage lang(LexLanguage(""));
+  Lexing lex(lang.Lang, "abcde");
+  ASSERT_EQ(lex.Open(), kOk);
+  unsigned char ch = 0;
+  ASSERT_EQ(CharAhead(lex.c, ch, 1), kOk);
+  ASSERT_EQ(lex.c.CharCount, 1);
+  ASSERT_EQ(CharSkip(lex.c, 3), kOk);
+  EXPECT_EQ(lex.c.CharCount, 0);
+  ASSERT_EQ(CharRead(lex.c, ch), kOk);
+  EXPECT_EQ(ch, 'd');
+  // Skipping moves the rest down to position 1.
+  ASSERT_EQ(CharAhead(lex.c, ch, 3), kOk);
+  ASSERT_EQ(CharSkip(lex.c, 1), kOk);
+  EXPECT_EQ(lex.c.CharCount, 2);
+  EXPECT_EQ(lex.c.CharBuf[1], 22);
+  EXPECT_EQ(lex.c.CharBuf[2], 22);
+}
+
+TEST(CharInput, ReadingWithoutAnOpenSourceGives8) {
+  LoadedLanguage lang(LexLanguage(""));
+  Compilation c{};
+  c.Lang = lang.Lang;
+  unsigned char ch = 0;
+  EXPECT_EQ(CharFetch(c), kFileNotOpen);
+  EXPECT_EQ(CharAhead(c, ch, 1), kFileNotOpen);
+  EXPECT_EQ(CharRead(c, ch), kFileNotOpen);
+  EXPECT_EQ(CharSkip(c, 1), kFileNotOpen);
+  int32_t term = 0;
+  EXPECT_EQ(LexReadTerm(c, term), kFileNotOpen);
+}
+
+TEST(CharInput, OpenResetsTheQueuesAndMissingFileGives3) {
+  LoadedLanguage lang(LexLanguage(""));
+  Lexing lex(lang.Lang, "a");
+  ASSERT_EQ(lex.Open(), kOk);
+  int32_t term = 0;
+  ASSERT_EQ(LexTermAhead(lex.c, term, 1), kOk);
+  ASSERT_EQ(LexClose(lex.c), kOk);
+  EXPECT_EQ(lex.c.TermCount, 0);
+  EXPECT_EQ(lex.c.InFile, nullptr);
+  ASSERT_EQ(LexOpen(lex.c), kOk);
+  EXPECT_EQ(lex.c.TermCount, 0);
+  EXPECT_EQ(lex.c.CharCount, 0);
+  EXPECT_EQ(lex.c.ValCount, 0);
+  EXPECT_EQ(LexAll(lex.c), "id(identifier:a) eoi");
+  ASSERT_EQ(LexClose(lex.c), kOk);
+
+  std::string missing = lex.file.Path() + ".missing";
+  lex.c.InName = missing.c_str();
+  EXPECT_EQ(LexOpen(lex.c), kCannotOpen);
+  EXPECT_EQ(lex.c.InFile, nullptr);
+}
+
+// ---- The terminal listing ----
+
+struct CompTermCase {
+  const char* name;
+  std::string language;
+  std::string source;
+  const char* listing;  // what follows the name line and the code line
+};
+
+void PrintTo(const CompTermCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CompTermTable : public ::testing::TestWithParam<CompTermCase> {};
+
+TEST_P(CompTermTable, Lists) {
+  const CompTermCase& t = GetParam();
+  LoadedLanguage lang(t.language);
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  TempFile source(t.source);
+  Compilation c{};
+  c.Lang = lang.Lang;
+  ConsoleCapture capture;
+  EXPECT_EQ(CompTerm(c, source.Path().c_str()), kOk);
+  EXPECT_EQ(capture.Take(), "\nC->InName: `" + source.Path() + "'\n\n... EOF code is " +
+                                std::to_string(lang.Lang->EoiCode) + "\n" + t.listing);
+  EXPECT_EQ(c.InFile, nullptr);
+  CompRelease(c);
+}
+
+const CompTermCase kCompTermCases[] = {
+    {"KeepingNothing", LexLanguage("IgnoreValues = yes\n"), "if a < 3",
+     "read term `if'\nread term `id'\nread term `lt'\nread term `num'\nread term `eoi'\n"},
+    // Values are kept but never fetched: the second identifier finds the queue full.
+    {"StopsAtAFullValueQueue", LexLanguage(""), "if a b c", "read term `if'\nread term `id'\n"},
+    {"StopsAtABadCharacter", LexLanguage("IgnoreValues = yes\n"), "< _ <", "read term `lt'\n"},
+    {"EmptySource", LexLanguage(""), "", "read term `eoi'\n"},
+    {"StopsAtTheEndWithoutEndTerminal",
+     "[Language]\nIdName = id\nIgnoreValues = yes\nTerminals = 2\n[Terminals]\nid\n[Keywords]\n",
+     "a b", "read term `id'\nread term `id'\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(CompTerm, CompTermTable, ::testing::ValuesIn(kCompTermCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CompTermFile, MissingSourceGives3) {
+  LoadedLanguage lang(LexLanguage(""));
+  Compilation c{};
+  c.Lang = lang.Lang;
+  ConsoleCapture capture;
+  EXPECT_EQ(CompTerm(c, "/nonexistent/quillop-source"), kCannotOpen);
+  EXPECT_EQ(capture.Take(), "\nC->InName: `/nonexistent/quillop-source'\n");
+}
+
+}  // namespace

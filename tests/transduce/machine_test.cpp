@@ -1,0 +1,213 @@
+// The semantic machine, run through the actions of small grammars.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/support.h"
+#include "transduce/transduce.h"
+
+namespace {
+
+// S runs the action a, then the action b. With a source, S first reads the terminal v, whose
+// kind the configuration names (IdName, NumName, CharName or StrName = v).
+std::string MachineLanguage(const std::string& config, bool withValue, const std::string& program) {
+  return "[Language]\nStartingSymbol = S\nEofName = eoi\nLookahead = 1\nTerminals = 5\n"
+         "Nonterminals = 2\nActions = 3\nProductions = 5\nEdges = 20\nViews = 20\nNodes = 20\n"
+         "SemInsts = 40\n" +
+         config + "[Terminals]\nv\neoi\n[Nonterminals]\nS\n[Actions]\na\nb\n[Productions]\n" +
+         (withValue ? "S ::= (v){a}{b}\n" : "S ::= {a}{b}\n") + "[Instructions]\n" + program;
+}
+
+struct MachineCase {
+  const char* name;
+  const char* config;
+  const char* source;  // empty: S reads nothing
+  const char* program;
+  Status status;
+  const char* target;
+  const char* printed;  // the machine's own lines; a successful run adds the end's trace line
+};
+
+void PrintTo(const MachineCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class MachineTable : public ::testing::TestWithParam<MachineCase> {};
+
+TEST_P(MachineTable, Runs) {
+  const MachineCase& t = GetParam();
+  LoadedLanguage lang(MachineLanguage(t.config, t.source[0] != '\0', t.program));
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  std::string target, printed;
+  EXPECT_EQ(Transduce(*lang.Lang, t.source, &target, &printed), t.status);
+  EXPECT_EQ(target, t.target);
+  std::string want = t.printed;
+  if (t.status == kOk) want += "--- checking term eoi\n";
+  EXPECT_EQ(printed, want);
+}
+
+constexpr const char* kStack4 = "StackSize = 4\n";
+
+const MachineCase kMachineCases[] = {
+    // The stack: slot 0 is the top of a fresh stack, the first push goes to slot 1.
+    {"PushPop", kStack4, "", "#a\npush 5\npush 7\npop r0\nput r0\npop r1\nput r1\nreturn\n", kOk,
+     "75", ""},
+    {"StackOperands", kStack4, "", "#a\npush 1\npush 2\npush 3\nput s0\nput s1\nput s2\nreturn\n",
+     kOk, "321", ""},
+    {"CopyIntoTheBottomSlot", kStack4, "", "#a\ncopy s0, 3\nput s0\nreturn\n", kOk, "3", ""},
+    {"BelowTheBottomSlot", kStack4, "", "#a\ncopy s1, 3\n", kStackMisaddressing, "", ""},
+    {"AboveTheTop", kStack4, "", "#a\npush 1\nput s2\n", kStackMisaddressing, "", ""},
+    {"NoStackMisaddressed", "", "", "#a\ncopy s0, 3\n", kStackMisaddressing, "", ""},
+    {"StackFull", "StackSize = 2\n", "", "#a\npush 1\npush 2\nput s0\npush 3\n", kStackOverflow,
+     "2", ""},
+    {"NoStackPush", "", "", "#a\npush 1\n", kStackOverflow, "", ""},
+    {"PopMovesTheTopDown", kStack4, "", "#a\npush 4\npush 5\npop r0\nput s0\nput r0\nreturn\n", kOk,
+     "45", ""},
+    {"PopOfTheEmptyBottomSlot", kStack4, "", "#a\npop r0\n", kBadValueType, "",
+     "\n *** CopyVal:0 ***\n"},
+    {"PopWithoutStack", "", "", "#a\npop r0\n", kNotAllocated, "", "\n*** CopyVal ***\n"},
+    {"PopBelowTheBottom", kStack4, "", "#a\ncopy s0, 9\npop r0\nput r0\npop r1\n", kStackUnderflow,
+     "9", ""},
+    {"PushOfAnEmptyValue", kStack4, "", "#a\npush r2\n", kBadValueType, "",
+     "\n *** CopyVal:0 ***\n"},
+    {"CopyOfAnEmptyValue", kStack4, "", "#a\ncopy r0, g1\n", kBadValueType, "",
+     "\n *** CopyVal:0 ***\n"},
+    // Arithmetic.
+    {"AddToNothing", "", "", "#a\nadd r0, 1\n", kAddNonInteger, "", ""},
+    {"Add", "", "", "#a\ncopy r0, 1\nadd r0, 1\nput r0\nreturn\n", kOk, "2", ""},
+    {"AddKeepsTheSource", "", "",
+     "#a\ncopy r1, 5\ncopy r0, 1\nadd r0, r1\nput r0\nput r1\nreturn\n", kOk, "65", ""},
+    {"AddString", "", "", "#a\ncopy r0, 1\nadd r0, \"x\"\n", kAddNonInteger, "", ""},
+    {"SubOfAChar", "", "", "#a\ncopy r0, 'c'\nsub r0, 1\n", kSubNonInteger, "", ""},
+    {"Sub", "", "", "#a\ncopy g2, 3\nsub g2, 5\nput g2\nreturn\n", kOk, "-2", ""},
+    {"MulOfAString", "", "", "#a\ncopy r0, 2\nmul r0, \"x\"\n", kMulNonInteger, "", ""},
+    {"Mul", "", "", "#a\ncopy r0, 6\nmul r0, 7\nput r0\nreturn\n", kOk, "42", ""},
+    {"AddWraps", "", "", "#a\ncopy r0, 2147483647\nadd r0, 1\nput r0\nreturn\n", kOk, "-2147483648",
+     ""},
+    {"SubWraps", "", "", "#a\ncopy r0, 0\nsub r0, 2147483647\nsub r0, 2\nput r0\nreturn\n", kOk,
+     "2147483647", ""},
+    {"MulWraps", "", "",
+     "#a\ncopy r0, 65536\nmul r0, 65536\nput r0\nwriteln\ncopy r1, 2147483647\nmul r1, 2\n"
+     "put r1\nreturn\n",
+     kOk, "0\n-2", ""},
+    {"WrappedImmediate", "", "", "#a\nput 4294967295\nreturn\n", kOk, "-1", ""},
+    // Immediates are read, never written.
+    {"WriteIntoImmediate", "", "", "#a\ncopy 5, r0\n", kWriteImmediate, "", ""},
+    {"TwoImmediates", "", "", "#a\ncopy 1, 2\n", kWriteImmediate, "", ""},
+    {"FetchIntoImmediate", "", "", "#a\nfetch 5\n", kWriteImmediate, "", ""},
+    {"MoveFromImmediate", "", "", "#a\nmove r0, 5\n", kMoveImmediate, "", ""},
+    // Move takes the value over and empties its source.
+    {"MoveEmptiesTheSource", "", "", "#a\ncopy r0, 5\nmove r1, r0\nput r1\nput r0\n", kNotFinished,
+     "5", "*** PerformInstr:Unsupported value type ***\n"},
+    {"MoveOfAText", "", "", "#a\ncopy r0, \"t\"\nmove g0, r0\nmove r0, g0\nput r0\nreturn\n", kOk,
+     "\"t\"", ""},
+    {"MoveOntoItself", "", "", "#a\ncopy r0, 5\nmove r0, r0\nput r0\n", kNotFinished, "",
+     "*** PerformInstr:Unsupported value type ***\n"},
+    {"MoveOfAnEmptyValue", "", "", "#a\nmove r0, r1\nreturn\n", kOk, "", ""},
+    // Put by type, with the default delimiters and with others.
+    {"PutEachType", "", "", "#a\nput \"ab\"\nput 'c'\nput 12\nreturn\n", kOk, "\"ab\"'c'12", ""},
+    {"PutEmptyString", "", "", "#a\nput \"\"\nreturn\n", kOk, "\"\"", ""},
+    {"PutOtherDelimiters", "OutStrDelim = <\nOutCharDelim = |\n", "",
+     "#a\nput \"ab\"\nput 'c'\nreturn\n", kOk, "<ab<|c|", ""},
+    {"PutNothing", "", "", "#a\nput r0\n", kNotFinished, "",
+     "*** PerformInstr:Unsupported value type ***\n"},
+    {"PutIdentifier", "IdName = v\n", "abc", "#a\nfetch r0\nput r0\nreturn\n", kOk, "abc", ""},
+    {"PutNumber", "NumName = v\n", "0042", "#a\nfetch r0\nput r0\nreturn\n", kOk, "42", ""},
+    {"PutString", "StrName = v\nStrDelim = \"\n", "\"x y\"", "#a\nfetch r0\nput r0\nreturn\n", kOk,
+     "\"x y\"", ""},
+    {"PutCharacter", "CharName = v\nCharDelim = '\n", "'q'", "#a\nfetch r0\nput r0\nreturn\n", kOk,
+     "'q'", ""},
+    {"FetchTwice", "IdName = v\n", "abc", "#a\nfetch r0\nfetch r1\n", kNoValue, "", ""},
+    {"FetchWithoutValues", "", "", "#a\nfetch r0\n", kNoValue, "", ""},
+    // Line ends and spaces.
+    {"Writeln", "", "", "#a\nwriteln\nput 1\nwriteln\nreturn\n", kOk, "\n1\n", ""},
+    {"Spaces", "", "", "#a\nspaces 3\nput 1\nspaces 0\nput 2\nreturn\n", kOk, "   12", ""},
+    {"SpacesOfANegativeCount", "", "", "#a\ncopy r0, 0\nsub r0, 2\nspaces r0\nput 1\nreturn\n", kOk,
+     "  1", ""},
+    {"SpacesOfAString", "", "", "#a\nspaces \"3\"\n", kBadValueType, "", ""},
+    {"SpacesOfNothing", "", "", "#a\nspaces r1\n", kBadValueType, "", ""},
+    // Control.
+    {"PastTheLastInstruction", "", "", "#a\nput 1\n", kNotFinished, "1",
+     "*** PerformInstr:Unsupported instruction at 2 ***\n    Instruction: 0\n"},
+    {"RunsIntoTheNextAction", "", "", "#a\nput 1\n#b\nput 2\nreturn\n", kOk, "122", ""},
+    {"RegistersKeptAcrossActions", "", "",
+     "#a\ncopy g0, 7\ncopy r2, \"s\"\nreturn\n#b\nput g0\nput r2\nreturn\n", kOk, "7\"s\"", ""},
+    {"ActionWithoutProgram", "", "", "#b\nput 3\nreturn\n", kOk, "3", ""},
+    {"NoProgramAtAll", "", "", "", kOk, "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Machine, MachineTable, ::testing::ValuesIn(kMachineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Machine, FailureKeepsTheInstructionPointer) {
+  LoadedLanguage lang(MachineLanguage("", false, "#a\nput 1\nput 2\nput r0\n"));
+  ASSERT_EQ(lang.St, kOk);
+  TempFile target;
+  Compilation c{};
+  c.Lang = lang.Lang;
+  ASSERT_EQ(WriterCreate(c.Writer, target.Path().c_str()), kOk);
+  c.OutFile = &c.Writer;
+  ConsoleCapture capture;
+  EXPECT_EQ(PerformInstr(c, 2), kOk);
+  EXPECT_EQ(c.InstrPtr, 3);
+  EXPECT_EQ(PerformInstr(c, -1), kNotFinished);
+  EXPECT_EQ(c.InstrPtr, 3);
+  EXPECT_EQ(PerformInstr(c, 0), kNotFinished);  // nothing is assembled at 0
+  EXPECT_EQ(capture.Take(),
+            "*** PerformInstr:Unsupported value type ***\n"
+            "*** PerformInstr:Unsupported instruction at 0 ***\n    Instruction: 0\n");
+  ASSERT_EQ(WriterClose(c.Writer), kOk);
+  EXPECT_EQ(target.Read(), "2");
+  CompRelease(c);
+}
+
+TEST(Machine, ReturnDoesNotAdvance) {
+  LoadedLanguage lang(MachineLanguage("", false, "#a\nreturn\n"));
+  ASSERT_EQ(lang.St, kOk);
+  Compilation c{};
+  c.Lang = lang.Lang;
+  EXPECT_EQ(PerformInstr(c, 1), kReturnSignal);
+  EXPECT_EQ(c.InstrPtr, 1);
+  EXPECT_EQ(SemRunAction(c, 1), kOk);
+  EXPECT_EQ(SemRunAction(c, 2), kOk);  // b has no program
+}
+
+TEST(Machine, GetValAdrRejectsOtherCodes) {
+  LoadedLanguage lang(MachineLanguage("", false, "#a\nreturn\n"));
+  ASSERT_EQ(lang.St, kOk);
+  Compilation c{};
+  c.Lang = lang.Lang;
+  SemInstr instr{};
+  SemValue* at = nullptr;
+  ConsoleCapture capture;
+  EXPECT_EQ(GetValAdr(c, 11, at, instr), kNotFinished);
+  EXPECT_EQ(GetValAdr(c, 0, at, instr), kNotFinished);
+  EXPECT_EQ(capture.Take(), "*** GetValAdr ***\n*** GetValAdr ***\n");
+  ASSERT_EQ(GetValAdr(c, 10, at, instr), kOk);
+  EXPECT_EQ(at, &instr.Imm);
+  ASSERT_EQ(GetValAdr(c, 6, at, instr), kOk);
+  EXPECT_EQ(at, &c.RegR[2]);
+  ASSERT_EQ(GetValAdr(c, 7, at, instr), kOk);
+  EXPECT_EQ(at, &c.RegG[0]);
+}
+
+TEST(Machine, CopyValGivesItsOwnText) {
+  SemValue src{};
+  src.Type = kValString;
+  char text[] = "abc";
+  src.Datum.Text = text;
+  SemValue dst{};
+  ASSERT_EQ(CopyVal(&dst, &src), kOk);
+  ASSERT_EQ(dst.Type, kValString);
+  EXPECT_NE(dst.Datum.Text, text);
+  EXPECT_STREQ(dst.Datum.Text, "abc");
+  // Copying a value onto itself keeps it.
+  ASSERT_EQ(CopyVal(&dst, &dst), kOk);
+  EXPECT_STREQ(dst.Datum.Text, "abc");
+  SemClear(dst);
+  ConsoleCapture capture;
+  EXPECT_EQ(CopyVal(nullptr, &src), kNotAllocated);
+  EXPECT_EQ(capture.Take(), "\n*** CopyVal ***\n");
+}
+
+}  // namespace

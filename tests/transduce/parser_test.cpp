@@ -1,0 +1,517 @@
+// The parser, the writers of the target and the transduction run around them.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "support/support.h"
+#include "transduce/transduce.h"
+
+namespace {
+
+// The sections of a language file; empty sections are left out, except that [Keywords] always
+// follows [Productions] so that the grammar is analysed.
+struct LangText {
+  std::string config;
+  std::string terminals;
+  std::string nonterminals;
+  std::string outTerms;
+  std::string actions;
+  std::string productions;
+  std::string keywords;
+  std::string symbols;
+  std::string shapes;
+  std::string instructions;
+
+  std::string Text() const {
+    std::string s =
+        "[Language]\nStartingSymbol = S\nTerminals = 20\nNonterminals = 20\nOutTerms = 20\n"
+        "Actions = 20\nProductions = 40\nEdges = 300\nViews = 300\nNodes = 300\n"
+        "Keywords = 20\nSymbNodes = 40\nSemInsts = 40\n" +
+        config;
+    auto section = [&s](const char* header, const std::string& body) {
+      if (!body.empty()) s += std::string(header) + "\n" + body;
+    };
+    section("[Terminals]", terminals);
+    section("[Nonterminals]", nonterminals);
+    section("[OutTerms]", outTerms);
+    section("[Actions]", actions);
+    section("[Productions]", productions);
+    s += "[Keywords]\n" + keywords;
+    section("[Symbols]", symbols);
+    section("[OutShapes]", shapes);
+    section("[Instructions]", instructions);
+    return s;
+  }
+};
+
+// The sums of the worked example, extended with parentheses that write angle brackets.
+LangText Sums(const std::string& config = "Lookahead = 1\n") {
+  LangText t;
+  t.config = "StartingSymbol = Expr\nNumName = num\nEofName = eoi\n" + config;
+  t.terminals = "num\nplus\nlpar\nrpar\neoi\n";
+  t.nonterminals = "Expr\nTerm\n";
+  t.outTerms = "add\nopen\nclose\n";
+  t.actions = "wnum\nsp\n";
+  t.productions =
+      "Expr ::= [Term]\n"
+      "Expr ::= [Expr](plus)[Term]<add>{sp}\n"
+      "Term ::= (num){wnum}\n"
+      "Term ::= (lpar)<open>[Expr](rpar)<close>\n";
+  t.symbols = "plus = +\nlpar = (\nrpar = )\n";
+  t.shapes = "add = +\nopen = <\nclose = >\n";
+  t.instructions = "#wnum\nfetch r0\nput r0\nspaces 1\nreturn\n#sp\nspaces 1\nreturn\n";
+  return t;
+}
+
+// Terminals a to e are keywords of the same spelling.
+LangText Letters(const std::string& productions, const std::string& config = "") {
+  LangText t;
+  t.config = "EofName = eoi\n" + config;
+  t.terminals = "a\nb\nc\nd\ne\nx\ny\neoi\n";
+  t.nonterminals = "S\nA\n";
+  t.outTerms = "o\no1\no2\nnone\n";
+  t.productions = productions;
+  t.keywords = "a = a\nb = b\nc = c\nd = d\ne = e\nx = x\ny = y\n";
+  t.shapes = "o = o\no1 = first\no2 = second\n";
+  return t;
+}
+
+// Nonterminals S and A, and one output terminal o written as "o".
+LangText Small(const std::string& config, const std::string& terminals,
+               const std::string& productions, const std::string& keywords) {
+  LangText t;
+  t.config = config;
+  t.terminals = terminals;
+  t.nonterminals = "S\nA\n";
+  t.outTerms = "o\n";
+  t.productions = productions;
+  t.keywords = keywords;
+  t.shapes = "o = o\n";
+  return t;
+}
+
+struct RunCase {
+  const char* name;
+  LangText lang;
+  std::string source;
+  Status status;
+  std::string target;
+  std::string printed;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RunTable : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(RunTable, Transduces) {
+  const RunCase& t = GetParam();
+  LoadedLanguage lang(t.lang.Text());
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  std::string target, printed;
+  EXPECT_EQ(Transduce(*lang.Lang, t.source, &target, &printed), t.status);
+  EXPECT_EQ(target, t.target);
+  EXPECT_EQ(printed, t.printed);
+}
+
+const std::string kEoiLine = "--- checking term eoi\n";
+
+const RunCase kRunCases[] = {
+    {"WorkedRun", Sums(), "1+2+3", kOk, "1 2 + 3 + ",
+     "--- checking term plus\n--- checking term plus\n--- checking term plus\n"
+     "--- checking term plus\n" +
+         kEoiLine + kEoiLine},
+    // Each nonterminal without left recursion prints exactly one line when it ends.
+    {"OneNumber", Sums(), " 7\n", kOk, "7 ", kEoiLine + kEoiLine},
+    {"Parentheses", Sums(), "(1+2)", kOk, "<1 2 + >",
+     "... testing node #2 switching by lpar\n"
+     "--- checking term plus\n--- checking term plus\n"
+     "--- checking term rpar\n--- checking term rpar\n" +
+         kEoiLine + kEoiLine},
+    // Lookahead 2: the continuation test compares as many levels as match, plus the one that
+    // fails.
+    {"LeftRecursionLookahead2", Sums("Lookahead = 2\n"), "1+2", kOk, "1 2 + ",
+     "--- checking term plus\n--- checking term plus\n--- checking term num\n" + kEoiLine +
+         kEoiLine},
+    // A failure keeps what was written; the step that runs off the end of the list of
+    // decision nodes prints no line.
+    {"FailureKeepsTheTarget", Sums(), "1+", kWrongLookahead, "1 ",
+     "--- checking term plus\n--- checking term plus\n"
+     "... testing node #2 switching by lpar\n"},
+    {"WrongTerminal", Sums(), "(1+2", kWrongTerminal, "<1 2 + ",
+     "... testing node #2 switching by lpar\n--- checking term plus\n--- checking term plus\n" +
+         kEoiLine + kEoiLine},
+    // Text after the complete starting symbol is not examined, only its first terminal.
+    {"TrailingTextIgnored", Sums(), "1 ) 2 @", kOk, "1 ",
+     "--- checking term rpar\n--- checking term rpar\n"},
+    // A list without a decision tree is entered without looking at the source: the output
+    // terminal is written before the lexer meets the bad character.
+    {"NoDecisionTreeLooksAtNothing", Letters("S ::= <o>(a)\n"), "_", kInvalidCharacter, "o", ""},
+    {"DecisionTreeLooksFirst", Letters("S ::= <o>(a)\nS ::= (b)\n"), "_", kInvalidCharacter, "",
+     ""},
+    // The decision nodes are b (#1), c (#2) and d (#3).
+    {"DecisionFirstNode", Letters("S ::= (b)<o1>\nS ::= (c)<o2>\nS ::= (d)\n"), "b", kOk, "first",
+     kEoiLine},
+    {"DecisionOneStep", Letters("S ::= (b)<o1>\nS ::= (c)<o2>\nS ::= (d)\n"), "c", kOk, "second",
+     "... testing node #2 switching by c\n" + kEoiLine},
+    {"DecisionTwoSteps", Letters("S ::= (b)<o1>\nS ::= (c)<o2>\nS ::= (d)\n"), "d", kOk, "",
+     "... testing node #2 switching by c\n... testing node #3 switching by d\n" + kEoiLine},
+    {"DecisionBeforeFirstNode", Letters("S ::= (b)<o1>\nS ::= (c)<o2>\nS ::= (d)\n"), "a",
+     kWrongLookahead, "", ""},
+    {"DecisionBetweenNodes", Letters("S ::= (b)<o1>\nS ::= (d)<o2>\n"), "c", kWrongLookahead, "",
+     "... testing node #2 switching by d\n"},
+    {"DecisionPastLastNode", Letters("S ::= (b)<o1>\nS ::= (c)<o2>\nS ::= (d)\n"), "e",
+     kWrongLookahead, "",
+     "... testing node #2 switching by c\n... testing node #3 switching by d\n"},
+    {"DecisionAtTheEnd", Letters("S ::= (b)<o1>\nS ::= (c)<o2>\n"), "", kWrongLookahead, "",
+     "... testing node #2 switching by c\n"},
+    // Lookahead 2, settled on the first level: only one terminal is recognised before (a) is
+    // matched and the output written, so the bad character is met afterwards.
+    {"Lookahead2DecidesAtLevel1", Letters("S ::= (a)<o>(x)\nS ::= (b)(y)\n", "Lookahead = 2\n"),
+     "a _", kInvalidCharacter, "o", ""},
+    // Lookahead 2, settled on the second level: a is undecided, x (#2) and y (#3) decide.
+    {"Lookahead2DecidesAtLevel2",
+     Letters("S ::= (a)(x)<o1>\nS ::= [A](y)<o2>\nA ::= (a)\n", "Lookahead = 2\n"), "a y", kOk,
+     "second", "... testing node #3 switching by y\n--- checking term y\n--- checking term eoi\n"},
+    {"Lookahead2Level2First",
+     Letters("S ::= (a)(x)<o1>\nS ::= [A](y)<o2>\nA ::= (a)\n", "Lookahead = 2\n"), "a x", kOk,
+     "first", kEoiLine},
+    {"Lookahead2Level2Fails",
+     Letters("S ::= (a)(x)<o1>\nS ::= [A](y)<o2>\nA ::= (a)\n", "Lookahead = 2\n"), "a a",
+     kWrongLookahead, "", ""},
+    // An output terminal without a shape writes nothing and succeeds.
+    {"EmptyShape", Letters("S ::= <none>(a)<o><none>\n"), "a", kOk, "o", kEoiLine},
+    // Rounds that read only terminals already queued ahead are legitimate.
+    {"LeftRecursionLookahead2Queued",
+     Letters("S ::= [A](eoi)\nA ::= (x)\nA ::= [A](y)<o>\n", "Lookahead = 2\n"), "x y y", kOk, "oo",
+     "--- checking term y\n--- checking term y\n--- checking term y\n--- checking term eoi\n" +
+         kEoiLine + kEoiLine},
+    {"LeftRecursionNoRound",
+     Letters("S ::= [A](eoi)\nA ::= (x)\nA ::= [A](y)<o>\n", "Lookahead = 2\n"), "x", kOk, "",
+     kEoiLine + kEoiLine},
+    // Every lookahead level must match: with lookahead 3 the view string "y eoi" is shorter, so
+    // at the end of the source the round is not taken and (eoi) meets y.
+    {"ContinuationNeedsEveryLevel",
+     Letters("S ::= [A](eoi)\nA ::= (x)\nA ::= [A](y)<o>\n", "Lookahead = 3\n"), "x y",
+     kWrongTerminal, "", "--- checking term y\n" + kEoiLine + kEoiLine},
+    // The first round may follow a production that read nothing; each later round needs a
+    // terminal of the source text.
+    {"LeftRecursionAfterEmptyBase", Letters("S ::=\nS ::= [S](a)<o>\n"), "a a a", kOk, "ooo",
+     "--- checking term a\n--- checking term a\n--- checking term a\n" + kEoiLine},
+    {"LeftRecursionAfterEmptyBaseNoRound", Letters("S ::=\nS ::= [S](a)<o>\n"), "", kOk, "",
+     kEoiLine},
+    // Right recursion consumes a terminal before each new activation.
+    {"RightRecursion", Letters("S ::= (a)<o>[S]\nS ::= (b)\n"), "a a a b", kOk, "ooo",
+     "... testing node #2 switching by b\n" + kEoiLine + kEoiLine + kEoiLine + kEoiLine},
+    // Without an end-of-input terminal the end of the starting symbol meets the end of the
+    // source: 9, although everything was parsed.
+    {"NoEndOfInputTerminal", Small("", "a\n", "S ::= (a)<o>\n", "a = a\n"), "a", kEndOfFile, "o",
+     ""},
+    // A terminal the language does not name is code 0; its trace shows the name last looked up
+    // in the terminal table, here by the [Keywords] section.
+    {"TraceOfCodeZero", Letters("S ::= (a)<o>\n"), "a zz", kOk, "o", "--- checking term y\n"},
+    // Without an end-of-input terminal the views keep their lambdas; the continuation test
+    // takes a lambda only for code 0 (y lambda is in the view, y y too).
+    {"LambdaMatchesOnlyCodeZero",
+     Small("Lookahead = 2\n", "x\ny\n", "S ::= [A]<o>\nA ::= (x)\nA ::= [A](y)<o>\n",
+           "x = x\ny = y\n"),
+     "x y zz", kOk, "oo",
+     "--- checking term y\n--- checking term y\n--- checking term y\n--- checking term y\n"},
+    {"DecisionOnCodeZero", Letters("S ::= (a)\nS ::= (b)\n"), "zz", kWrongLookahead, "", ""},
+    // Without any terminal table the trace shows an empty name.
+    {"TraceWithoutTerminals", Small("IgnoreValues = yes\n", "", "S ::= <o>\n", ""), "zz", kOk, "o",
+     "--- checking term \n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Parser, RunTable, ::testing::ValuesIn(kRunCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Grammars whose parse would never end ----
+
+// Runs `body` in a child process whose files cannot grow past 16 MiB and whose CPU time is
+// limited, so that a parse that goes round for ever ends in a signal instead of filling the
+// disk. Returns the child's exit code, or 128 plus the signal that ended it.
+int RunBounded(const std::function<int()>& body) {
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    rlimit size{16 << 20, 16 << 20};
+    setrlimit(RLIMIT_FSIZE, &size);
+    rlimit cpu{30, 30};
+    setrlimit(RLIMIT_CPU, &cpu);
+    _exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class EndlessTable : public ::testing::TestWithParam<RunCase> {};
+
+// The transduction runs in a bounded child, which hands back its status, target and output.
+TEST_P(EndlessTable, FailsAtOnce) {
+  const RunCase& t = GetParam();
+  TempFile result;
+  int rc = RunBounded([&]() {
+    LoadedLanguage lang(t.lang.Text());
+    if (lang.St != kOk) return 2;
+    std::string target, printed;
+    Status st = Transduce(*lang.Lang, t.source, &target, &printed);
+    std::ofstream out(result.Path(), std::ios::binary);
+    out << st << '\n' << target << '\0' << printed;
+    return out.good() ? 0 : 3;
+  });
+  ASSERT_EQ(rc, 0);
+  std::string got = result.Read();
+  size_t line = got.find('\n'), nul = got.find('\0');
+  ASSERT_NE(nul, std::string::npos);
+  EXPECT_EQ(got.substr(0, line), std::to_string(t.status));
+  EXPECT_EQ(got.substr(line + 1, nul - line - 1), t.target);
+  EXPECT_EQ(got.substr(nul + 1), t.printed);
+}
+
+// Entered again, or a new left-recursive round begun, with no terminal of the source text
+// consumed since: 51.
+const RunCase kEndlessCases[] = {
+    // A has no production, so S is entered again and again.
+    {"MissingProductionBeforeRecursion", Letters("S ::= [A][S]\n"), "a", kNotKindAny, "", ""},
+    {"MissingProductionEmptySource", Letters("S ::= [A][S]\n"), "", kNotKindAny, "", ""},
+    // The rest reads only the end of input, which the lexer gives for ever.
+    {"LeftRecursionReadingOnlyTheEnd", Letters("S ::= (a)\nS ::= [S](eoi)<o>\n"), "a", kNotKindAny,
+     "o", kEoiLine + kEoiLine},
+    {"EmptyBaseThenOnlyTheEnd", Letters("S ::=\nS ::= [S](eoi)<o>\n"), "", kNotKindAny, "o",
+     kEoiLine + kEoiLine},
+};
+
+INSTANTIATE_TEST_SUITE_P(Parser, EndlessTable, ::testing::ValuesIn(kEndlessCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The two grammars through the built program, bounded the same way.
+TEST(EndlessProgram, FailsWith51) {
+  const struct {
+    std::string lang;
+    std::string source;
+    std::string transduce;  // standard output after "\nTransduce:\n"
+    std::string target;
+  } cases[] = {
+      {"[Language]\nStartingSymbol = S\nIdName = id\nEofName = eoi\nLookahead = 1\n"
+       "Terminals = 5\nNonterminals = 5\nProductions = 5\nEdges = 20\nViews = 20\nNodes = 20\n"
+       "[Terminals]\nid\neoi\n[Nonterminals]\nS\nA\n[Productions]\nS ::= [A][S]\n[Keywords]\n",
+       "abc def\n", "", ""},
+      {"[Language]\nStartingSymbol = A\nEofName = eoi\nLookahead = 1\nTerminals = 5\n"
+       "Nonterminals = 5\nOutTerms = 5\nProductions = 5\nEdges = 20\nViews = 20\nNodes = 20\n"
+       "Keywords = 5\n[Terminals]\nx\neoi\n[Nonterminals]\nA\n[OutTerms]\nround\n[Productions]\n"
+       "A ::= (x)\nA ::= [A](eoi)<round>\n[Keywords]\nx = x\n[OutShapes]\nround = R\n",
+       "x\n", kEoiLine + kEoiLine, "R"},
+  };
+  for (const auto& t : cases) {
+    TempFile lang(t.lang), source(t.source), target, out;
+    int rc = RunBounded([&]() {
+      if (freopen(out.Path().c_str(), "w", stdout) == nullptr) return 120;
+      execl(QUILLOP_BINARY, QUILLOP_BINARY, lang.Path().c_str(), source.Path().c_str(),
+            target.Path().c_str(), static_cast<char*>(nullptr));
+      return 121;
+    });
+    EXPECT_EQ(rc, kNotKindAny) << t.lang;
+    EXPECT_EQ(out.Read(), "\nQuillop v0.12: Language file = '" + lang.Path() +
+                              "'\n\nLangLearn:\n ... OK\n\nTransduce:\n" + t.transduce +
+                              " ... Grammar is not kind for any lookahead.\n\n\n");
+    EXPECT_EQ(target.Read(), t.target);
+  }
+}
+
+// ---- Argument and code checks ----
+
+TEST(Parser, EmptyLanguageHasNoNonterminals) {
+  LoadedLanguage lang("");
+  ASSERT_EQ(lang.St, kOk);
+  std::string target, printed;
+  EXPECT_EQ(Transduce(*lang.Lang, "x", &target, &printed), kNotAllocated);
+  EXPECT_EQ(printed, "*** Parse ***\n Nonterminal space\n");
+  EXPECT_EQ(target, "");
+}
+
+TEST(Parser, NonterminalCodeOutOfRange) {
+  LoadedLanguage lang(Sums().Text());
+  ASSERT_EQ(lang.St, kOk);
+  TempFile source("1");
+  Compilation c{};
+  c.Lang = lang.Lang;
+  c.InName = source.Path().c_str();
+  ASSERT_EQ(LexOpen(c), kOk);
+  EXPECT_EQ(Parse(c, 0), kBadNonterminalCode);
+  EXPECT_EQ(Parse(c, lang.Lang->Nonterminals.Max + 1), kBadNonterminalCode);
+  EXPECT_EQ(Parse(c, -1), kBadNonterminalCode);
+  EXPECT_EQ(c.TermCount, 0);  // nothing was read
+  LexClose(c);
+  CompRelease(c);
+}
+
+// ---- Writers ----
+
+TEST(Writers, WriteToTheTarget) {
+  LoadedLanguage lang(Sums().Text());
+  ASSERT_EQ(lang.St, kOk);
+  TempFile target;
+  Compilation c{};
+  c.Lang = lang.Lang;
+  EXPECT_EQ(OutWriteStr(c, "x"), kWriteError);  // no target open
+  EXPECT_EQ(OutWriteInt(c, 1), kWriteError);
+  EXPECT_EQ(OutWriteChar(c, 'x'), kWriteError);
+  EXPECT_EQ(OutWriteSpaces(c, 1), kWriteError);
+  EXPECT_EQ(OutWriteSpaces(c, 0), kOk);  // writes nothing, so needs no target
+  ASSERT_EQ(WriterCreate(c.Writer, target.Path().c_str()), kOk);
+  c.OutFile = &c.Writer;
+  EXPECT_EQ(OutWriteStr(c, "ab"), kOk);
+  EXPECT_EQ(OutWriteInt(c, -2147483647 - 1), kOk);
+  EXPECT_EQ(OutWriteChar(c, '|'), kOk);
+  EXPECT_EQ(OutWriteInt(c, 0), kOk);
+  EXPECT_EQ(OutWriteSpaces(c, -3), kOk);
+  EXPECT_EQ(OutWriteSpaces(c, 2), kOk);
+  EXPECT_EQ(OutWriteStr(c, ""), kOk);
+  EXPECT_EQ(OutTWrite(c, 1), kOk);
+  EXPECT_EQ(OutTWrite(c, 0), kBadOutTermCode);
+  EXPECT_EQ(OutTWrite(c, 4), kBadOutTermCode);  // three output terminals
+  EXPECT_EQ(OutTWrite(c, 3), kOk);
+  EXPECT_EQ(OutWriteSpaces(c, 100), kOk);
+  ASSERT_EQ(WriterClose(c.Writer), kOk);
+  EXPECT_EQ(target.Read(), "ab-2147483648|0     +>" + std::string(100, ' '));
+}
+
+TEST(Writers, NoOutputTerminalTable) {
+  LoadedLanguage bare("[Language]\nNonterminals = 1\n[Nonterminals]\n");
+  Compilation c{};
+  c.Lang = bare.Lang;
+  EXPECT_EQ(OutTWrite(c, 1), kNotAllocated);
+}
+
+// ---- Files of the run ----
+
+// The number of file descriptors this process holds open.
+int OpenFiles() {
+  int n = 0;
+  DIR* d = opendir("/proc/self/fd");
+  if (d == nullptr) return -1;
+  while (readdir(d) != nullptr) ++n;
+  closedir(d);
+  return n;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+TEST(CompRun, FullDiskGives5) {
+  LoadedLanguage lang(Sums().Text());
+  ASSERT_EQ(lang.St, kOk);
+  TempFile source("1+2+3");
+  ConsoleCapture capture;
+  EXPECT_EQ(CompRun(*lang.Lang, source.Path().c_str(), "/dev/full"), kWriteError);
+}
+
+TEST(CompRun, FullDiskWithoutOutputSucceeds) {
+  LoadedLanguage lang(Letters("S ::= (a)<none>\n").Text());
+  ASSERT_EQ(lang.St, kOk);
+  TempFile source("a");
+  ConsoleCapture capture;
+  EXPECT_EQ(CompRun(*lang.Lang, source.Path().c_str(), "/dev/full"), kOk);
+}
+
+TEST(CompRun, TargetThatCannotBeCreated) {
+  LoadedLanguage lang(Sums().Text());
+  ASSERT_EQ(lang.St, kOk);
+  TempFile source("1");
+  ConsoleCapture capture;
+  int before = OpenFiles();
+  EXPECT_EQ(CompRun(*lang.Lang, source.Path().c_str(), "/nonexistent-dir/target"), kCannotCreate);
+  EXPECT_EQ(capture.Take(), "");
+  EXPECT_EQ(OpenFiles(), before);  // the source was closed again
+}
+
+TEST(CompRun, MissingSourceCreatesNoTarget) {
+  LoadedLanguage lang(Sums().Text());
+  ASSERT_EQ(lang.St, kOk);
+  TempFile dir;
+  std::string target = dir.Path() + ".target";
+  ConsoleCapture capture;
+  int before = OpenFiles();
+  EXPECT_EQ(CompRun(*lang.Lang, (dir.Path() + ".missing").c_str(), target.c_str()), kCannotOpen);
+  EXPECT_EQ(capture.Take(), "");
+  EXPECT_FALSE(Exists(target));
+  EXPECT_EQ(OpenFiles(), before);
+}
+
+TEST(CompRun, FailureClosesBothFiles) {
+  LoadedLanguage lang(Sums().Text());
+  ASSERT_EQ(lang.St, kOk);
+  int before = OpenFiles();
+  std::string target;
+  EXPECT_EQ(Transduce(*lang.Lang, "1+2+", &target, nullptr), kWrongLookahead);
+  EXPECT_EQ(target, "1 2 + ");
+  EXPECT_EQ(OpenFiles(), before);
+}
+
+TEST(CompRun, ExistingTargetIsTruncated) {
+  LoadedLanguage lang(Sums().Text());
+  ASSERT_EQ(lang.St, kOk);
+  TempFile source("9");
+  TempFile target(std::string(100, 'z'));
+  ConsoleCapture capture;
+  EXPECT_EQ(CompRun(*lang.Lang, source.Path().c_str(), target.Path().c_str()), kOk);
+  EXPECT_EQ(target.Read(), "9 ");
+}
+
+// ---- A source nested a million levels deep, through the built program ----
+
+TEST(DeepNesting, MillionParentheses) {
+  constexpr int kDepth = 1000000;
+  TempFile lang(Sums().Text());
+  std::string source = std::string(kDepth, '(') + "1+2" + std::string(kDepth, ')');
+  TempFile src(source);
+  TempFile target;
+  TempFile out;
+  std::string command = std::string(QUILLOP_BINARY) + " " + lang.Path() + " " + src.Path() + " " +
+                        target.Path() + " >" + out.Path();
+  int rc = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(rc)) << rc;
+  EXPECT_EQ(WEXITSTATUS(rc), 0);
+
+  std::string got = target.Read();
+  ASSERT_EQ(got.size(), 2u * kDepth + 6);
+  EXPECT_EQ(got.substr(0, 4), "<<<<");
+  EXPECT_EQ(got.find_first_not_of('<'), static_cast<size_t>(kDepth));
+  EXPECT_EQ(got.substr(kDepth, 6), "1 2 + ");
+  EXPECT_EQ(got.find_first_not_of('>', kDepth + 6), std::string::npos);
+
+  std::ifstream printed(out.Path(), std::ios::binary | std::ios::ate);
+  std::string end = kEoiLine + kEoiLine + " ... OK\n";
+  auto size = static_cast<std::streamoff>(printed.tellg());
+  ASSERT_GT(size, static_cast<std::streamoff>(end.size()));
+  printed.seekg(size - static_cast<std::streamoff>(end.size()));
+  std::string last(end.size(), '\0');
+  printed.read(last.data(), static_cast<std::streamsize>(last.size()));
+  EXPECT_EQ(last, end);
+}
+
+// Nesting that is never closed fails with its syntax status at the end, without a crash.
+TEST(DeepNesting, MillionUnclosedParentheses) {
+  constexpr size_t kDepth = 1000000;
+  LoadedLanguage lang(Sums().Text());
+  ASSERT_EQ(lang.St, kOk);
+  std::string target;
+  EXPECT_EQ(Transduce(*lang.Lang, std::string(kDepth, '('), &target, nullptr), kWrongLookahead);
+  EXPECT_EQ(target, std::string(kDepth, '<'));
+}
+
+}  // namespace

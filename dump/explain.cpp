@@ -164,8 +164,12 @@ void ExplainNotKind(Status st, const Language& lang, const char* langName) {
 
 void ExplainLoad(Status st, const Language* lang, const char* langName) {
   fflush(stdout);
-  std::string head = std::string(langName);
-  if (gDiag.LoadLine > 0) head += ":" + std::to_string(gDiag.LoadLine);
+  std::string head = langName;
+  if (gDiag.LoadLine > 0) {
+    char number[24];
+    snprintf(number, sizeof number, ":%lld", static_cast<long long>(gDiag.LoadLine));
+    head += number;
+  }
   if (gDiag.Detail[0] != '\0') {
     fprintf(stderr, "%s: %s: %s\n", head.c_str(), StatusText(st), gDiag.Detail);
   } else {

@@ -17,48 +17,11 @@ Status CharFetch(Compilation& c) {
   return kOk;
 }
 
-Status CharAhead(Compilation& c, unsigned char& ch, int32_t position) {
-  while (c.CharCount < position) {
-    Status st = CharFetch(c);
-    if (st != kOk) return st;
-  }
-  ch = c.CharBuf[position];
-  return kOk;
-}
-
-namespace {
-
-// Counts a consumed character into the place of the input.
-inline void Consumed(Compilation& c, unsigned char ch) {
-  ++c.Offset;
-  if (ch == '\n') {
-    ++c.Line;
-    c.LineStart = c.Offset;
-  }
-}
-
-}  // namespace
-
-Status CharSkip(Compilation& c, int32_t count) {
+Status CharFillTo(Compilation& c, int32_t count) {
   while (c.CharCount < count) {
     Status st = CharFetch(c);
     if (st != kOk) return st;
   }
-  for (int32_t i = 1; i <= count; ++i) Consumed(c, c.CharBuf[i]);
-  c.CharCount -= count;
-  memmove(c.CharBuf + 1, c.CharBuf + 1 + count, static_cast<size_t>(c.CharCount));
-  return kOk;
-}
-
-Status CharRead(Compilation& c, unsigned char& ch) {
-  if (c.CharCount < 1) {
-    Status st = CharFetch(c);
-    if (st != kOk) return st;
-  }
-  ch = c.CharBuf[1];
-  Consumed(c, ch);
-  --c.CharCount;
-  memmove(c.CharBuf + 1, c.CharBuf + 2, static_cast<size_t>(c.CharCount));
   return kOk;
 }
 

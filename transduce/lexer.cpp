@@ -161,7 +161,7 @@ void LexFailed(Compilation& c, Status st, unsigned char first) {
 
 Status LexGetTerm(Compilation& c) {
   const Language& lang = *c.Lang;
-  unsigned char ch;
+  unsigned char ch = 0;
   Status st = CharAhead(c, ch, 1);
   while (st == kOk && IsWhite(ch)) {
     st = CharSkip(c, 1);

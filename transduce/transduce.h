@@ -65,9 +65,50 @@ struct Compilation {
 Status CompRun(Language& lang, const char* sourceName, const char* targetName);
 Status CompTerm(Compilation& c, const char* sourceName);
 Status CharFetch(Compilation& c);
-Status CharAhead(Compilation& c, unsigned char& ch, int32_t position);
-Status CharSkip(Compilation& c, int32_t count);
-Status CharRead(Compilation& c, unsigned char& ch);
+// Fetches until `count` characters are buffered (84 beyond five).
+Status CharFillTo(Compilation& c, int32_t count);
+
+// Counts a consumed character into the place of the input.
+inline void CharConsumed(Compilation& c, unsigned char ch) {
+  ++c.Offset;
+  if (ch == '\n') {
+    ++c.Line;
+    c.LineStart = c.Offset;
+  }
+}
+
+// The character input is on the lexer's hot path: the buffered cases stay inline.
+inline Status CharAhead(Compilation& c, unsigned char& ch, int32_t position) {
+  if (c.CharCount < position) {
+    Status st = CharFillTo(c, position);
+    if (st != kOk) return st;
+  }
+  ch = c.CharBuf[position];
+  return kOk;
+}
+
+inline Status CharSkip(Compilation& c, int32_t count) {
+  if (c.CharCount < count) {
+    Status st = CharFillTo(c, count);
+    if (st != kOk) return st;
+  }
+  for (int32_t i = 1; i <= count; ++i) CharConsumed(c, c.CharBuf[i]);
+  c.CharCount -= count;
+  for (int32_t i = 1; i <= c.CharCount; ++i) c.CharBuf[i] = c.CharBuf[i + count];
+  return kOk;
+}
+
+inline Status CharRead(Compilation& c, unsigned char& ch) {
+  if (c.CharCount < 1) {
+    Status st = CharFetch(c);
+    if (st != kOk) return st;
+  }
+  ch = c.CharBuf[1];
+  CharConsumed(c, ch);
+  --c.CharCount;
+  for (int32_t i = 1; i <= c.CharCount; ++i) c.CharBuf[i] = c.CharBuf[i + 1];
+  return kOk;
+}
 Status LexOpen(Compilation& c);
 Status LexClose(Compilation& c);
 // Releases the values, the stack and the parse stack of a compilation.

@@ -5,18 +5,6 @@
 #include "driver/memory.h"
 #include "transduce/transduce.h"
 
-Status CharFetch(Compilation& c) {
-  if (c.InFile == nullptr) return kFileNotOpen;
-  if (c.CharCount >= 5) return kCharBufferFull;
-  int b = ReaderGet(*c.InFile);
-  if (b < 0) {
-    if (c.InFile->Failed) return kReadError;
-    b = kEndOfInput;
-  }
-  c.CharBuf[++c.CharCount] = static_cast<unsigned char>(b);
-  return kOk;
-}
-
 Status CharFillTo(Compilation& c, int32_t count) {
   while (c.CharCount < count) {
     Status st = CharFetch(c);
@@ -62,6 +50,44 @@ void CompRelease(Compilation& c) {
   c.Frames = nullptr;
   free(c.OpenStart);
   c.OpenStart = nullptr;
+  free(c.TraceText);
+  free(c.TraceAt);
+  free(c.TraceLen);
+  free(c.SwitchLen);
+  c.TraceText = nullptr;
+  c.TraceAt = nullptr;
+  c.TraceLen = c.SwitchLen = nullptr;
+}
+
+Status CompTraceTexts(Compilation& c) {
+  const Table<TermEntry>& terms = c.Lang->Terminals;
+  size_t count = static_cast<size_t>(terms.Last) + 1;
+  static const char kCheck[] = "--- checking term ";
+  static const char kSwitch[] = " switching by ";
+  size_t per = sizeof kCheck - 1 + kNameMax + 1 + sizeof kSwitch - 1 + kNameMax + 1;
+  c.TraceText = static_cast<char*>(malloc(count * per));
+  c.TraceAt = static_cast<uint32_t*>(malloc(count * sizeof(uint32_t)));
+  c.TraceLen = static_cast<uint16_t*>(malloc(count * sizeof(uint16_t)));
+  c.SwitchLen = static_cast<uint16_t*>(malloc(count * sizeof(uint16_t)));
+  if (!c.TraceText || !c.TraceAt || !c.TraceLen || !c.SwitchLen) return kNoMemory;
+  size_t at = 0;
+  for (size_t t = 0; t < count; ++t) {
+    const char* name = terms.Exists() ? terms[static_cast<int32_t>(t)].Name : "";
+    size_t n = strlen(name);
+    c.TraceAt[t] = static_cast<uint32_t>(at);
+    char* p = c.TraceText + at;
+    memcpy(p, kCheck, sizeof kCheck - 1);
+    memcpy(p + sizeof kCheck - 1, name, n);
+    p[sizeof kCheck - 1 + n] = '\n';
+    c.TraceLen[t] = static_cast<uint16_t>(sizeof kCheck + n);
+    char* q = p + c.TraceLen[t];
+    memcpy(q, kSwitch, sizeof kSwitch - 1);
+    memcpy(q + sizeof kSwitch - 1, name, n);
+    q[sizeof kSwitch - 1 + n] = '\n';
+    c.SwitchLen[t] = static_cast<uint16_t>(sizeof kSwitch + n);
+    at += c.TraceLen[t] + c.SwitchLen[t];
+  }
+  return kOk;
 }
 
 Status CompRun(Language& lang, const char* sourceName, const char* targetName) {
@@ -77,7 +103,8 @@ Status CompRun(Language& lang, const char* sourceName, const char* targetName) {
     c.StackSlots = slots;
     c.StackTop = 0;
   }
-  Status st = LexOpen(c);
+  Status st = CompTraceTexts(c);
+  if (st == kOk) st = LexOpen(c);
   if (st != kOk) {
     CompRelease(c);
     return st;

@@ -10,6 +10,31 @@ const char* TermName(const Language& lang, int32_t term) {
   return lang.Terminals.Exists() ? lang.Terminals[term].Name : "";
 }
 
+// "--- checking term %s\n" for terminal `term`.
+inline void TraceCheck(Compilation& c, int32_t term) {
+  if (c.TraceText != nullptr && term >= 0 && term <= c.Lang->Terminals.Last) {
+    ConWrite(c.TraceText + c.TraceAt[term], c.TraceLen[term]);
+    return;
+  }
+  ConWrite("--- checking term ", 18);
+  ConPuts(TermName(*c.Lang, term));
+  ConPutc('\n');
+}
+
+// "... testing node #%d switching by %s\n" for a node and its terminal.
+inline void TraceNode(Compilation& c, int32_t node, int32_t term) {
+  char number[12];
+  ConWrite("... testing node #", 18);
+  ConWrite(number, FormatInt(node, number));
+  if (c.TraceText != nullptr && term >= 0 && term <= c.Lang->Terminals.Last) {
+    ConWrite(c.TraceText + c.TraceAt[term] + c.TraceLen[term], c.SwitchLen[term]);
+    return;
+  }
+  ConWrite(" switching by ", 14);
+  ConPuts(TermName(*c.Lang, term));
+  ConPutc('\n');
+}
+
 // Records the nonterminals from the open activation of `nont` to the frame entering it again.
 void RecordReentry(const Compilation& c, int64_t top, int32_t nont) {
   int64_t from = top - 1;
@@ -90,15 +115,7 @@ Status Parse(Compilation& c, int32_t nont) {
       if (st != kOk) return st;
       while (node != 0 && lang.Nodes[node].Term < t) {
         node = lang.Nodes[node].Altr;
-        if (node != 0) {
-          // "... testing node #%d switching by %s\n", without the cost of formatting
-          char number[12];
-          ConWrite("... testing node #", 18);
-          ConWrite(number, FormatInt(node, number));
-          ConWrite(" switching by ", 14);
-          ConPuts(TermName(lang, lang.Nodes[node].Term));
-          ConPutc('\n');
-        }
+        if (node != 0) TraceNode(c, node, lang.Nodes[node].Term);
       }
       if (node == 0 || lang.Nodes[node].Term > t) {
         gDiag.Kind = kDiagSyntax;
@@ -178,9 +195,7 @@ Status ValidView(Compilation& c, int32_t view, bool& valid) {
     int32_t t = 0;
     Status st = LexTermAhead(c, t, i);
     if (st != kOk) return st;
-    ConWrite("--- checking term ", 18);
-    ConPuts(TermName(lang, t));
-    ConPutc('\n');
+    TraceCheck(c, t);
     while (view != 0 && lang.Views[view].Term < t) view = lang.Views[view].Altr;
     if (view == 0 || lang.Views[view].Term > t) {
       valid = false;

@@ -58,13 +58,34 @@ struct Compilation {
   SourcePlace TokStart;   // the terminal being recognised
   SourcePlace TermAt[6];  // the queued terminals, in step with TermBuf
   SourcePlace LastRead;   // the terminal consumed last
+
+  // The trace texts of every terminal code, made once per run: "--- checking term NAME\n" and
+  // " switching by NAME\n", at TraceAt[t] with lengths TraceLen[t] and SwitchLen[t].
+  char* TraceText;
+  uint32_t* TraceAt;
+  uint16_t* TraceLen;
+  uint16_t* SwitchLen;
 };
+
+// Makes the trace texts of the language's terminals (1 without memory).
+Status CompTraceTexts(Compilation& c);
 
 // ---- Compilation and character input ----
 
 Status CompRun(Language& lang, const char* sourceName, const char* targetName);
 Status CompTerm(Compilation& c, const char* sourceName);
-Status CharFetch(Compilation& c);
+// Appends the next source byte, or the end-of-input character, to the character buffer.
+inline Status CharFetch(Compilation& c) {
+  if (c.InFile == nullptr) return kFileNotOpen;
+  if (c.CharCount >= 5) return kCharBufferFull;
+  int b = ReaderGet(*c.InFile);
+  if (b < 0) {
+    if (c.InFile->Failed) return kReadError;
+    b = kEndOfInput;
+  }
+  c.CharBuf[++c.CharCount] = static_cast<unsigned char>(b);
+  return kOk;
+}
 // Fetches until `count` characters are buffered (84 beyond five).
 Status CharFillTo(Compilation& c, int32_t count);
 

@@ -164,9 +164,12 @@ Status ProdLine(Language& lang, const char* line) {
   gDiag.CaretBase = right;
   gDiag.CaretBaseColumn = static_cast<int32_t>(sign - line);
   if (right[0] == '[' && strncmp(right + 1, left, n) == 0 && right[n + 1] == ']') {
-    return ProdIns(lang, &e.RecEdgeRoot, right + n + 2, prod);
+    st = ProdIns(lang, &e.RecEdgeRoot, right + n + 2, prod);
+  } else {
+    st = ProdIns(lang, &e.EdgeRoot, right, prod);
   }
-  return ProdIns(lang, &e.EdgeRoot, right, prod);
+  gDiag.CaretBase = nullptr;  // `right` ends here
+  return st;
 }
 
 Status EdgeCopy(Language& lang, int32_t* head, int32_t source) {
@@ -252,8 +255,10 @@ Status ProdLeave(LanguageHandle handle) {
   pthread_attr_t attr;
   pthread_t thread;
   bool started = false;
-  if (pthread_attr_init(&attr) == 0) {
-    started = pthread_attr_setstacksize(&attr, kAnalysisStack) == 0 &&
+  // Ask for a smaller stack when the large one cannot be had.
+  for (size_t stack = kAnalysisStack; !started && stack >= (size_t{16} << 20); stack /= 4) {
+    if (pthread_attr_init(&attr) != 0) break;
+    started = pthread_attr_setstacksize(&attr, stack) == 0 &&
               pthread_create(&thread, &attr, RunAnalysis, &job) == 0;
     pthread_attr_destroy(&attr);
   }

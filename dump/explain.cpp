@@ -16,6 +16,12 @@
 
 namespace {
 
+// Only a regular file can be read a second time (a pipe or FIFO would block or be empty).
+bool IsRegularFile(const char* name) {
+  struct stat st;
+  return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 const char* Name(const Table<TermEntry>& t, int32_t code) {
   return t.Exists() && code >= 0 && code <= t.Last ? t[code].Name : "?";
 }
@@ -36,7 +42,7 @@ FileLine FindDeclaration(const char* langName, int row, const char* key, int com
                          long before) {
   FileLine found;
   ByteReader in;
-  if (ReaderOpen(in, langName) != kOk) return found;
+  if (!IsRegularFile(langName) || ReaderOpen(in, langName) != kOk) return found;
   char line[kLineMax + 1], trimmed[kLineMax + 1], name[kLineMax + 1], value[kLineMax + 1];
   int current = 0;
   long count = 0;
@@ -191,7 +197,8 @@ namespace {
 
 // Reads the source line that starts at `lineStart`, when the source is a regular file.
 bool SourceLine(const char* sourceName, uint64_t lineStart, std::string& text) {
-  int fd = open(sourceName, O_RDONLY | O_CLOEXEC);
+  if (!IsRegularFile(sourceName)) return false;
+  int fd = open(sourceName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -80,6 +80,7 @@ Status ReadLines(LanguageHandle handle, Language& lang, ByteReader& in, ByteWrit
       c = ReaderGet(in);
     }
     line[len] = '\0';
+    if (in.Failed) return kReadError;  // the line was cut by the failure: do not handle it
     ++count;
     if (listing != nullptr) WriterPrintf(*listing, "CFG: %ld '%s'\n", count, line);
     CfgTrim(trimmed, line);

@@ -94,6 +94,8 @@ Status CompRun(Language& lang, const char* sourceName, const char* targetName) {
   DiagClear();
   Compilation c;
   memset(&c, 0, sizeof c);
+  c.Reader.Fd = -1;
+  c.Writer.Fd = -1;
   c.Lang = &lang;
   c.InName = sourceName;
   if (lang.StackSize > 0 && lang.SemInsts.Last > 0) {

@@ -182,9 +182,9 @@ Status LexGetTerm(Compilation& c) {
     st = LexIdentifier(c, ch);
   } else if (IsDigit(ch)) {
     st = LexNumber(c, ch);
-  } else if (lang.UseStrings && static_cast<char>(ch) == lang.StrDelim) {
+  } else if (lang.UseStrings && lang.StrDelim != '\0' && static_cast<char>(ch) == lang.StrDelim) {
     st = LexString(c);
-  } else if (lang.UseChars && static_cast<char>(ch) == lang.CharDelim) {
+  } else if (lang.UseChars && lang.CharDelim != '\0' && static_cast<char>(ch) == lang.CharDelim) {
     st = LexCharacter(c);
   } else {
     st = LexSymbol(c, ch);

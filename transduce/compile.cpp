@@ -54,6 +54,12 @@ void CompRelease(Compilation& c) {
   free(c.TraceAt);
   free(c.TraceLen);
   free(c.SwitchLen);
+  free(c.NodeTrace);
+  free(c.NodeTraceAt);
+  free(c.KwdSlots);
+  c.NodeTrace = nullptr;
+  c.NodeTraceAt = nullptr;
+  c.KwdSlots = nullptr;
   c.TraceText = nullptr;
   c.TraceAt = nullptr;
   c.TraceLen = c.SwitchLen = nullptr;
@@ -86,6 +92,44 @@ Status CompTraceTexts(Compilation& c) {
     q[sizeof kSwitch - 1 + n] = '\n';
     c.SwitchLen[t] = static_cast<uint16_t>(sizeof kSwitch + n);
     at += c.TraceLen[t] + c.SwitchLen[t];
+  }
+  // One line per decision node, so that a step along a node list is one copy.
+  const Table<Node>& nodes = c.Lang->Nodes;
+  size_t nodeCount = nodes.Exists() ? static_cast<size_t>(nodes.Last) : 0;
+  c.NodeTrace = static_cast<char*>(malloc(nodeCount * (18 + 11 + sizeof kSwitch + kNameMax) + 1));
+  c.NodeTraceAt = static_cast<uint32_t*>(malloc((nodeCount + 2) * sizeof(uint32_t)));
+  if (!c.NodeTrace || !c.NodeTraceAt) return kNoMemory;
+  size_t pos = 0;
+  c.NodeTraceAt[0] = c.NodeTraceAt[1] = 0;
+  for (size_t n = 1; n <= nodeCount; ++n) {
+    int32_t term = nodes[static_cast<int32_t>(n)].Term;
+    char* p = c.NodeTrace + pos;
+    memcpy(p, "... testing node #", 18);
+    size_t len = 18 + FormatInt(static_cast<int32_t>(n), p + 18);
+    if (term >= 0 && term < static_cast<int32_t>(count)) {
+      memcpy(p + len, c.TraceText + c.TraceAt[term] + c.TraceLen[term], c.SwitchLen[term]);
+      len += c.SwitchLen[term];
+    } else {
+      memcpy(p + len, kSwitch, sizeof kSwitch - 1);
+      len += sizeof kSwitch - 1;
+      p[len++] = '\n';
+    }
+    pos += len;
+    c.NodeTraceAt[n + 1] = static_cast<uint32_t>(pos);
+  }
+  // The keywords by hash; a text is looked up on its first 25 characters, like KwdGetCode.
+  const Table<KeywordEntry>& kwds = c.Lang->Keywords;
+  if (kwds.Exists() && kwds.Last > 0) {
+    uint32_t slots = 16;
+    while (slots < 2u * static_cast<uint32_t>(kwds.Last)) slots *= 2;
+    c.KwdSlots = static_cast<int32_t*>(calloc(slots, sizeof(int32_t)));
+    if (c.KwdSlots == nullptr) return kNoMemory;
+    c.KwdMask = slots - 1;
+    for (int32_t k = 1; k <= kwds.Last; ++k) {
+      uint32_t i = KwdHash(kwds[k].Shape) & c.KwdMask;
+      while (c.KwdSlots[i] != 0) i = (i + 1) & c.KwdMask;
+      c.KwdSlots[i] = k;
+    }
   }
   return kOk;
 }

@@ -26,16 +26,27 @@ Status LexIdentifier(Compilation& c, unsigned char ch) {
   while (IsLetter(ch) || IsDigit(ch)) {
     if (len == kLexemeMax) return kIdentifierTooLong;
     text[len++] = static_cast<char>(ch);
-    Status st = CharSkip(c, 1);
-    if (st == kOk) st = CharAhead(c, ch, 1);
+    Status st = CharStep(c, ch);
     if (st != kOk) return st;
   }
   text[len] = '\0';
   int32_t keyword = 0;
-  Status st = KwdGetCode(*c.Lang, text, keyword);
-  if (st != kOk) return st;
+  if (c.KwdSlots != nullptr) {
+    // Same answer as KwdGetCode (keyword texts are unique on their first 25 characters).
+    const Table<KeywordEntry>& kwds = c.Lang->Keywords;
+    for (uint32_t i = KwdHash(text) & c.KwdMask; c.KwdSlots[i] != 0; i = (i + 1) & c.KwdMask) {
+      const KeywordEntry& k = kwds[c.KwdSlots[i]];
+      if (strncmp(k.Shape, text, kNameMax) == 0) {
+        keyword = k.Term;
+        break;
+      }
+    }
+  } else {
+    Status st = KwdGetCode(*c.Lang, text, keyword);
+    if (st != kOk) return st;
+  }
   if (keyword != 0) return AddFromText(c, keyword);
-  st = AddFromText(c, c.Lang->IdCode);
+  Status st = AddFromText(c, c.Lang->IdCode);
   if (st != kOk) return st;
   return LexStore(c, kValIdent, text);
 }
@@ -47,8 +58,7 @@ Status LexNumber(Compilation& c, unsigned char ch) {
     if (digits == kLexemeMax) return kNumberTooLong;
     ++digits;
     value = value * 10u + static_cast<uint32_t>(ch - '0');
-    Status st = CharSkip(c, 1);
-    if (st == kOk) st = CharAhead(c, ch, 1);
+    Status st = CharStep(c, ch);
     if (st != kOk) return st;
   }
   Status st = AddFromText(c, c.Lang->NumCode);
@@ -163,10 +173,7 @@ Status LexGetTerm(Compilation& c) {
   const Language& lang = *c.Lang;
   unsigned char ch = 0;
   Status st = CharAhead(c, ch, 1);
-  while (st == kOk && IsWhite(ch)) {
-    st = CharSkip(c, 1);
-    if (st == kOk) st = CharAhead(c, ch, 1);
-  }
+  while (st == kOk && IsWhite(ch)) st = CharStep(c, ch);
   if (st != kOk) return st;
   c.TokStart = SourcePlace{c.Offset, c.Line, c.LineStart, 0};
   if (ch == kEndOfInput) {
@@ -252,30 +259,4 @@ Status LexStoreChar(Compilation& c, char ch) {
   v.Type = kValChar;
   v.Datum.Char = static_cast<signed char>(ch);
   return StoreValue(c, v);
-}
-
-Status LexReadTerm(Compilation& c, int32_t& term) {
-  if (c.TermCount == 0) {
-    Status st = LexGetTerm(c);
-    if (st != kOk) return st;
-  }
-  term = c.TermBuf[0];
-  c.LastRead = c.TermAt[0];
-  --c.TermCount;
-  memmove(c.TermBuf, c.TermBuf + 1, static_cast<size_t>(c.TermCount) * sizeof(int32_t));
-  memmove(c.TermAt, c.TermAt + 1, static_cast<size_t>(c.TermCount) * sizeof(SourcePlace));
-  if (c.TermReal > 0) {
-    --c.TermReal;
-    ++c.Consumed;
-  }
-  return kOk;
-}
-
-Status LexTermAhead(Compilation& c, int32_t& term, int32_t k) {
-  while (c.TermCount < k) {
-    Status st = LexGetTerm(c);
-    if (st != kOk) return st;
-  }
-  term = c.TermBuf[k - 1];
-  return kOk;
 }

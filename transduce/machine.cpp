@@ -53,6 +53,23 @@ Status SemFetch(Compilation& c, SemValue& dst) {
   return kOk;
 }
 
+namespace {
+
+// The location an operand names; the fast part of GetValAdr.
+inline Status Locate(Compilation& c, int32_t operand, SemValue*& location, SemInstr& instr) {
+  if (operand >= 4 && operand <= 6) {
+    location = &c.RegR[operand - 4];
+    return kOk;
+  }
+  if (operand == kOperandImmediate) {
+    location = &instr.Imm;
+    return kOk;
+  }
+  return GetValAdr(c, operand, location, instr);
+}
+
+}  // namespace
+
 Status GetValAdr(Compilation& c, int32_t operand, SemValue*& location, SemInstr& instr) {
   if (operand >= 1 && operand <= 3) {
     int64_t slot = static_cast<int64_t>(c.StackTop) - (operand - 1);
@@ -116,8 +133,10 @@ Status Put(Compilation& c, const SemValue* s) {
 
 }  // namespace
 
-Status PerformInstr(Compilation& c, int32_t number) {
-  if (number >= 0) c.InstrPtr = number;
+namespace {
+
+// Executes the instruction at InstrPtr; PerformInstr and the action runner share it.
+inline Status Step(Compilation& c) {
   const Table<SemInstr>& table = c.Lang->SemInsts;
   static SemInstr none{};  // a number with nothing assembled there reads as an empty one
   SemInstr& in = table.Exists() && c.InstrPtr >= 1 && c.InstrPtr <= table.Last
@@ -129,11 +148,11 @@ Status PerformInstr(Compilation& c, int32_t number) {
   Status st;
   if (use & 2) {
     if (in.Dst == kOperandImmediate) return kWriteImmediate;
-    st = GetValAdr(c, in.Dst, d, in);
+    st = Locate(c, in.Dst, d, in);
     if (st != kOk) return st;
   }
   if (use & 1) {
-    st = GetValAdr(c, in.Src, s, in);
+    st = Locate(c, in.Src, s, in);
     if (st != kOk) return st;
   }
   switch (in.Opcode) {
@@ -194,10 +213,19 @@ Status PerformInstr(Compilation& c, int32_t number) {
   return kOk;
 }
 
+}  // namespace
+
+Status PerformInstr(Compilation& c, int32_t number) {
+  if (number >= 0) c.InstrPtr = number;
+  return Step(c);
+}
+
 Status SemRunAction(Compilation& c, int32_t action) {
   int32_t first = c.Lang->Actions[action].FirstInstr;
   if (first == 0) return kOk;
-  Status st = PerformInstr(c, first);
-  while (st == kOk) st = PerformInstr(c, -1);
+  c.InstrPtr = first;
+  Status st;
+  do st = Step(c);
+  while (st == kOk);
   return st == kReturnSignal ? kOk : st;
 }

@@ -23,6 +23,10 @@ inline void TraceCheck(Compilation& c, int32_t term) {
 
 // "... testing node #%d switching by %s\n" for a node and its terminal.
 inline void TraceNode(Compilation& c, int32_t node, int32_t term) {
+  if (c.NodeTraceAt != nullptr && node <= c.Lang->Nodes.Last) {
+    ConWrite(c.NodeTrace + c.NodeTraceAt[node], c.NodeTraceAt[node + 1] - c.NodeTraceAt[node]);
+    return;
+  }
   char number[12];
   ConWrite("... testing node #", 18);
   ConWrite(number, FormatInt(node, number));
@@ -101,96 +105,125 @@ Status Parse(Compilation& c, int32_t nont) {
   }
   int64_t depth = 0;
   Status st = PushFrame(c, depth, nont);
-  while (st == kOk && depth > 0) {
+  if (st != kOk) return st;
+  const Edge* edges = lang.Edges.Entries;
+  const Node* nodes = lang.Nodes.Entries;
+  while (depth > 0) {
     ParseFrame& f = c.Frames[depth - 1];
-    if (f.Edge == 0) {
-      PopFrame(c, depth);
-      continue;
-    }
-    // Decide among the alternatives by the lookahead terminals.
-    int32_t level = f.Node;  // first node of the level being searched
-    for (int32_t node = f.Node, k = 1; node != 0; ++k) {
-      int32_t t = 0;
-      st = LexTermAhead(c, t, k);
-      if (st != kOk) return st;
-      while (node != 0 && lang.Nodes[node].Term < t) {
-        node = lang.Nodes[node].Altr;
-        if (node != 0) TraceNode(c, node, lang.Nodes[node].Term);
-      }
-      if (node == 0 || lang.Nodes[node].Term > t) {
-        gDiag.Kind = kDiagSyntax;
-        gDiag.Place = c.TermAt[k - 1];
-        gDiag.Found = t;
-        gDiag.Accepted = level;
-        gDiag.InNont = f.Nont;
-        return kWrongLookahead;
-      }
-      if (lang.Nodes[node].Edge != 0) {
-        f.Edge = lang.Nodes[node].Edge;
+    // The frame's place is kept in locals while the frame is on top, and written back only
+    // when a nested nonterminal is entered.
+    int32_t edge = f.Edge;
+    int32_t node = f.Node;
+    for (;;) {
+      if (edge == 0) {
+        PopFrame(c, depth);
         break;
       }
-      node = lang.Nodes[node].Next;
-      level = node;
-    }
-    const Edge e = lang.Edges[f.Edge];
-    switch (e.WhoAmI) {
-      case kTermEdge:
-        st = LexMatchTerm(c, e.Code);
-        if (st == kWrongTerminal) gDiag.InNont = f.Nont;
-        break;
-      case kNontEdge:
-        if (e.Code < 1 || e.Code > lang.Nonterminals.Max) return kBadNonterminalCode;
-        f.Edge = e.Next;
-        f.Node = e.Node;
-        st = PushFrame(c, depth, e.Code);
-        continue;
-      case kActionEdge:
-        st = SemRunAction(c, e.Code);
-        if (st != kOk && gDiag.Kind == kDiagNone) {
-          gDiag.Kind = kDiagText;
-          gDiag.Action = e.Code;
-          gDiag.Instr = c.InstrPtr;
-          gDiag.InNont = f.Nont;
-          gDiag.Place = c.LastRead;
+      if (node != 0) {
+        // Decide among the alternatives by the lookahead terminals.
+        int32_t level = node;  // first node of the level being searched
+        for (int32_t k = 1; node != 0; ++k) {
+          int32_t t = 0;
+          st = LexTermAhead(c, t, k);
+          if (st != kOk) return st;
+          while (node != 0 && nodes[node].Term < t) {
+            node = nodes[node].Altr;
+            if (node != 0) TraceNode(c, node, nodes[node].Term);
+          }
+          if (node == 0 || nodes[node].Term > t) {
+            gDiag.Kind = kDiagSyntax;
+            gDiag.Place = c.TermAt[k - 1];
+            gDiag.Found = t;
+            gDiag.Accepted = level;
+            gDiag.InNont = f.Nont;
+            return kWrongLookahead;
+          }
+          if (nodes[node].Edge != 0) {
+            edge = nodes[node].Edge;
+            break;
+          }
+          node = nodes[node].Next;
+          level = node;
         }
-        break;
-      case kOutTermEdge:
-        st = OutTWrite(c, e.Code);
-        break;
-      case kEndEdge: {
-        bool valid = false;
-        st = ValidView(c, lang.Nonterminals[f.Nont].DLRF, valid);
-        if (st != kOk) return st;
-        if (!valid) {
-          f.Edge = 0;
+      }
+      const Edge& e = edges[edge];
+      switch (e.WhoAmI) {
+        case kTermEdge:
+          st = LexMatchTerm(c, e.Code);
+          if (st != kOk) {
+            if (st == kWrongTerminal) gDiag.InNont = f.Nont;
+            return st;
+          }
+          break;
+        case kNontEdge:
+          if (e.Code < 1 || e.Code > lang.Nonterminals.Max) return kBadNonterminalCode;
+          f.Edge = e.Next;
+          f.Node = e.Node;
+          st = PushFrame(c, depth, e.Code);
+          if (st != kOk) return st;
+          break;
+        case kActionEdge:
+          st = SemRunAction(c, e.Code);
+          if (st != kOk) {
+            if (gDiag.Kind == kDiagNone) {
+              gDiag.Kind = kDiagText;
+              gDiag.Action = e.Code;
+              gDiag.Instr = c.InstrPtr;
+              gDiag.InNont = f.Nont;
+              gDiag.Place = c.LastRead;
+            }
+            return st;
+          }
+          break;
+        case kOutTermEdge:
+          st = OutTWrite(c, e.Code);
+          if (st != kOk) return st;
+          break;
+        case kEndEdge: {
+          bool valid = false;
+          const NontEntry& n = lang.Nonterminals[f.Nont];
+          st = ValidView(c, n.DLRF, valid);
+          if (st != kOk) return st;
+          if (!valid) {
+            edge = 0;
+            continue;
+          }
+          // A new left-recursive round needs a source terminal since the previous one began;
+          // the first round may follow a production that read nothing (a list's empty base).
+          if (f.RoundStart != kNoRound && c.Consumed == f.RoundStart) {
+            gDiag.Kind = kDiagNotKind;
+            gDiag.EndOwner = f.Nont;
+            gDiag.Place = c.TermCount > 0 ? c.TermAt[0] : c.LastRead;
+            DiagText("a new left-recursive round of %s would begin without a source terminal "
+                     "read since the previous one", n.Name);
+            return kNotKindAny;
+          }
+          f.RoundStart = c.Consumed;
+          edge = n.RecEdgeRoot;
+          node = n.RecNodeRoot;
           continue;
         }
-        // A new left-recursive round needs a source terminal since the previous one began; the
-        // first round may follow a production that read nothing (a list's empty base case).
-        if (f.RoundStart != kNoRound && c.Consumed == f.RoundStart) {
-          gDiag.Kind = kDiagNotKind;
-          gDiag.EndOwner = f.Nont;
-          gDiag.Place = c.TermCount > 0 ? c.TermAt[0] : c.LastRead;
-          DiagText("a new left-recursive round of %s would begin without a source terminal read "
-                   "since the previous one", lang.Nonterminals[f.Nont].Name);
-          return kNotKindAny;
-        }
-        f.RoundStart = c.Consumed;
-        f.Edge = lang.Nonterminals[f.Nont].RecEdgeRoot;
-        f.Node = lang.Nonterminals[f.Nont].RecNodeRoot;
-        continue;
+        default:
+          return kBadEdgeType;
       }
-      default:
-        return kBadEdgeType;
+      if (e.WhoAmI == kNontEdge) break;  // go on with the frame just pushed
+      node = e.Node;
+      edge = e.Next;
     }
-    f.Edge = e.Next;
-    f.Node = e.Node;
   }
-  return st;
+  return kOk;
 }
 
 Status ValidView(Compilation& c, int32_t view, bool& valid) {
   const Language& lang = *c.Lang;
+  if (view == 0) {  // most production ends: one terminal looked at, never valid
+    int32_t t = 0;
+    Status st = LexTermAhead(c, t, 1);
+    if (st != kOk) return st;
+    TraceCheck(c, t);
+    valid = false;
+    return kOk;
+  }
   for (int32_t i = 1; i <= lang.Lookahead; ++i) {
     int32_t t = 0;
     Status st = LexTermAhead(c, t, i);
@@ -248,6 +281,7 @@ Status OutWriteSpaces(Compilation& c, int32_t count) {
   if (n == 0) return kOk;
   if (c.OutFile == nullptr) return kWriteError;
   static const char kBlanks[] = "                                                                ";
+  if (n < sizeof kBlanks) return WriterPut(*c.OutFile, kBlanks, n) ? kOk : kWriteError;
   while (n > 0) {
     uint32_t part = n < sizeof kBlanks - 1 ? n : sizeof kBlanks - 1;
     if (!WriterPut(*c.OutFile, kBlanks, part)) return kWriteError;

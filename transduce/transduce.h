@@ -65,7 +65,22 @@ struct Compilation {
   uint32_t* TraceAt;
   uint16_t* TraceLen;
   uint16_t* SwitchLen;
+  // "... testing node #N switching by NAME\n" of every decision node, at NodeTraceAt[n].
+  char* NodeTrace;
+  uint32_t* NodeTraceAt;  // Nodes.Last + 2 offsets: line n spans [at[n], at[n+1])
+  // Keyword lookup by hash: slots hold keyword entry numbers, 0 = empty; KwdMask + 1 slots.
+  int32_t* KwdSlots;
+  uint32_t KwdMask;
 };
+
+// Hash of a keyword text over its significant characters.
+inline uint32_t KwdHash(const char* text) {
+  uint32_t h = 2166136261u;
+  for (int i = 0; i < kNameMax && text[i] != '\0'; ++i) {
+    h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+  }
+  return h;
+}
 
 // Makes the trace texts of the language's terminals (1 without memory).
 Status CompTraceTexts(Compilation& c);
@@ -119,6 +134,28 @@ inline Status CharSkip(Compilation& c, int32_t count) {
   return kOk;
 }
 
+// CharSkip of 1 and then CharAhead of position 1: consumes the next character and gives the one
+// after it. The lexer's loops over identifiers, numbers and white space run on this.
+inline Status CharStep(Compilation& c, unsigned char& ch) {
+  if (c.CharCount == 1 && c.InFile != nullptr) {
+    CharConsumed(c, c.CharBuf[1]);
+    ByteReader& r = *c.InFile;
+    int b = r.Pos < r.Len ? r.Buf[r.Pos++] : ReaderFill(r);
+    if (b < 0) {
+      if (r.Failed) {
+        c.CharCount = 0;
+        return kReadError;
+      }
+      b = kEndOfInput;
+    }
+    ch = c.CharBuf[1] = static_cast<unsigned char>(b);
+    return kOk;
+  }
+  Status st = CharSkip(c, 1);
+  if (st != kOk) return st;
+  return CharAhead(c, ch, 1);
+}
+
 inline Status CharRead(Compilation& c, unsigned char& ch) {
   if (c.CharCount < 1) {
     Status st = CharFetch(c);
@@ -138,8 +175,36 @@ void CompRelease(Compilation& c);
 // ---- Lexer ----
 
 Status LexGetTerm(Compilation& c);
-Status LexReadTerm(Compilation& c, int32_t& term);
-Status LexTermAhead(Compilation& c, int32_t& term, int32_t k);
+
+// Consumes the oldest queued terminal, recognising one first when the queue is empty.
+inline Status LexReadTerm(Compilation& c, int32_t& term) {
+  if (c.TermCount == 0) {
+    Status st = LexGetTerm(c);
+    if (st != kOk) return st;
+  }
+  term = c.TermBuf[0];
+  c.LastRead = c.TermAt[0];
+  --c.TermCount;
+  for (int32_t i = 0; i < c.TermCount; ++i) {
+    c.TermBuf[i] = c.TermBuf[i + 1];
+    c.TermAt[i] = c.TermAt[i + 1];
+  }
+  if (c.TermReal > 0) {
+    --c.TermReal;
+    ++c.Consumed;
+  }
+  return kOk;
+}
+
+// The k-th queued terminal (1 = the next), recognising terminals until k are queued.
+inline Status LexTermAhead(Compilation& c, int32_t& term, int32_t k) {
+  while (c.TermCount < k) {
+    Status st = LexGetTerm(c);
+    if (st != kOk) return st;
+  }
+  term = c.TermBuf[k - 1];
+  return kOk;
+}
 Status LexAdd(Compilation& c, int32_t term);
 Status LexStore(Compilation& c, int32_t type, const char* text);
 Status LexStoreInt(Compilation& c, int32_t value);

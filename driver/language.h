@@ -1,4 +1,3 @@
-// TEMPORARY NOTE TO THE ENGINEERS WORKING IN THIS TREE NOW: before changing anything read /tmp/common_rules.txt (own build dir, no commits, no git add/stash/checkout/reset, no mention of the spec in files, test rules).
 // The Language record and the entries of its eleven tables.
 //
 // Every table is an array numbered from 1; an entry's number is its code, and 0 means "none"

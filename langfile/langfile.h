@@ -1,4 +1,3 @@
-// TEMPORARY NOTE TO THE ENGINEERS WORKING IN THIS TREE NOW: before changing anything read /tmp/common_rules.txt (own build dir, no commits, no git add/stash/checkout/reset, no mention of the spec in files, test rules).
 // The language file reader: the loader and section switch, the shared text operations, and
 // the operations of the [Language], name, keyword, symbol and shape sections.
 #pragma once

@@ -1,5 +1,4 @@
 #!/usr/bin/env bash
-# TEMPORARY NOTE TO THE ENGINEERS WORKING IN THIS TREE NOW: before changing anything read /tmp/common_rules.txt (own build dir, no commits, no git add/stash/checkout/reset, no mention of the spec in files, test rules).
 # Runs one end-to-end case folder against the built program and compares what it produced.
 #
 # A case folder holds the inputs (any files) and the expectations:

@@ -26,8 +26,10 @@ Status ProdNew(Language& lang, const char* text, int32_t nont, int32_t& prod) {
   while (strncmp(t[i].Text, text, kProdTextMax) != 0) --i;
   if (i != 0) {
     prod = i;
-    DiagText("the production is given twice (productions are compared over their first %d "
-             "characters)", kProdTextMax);
+    DiagText(
+        "the production is given twice (productions are compared over their first %d "
+        "characters)",
+        kProdTextMax);
     gDiag.Kind = kDiagDuplicate;
     gDiag.DupRow = 6;
     CopyCut(gDiag.DupKey, text, kProdTextMax);
@@ -55,8 +57,9 @@ Status EdgeScan(Language& lang, const char* text, const char*& rest, int32_t& co
     if (text[0] == ' ' || text[0] == '\t') {
       DiagText("items are written one directly after the other, without blanks");
     } else {
-      DiagText("an item begins with '(' (terminal), '[' (nonterminal), '{' (action) or '<' "
-               "(output terminal)");
+      DiagText(
+          "an item begins with '(' (terminal), '[' (nonterminal), '{' (action) or '<' "
+          "(output terminal)");
     }
     return kLeftDelimExpected;
   }
@@ -72,10 +75,18 @@ Status EdgeScan(Language& lang, const char* text, const char*& rest, int32_t& co
   CopyCut(name, text + 1, n < kNameMax ? n : kNameMax);
   Status st;
   switch (k) {
-    case 0: st = TermGetCode(lang, name, code); break;
-    case 1: st = NontGetCode(lang, name, code); break;
-    case 2: st = SemAGetCode(lang, name, code); break;
-    default: st = OutTGetCode(lang, name, code); break;
+    case 0:
+      st = TermGetCode(lang, name, code);
+      break;
+    case 1:
+      st = NontGetCode(lang, name, code);
+      break;
+    case 2:
+      st = SemAGetCode(lang, name, code);
+      break;
+    default:
+      st = OutTGetCode(lang, name, code);
+      break;
   }
   if (st != kOk) {
     DiagCaretAt(text);
@@ -96,8 +107,10 @@ Status EdgeNew(Language& lang, int32_t* link) {
     if (TableMake(t) != kOk) return kNoMemory;
   }
   if (t.Last >= t.Max) {
-    DiagText("the production and follow trees need more than %d edges (Edges = %d in "
-             "[Language])", static_cast<int>(t.Max), static_cast<int>(t.Max));
+    DiagText(
+        "the production and follow trees need more than %d edges (Edges = %d in "
+        "[Language])",
+        static_cast<int>(t.Max), static_cast<int>(t.Max));
     return kTooManyEdges;
   }
   *link = ++t.Last;

@@ -104,9 +104,10 @@ Status NodeFromView(Language& lang, int32_t* head, int32_t view, int32_t label, 
           for (int32_t n = 1; n <= lang.Nonterminals.Last; ++n) {
             if (lang.Nonterminals[n].PureDLRF == pdlrf) gDiag.EndOwner = n;
           }
-          DiagText("a left-recursive production of %s can go on without reading a terminal, "
-                   "so %s could repeat without end",
-                   lang.Nonterminals[gDiag.EndOwner].Name, lang.Nonterminals[gDiag.EndOwner].Name);
+          DiagText(
+              "a left-recursive production of %s can go on without reading a terminal, "
+              "so %s could repeat without end",
+              lang.Nonterminals[gDiag.EndOwner].Name, lang.Nonterminals[gDiag.EndOwner].Name);
           return kNotKindAny;
         }
         st = NodeFromView(lang, head, pdlrf, label, depth, cont, pdlrf, ext);

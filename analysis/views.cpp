@@ -1,6 +1,6 @@
-#include "analysis/analysis.h"
 #include <cstdlib>
 
+#include "analysis/analysis.h"
 #include "driver/console.h"
 #include "driver/diag.h"
 #include "driver/memory.h"
@@ -48,6 +48,15 @@ void RecordChain(int32_t nont, int32_t depth) {
   for (int64_t i = from; i < top; ++i) gDiag.Chain[gDiag.ChainLen++] = gExpanding[i].Nont;
   gDiag.Chain[gDiag.ChainLen++] = nont;
   gDiag.Nont = nont;
+}
+
+// Whether the list from `first` holds, before member `m`, an end edge of a production of `owner`.
+bool EndWalkedBefore(const Language& lang, int32_t first, int32_t m, int32_t owner) {
+  for (int32_t o = first; o != m; o = lang.Edges[o].Altr) {
+    const Edge& e = lang.Edges[o];
+    if (e.WhoAmI == kEndEdge && lang.Productions[e.Code].Nont == owner) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -118,7 +127,8 @@ Status ViewMakeOne(Language& lang, int32_t edge, int32_t* head, int32_t depth,
       case kTermEdge: {
         int32_t v = 0;
         st = ViewIns(lang, head, e.Code, v);
-        if (st == kOk) st = ViewMakeOne(lang, e.Next, &lang.Views[v].Next, depth - 1, stack, follow);
+        if (st == kOk)
+          st = ViewMakeOne(lang, e.Next, &lang.Views[v].Next, depth - 1, stack, follow);
         break;
       }
       case kNontEdge: {
@@ -141,6 +151,10 @@ Status ViewMakeOne(Language& lang, int32_t edge, int32_t* head, int32_t depth,
         break;
       case kEndEdge: {
         int32_t owner = lang.Productions[e.Code].Nont;
+        // An earlier end of this list with the same owner has made exactly this walk, from the
+        // same marks, and entered all it finds: walking it again adds nothing, and repeated
+        // for every level of a chain of follow trees it would take exponential time.
+        if (EndWalkedBefore(lang, edge, m, owner)) break;
         unsigned char& mark = Mark(lang.EndMarks, owner, depth);
         if (mark) return kOk;  // this end and the later members of the list are not walked
         mark = 1;

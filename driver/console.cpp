@@ -5,7 +5,9 @@
 ConsoleBuffer gConsole = {{}, 0, nullptr};
 
 namespace {
-FILE* Sink() { return gConsole.Sink ? gConsole.Sink : stdout; }
+FILE* Sink() {
+  return gConsole.Sink ? gConsole.Sink : stdout;
+}
 }  // namespace
 
 void ConFlush() {

@@ -33,7 +33,9 @@ inline void ConWrite(const char* data, size_t n) {
     ConWriteSlow(data, n);
   }
 }
-inline void ConPuts(const char* s) { ConWrite(s, strlen(s)); }
+inline void ConPuts(const char* s) {
+  ConWrite(s, strlen(s));
+}
 inline void ConPutc(char c) {
   if (gConsole.Used == sizeof(gConsole.Data)) ConFlush();
   gConsole.Data[gConsole.Used++] = c;

@@ -17,11 +17,11 @@ struct SourcePlace {
 
 enum DiagKind : int32_t {
   kDiagNone = 0,
-  kDiagText,        // a detail text only
-  kDiagDuplicate,   // a name, production, keyword or symbol given twice
-  kDiagNotKind,     // the kind test failed (52) or a nonterminal is entered again (51)
-  kDiagSyntax,      // the source does not fit the grammar (59, 60)
-  kDiagLexical,     // the lexer failed at a character or literal
+  kDiagText,       // a detail text only
+  kDiagDuplicate,  // a name, production, keyword or symbol given twice
+  kDiagNotKind,    // the kind test failed (52) or a nonterminal is entered again (51)
+  kDiagSyntax,     // the source does not fit the grammar (59, 60)
+  kDiagLexical,    // the lexer failed at a character or literal
 };
 
 constexpr int kDiagTextMax = 600;
@@ -40,29 +40,29 @@ struct Diagnostic {
   char DupKey[320];
   int32_t DupCompare;  // characters compared, 0 = all
   // The kind test.
-  int32_t Nont;              // nonterminal whose list failed or that is entered again
-  int32_t Recursive;         // 1 when the list lies in the left-recursive tree
+  int32_t Nont;                // nonterminal whose list failed or that is entered again
+  int32_t Recursive;           // 1 when the list lies in the left-recursive tree
   int32_t Path[kDiagPathMax];  // edges leading to the list
   int32_t PathLen;
-  int32_t Terms[6];          // the lookahead string both members need
+  int32_t Terms[6];  // the lookahead string both members need
   int32_t TermLen;
-  int32_t MemberA, MemberB;  // the member that has the string and the one that wants it too
+  int32_t MemberA, MemberB;      // the member that has the string and the one that wants it too
   int32_t Chain[kDiagChainMax];  // nonterminals entered again without a terminal between
   int32_t ChainLen;
-  int32_t EndOwner;          // for a production end followed again: its nonterminal
+  int32_t EndOwner;  // for a production end followed again: its nonterminal
   // The source.
   SourcePlace Place;
-  int32_t Found;         // terminal code found
-  int32_t Wanted;        // terminal code wanted by an edge, 0 none
-  int32_t Accepted;      // first node of the decision list that did not accept, 0 none
-  int32_t InNont;        // nonterminal being parsed
-  int32_t Character;     // character concerned, -1 none
-  int32_t Action;        // semantic action running, 0 none
-  int32_t Instr;         // its instruction, 0 none
+  int32_t Found;      // terminal code found
+  int32_t Wanted;     // terminal code wanted by an edge, 0 none
+  int32_t Accepted;   // first node of the decision list that did not accept, 0 none
+  int32_t InNont;     // nonterminal being parsed
+  int32_t Character;  // character concerned, -1 none
+  int32_t Action;     // semantic action running, 0 none
+  int32_t Instr;      // its instruction, 0 none
   // The language file: the line being handled when the load failed.
-  int64_t LoadLine;      // as the listing counts it; 0 when the load did not fail on a line
-  char LoadText[320];    // that line, trimmed
-  int32_t LoadRow;       // the section row current then
+  int64_t LoadLine;    // as the listing counts it; 0 when the load did not fail on a line
+  char LoadText[320];  // that line, trimmed
+  int32_t LoadRow;     // the section row current then
 };
 
 extern Diagnostic gDiag;

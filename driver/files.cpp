@@ -1,7 +1,5 @@
 #include "driver/files.h"
 
-#include "driver/diag.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "driver/diag.h"
 
 namespace {
 constexpr size_t kReadBuf = 1 << 16;

@@ -7,11 +7,11 @@
 
 // Reads a file (or a block of memory) byte by byte through a large buffer.
 struct ByteReader {
-  int Fd;                    // -1 when reading from memory or when closed
-  unsigned char* Buf;        // owned buffer for a file; the caller's bytes for memory
-  size_t Pos, Len;           // next byte and end of the bytes in Buf
-  bool Owned;                // Buf was allocated here
-  bool Failed;               // a read failed
+  int Fd;              // -1 when reading from memory or when closed
+  unsigned char* Buf;  // owned buffer for a file; the caller's bytes for memory
+  size_t Pos, Len;     // next byte and end of the bytes in Buf
+  bool Owned;          // Buf was allocated here
+  bool Failed;         // a read failed
 };
 
 // Opens a file for reading: 3 when it cannot be opened or is a directory, 1 without memory.
@@ -20,7 +20,9 @@ Status ReaderOpen(ByteReader& r, const char* name);
 void ReaderOpenMem(ByteReader& r, const void* data, size_t n);
 // Refills the buffer; returns the next byte, or -1 at the end of the input or after an error.
 int ReaderFill(ByteReader& r);
-inline int ReaderGet(ByteReader& r) { return r.Pos < r.Len ? r.Buf[r.Pos++] : ReaderFill(r); }
+inline int ReaderGet(ByteReader& r) {
+  return r.Pos < r.Len ? r.Buf[r.Pos++] : ReaderFill(r);
+}
 // Closes the file and releases the buffer: 7 when closing fails.
 Status ReaderClose(ByteReader& r);
 

@@ -14,8 +14,8 @@
 
 using LanguageHandle = int32_t;
 
-constexpr int kNameMax = 25;    // significant characters of a declared name
-constexpr int kShapeMax = 50;   // characters of an output terminal's shape
+constexpr int kNameMax = 25;       // significant characters of a declared name
+constexpr int kShapeMax = 50;      // characters of an output terminal's shape
 constexpr int kProdTextMax = 150;  // characters of a production's text
 
 // Terminal: code = entry number.

@@ -12,8 +12,8 @@ constexpr size_t kMapFrom = size_t{1} << 20;
 void* ZeroAlloc(size_t bytes) {
   if (bytes == 0) bytes = 1;
   if (bytes < kMapFrom) return calloc(1, bytes);
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                 -1, 0);
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   return p == MAP_FAILED ? nullptr : p;
 }
 

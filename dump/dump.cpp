@@ -8,7 +8,9 @@
 
 namespace {
 
-const char* Bool(int32_t flag) { return flag ? "True" : "False"; }
+const char* Bool(int32_t flag) {
+  return flag ? "True" : "False";
+}
 
 const char* TermName(const Language& lang, int32_t term) {
   if (!lang.Terminals.Exists() || term < 0 || term > lang.Terminals.Max) return "";

@@ -38,8 +38,7 @@ struct FileLine {
 // Reads the language file again by the loader's line model and returns the first line before
 // `before` in section `row` whose key equals `key` (over `compare` characters, 0 = all). The key
 // of a name or production line is the line; of a keyword or symbol line, its text after '='.
-FileLine FindDeclaration(const char* langName, int row, const char* key, int compare,
-                         long before) {
+FileLine FindDeclaration(const char* langName, int row, const char* key, int compare, long before) {
   FileLine found;
   ByteReader in;
   if (!IsRegularFile(langName) || ReaderOpen(in, langName) != kOk) return found;
@@ -69,8 +68,8 @@ FileLine FindDeclaration(const char* langName, int row, const char* key, int com
       if (row == 7 || row == 8) {
         k = CfgSplitAssign(name, value, trimmed) == kOk ? value : "";
       }
-      bool same = compare == 0 ? strcmp(k, key) == 0
-                               : strncmp(k, key, static_cast<size_t>(compare)) == 0;
+      bool same =
+          compare == 0 ? strcmp(k, key) == 0 : strncmp(k, key, static_cast<size_t>(compare)) == 0;
       if (same) {
         found.Number = count;
         found.Text = trimmed;
@@ -103,7 +102,8 @@ int32_t ProductionThrough(const Language& lang, int32_t e) {
 
 std::string Label(const Language& lang, int32_t e) {
   char label[kLabelMax + 1] = "";
-  if (e >= 1 && e <= lang.Edges.Last) EdgeLabel(lang, lang.Edges[e].WhoAmI, lang.Edges[e].Code, label);
+  if (e >= 1 && e <= lang.Edges.Last)
+    EdgeLabel(lang, lang.Edges[e].WhoAmI, lang.Edges[e].Code, label);
   return label;
 }
 
@@ -142,8 +142,9 @@ void ExplainNotKind(Status st, const Language& lang, const char* langName) {
             gDiag.Recursive ? "left-recursive " : "");
     ExplainMember(lang, langName, "this alternative has it", gDiag.MemberA);
     ExplainMember(lang, langName, "this one needs it too", gDiag.MemberB);
-    fprintf(stderr, "  a larger Lookahead, or productions that part earlier, can tell them "
-                    "apart%s\n",
+    fprintf(stderr,
+            "  a larger Lookahead, or productions that part earlier, can tell them "
+            "apart%s\n",
             gDiag.MemberB != 0 && lang.Edges[gDiag.MemberB].WhoAmI == kEndEdge
                 ? "; Extended = yes lets the first one keep the lookahead"
                 : "");
@@ -161,8 +162,9 @@ void ExplainNotKind(Status st, const Language& lang, const char* langName) {
       fprintf(stderr, "  (found while following what may come after %s)\n",
               Name(nonts, gDiag.EndOwner));
     }
-    fprintf(stderr, "  only direct left recursion (N ::= [N]...) is allowed; rewrite the chain "
-                    "so that a terminal comes first\n");
+    fprintf(stderr,
+            "  only direct left recursion (N ::= [N]...) is allowed; rewrite the chain "
+            "so that a terminal comes first\n");
   }
 }
 
@@ -183,8 +185,8 @@ void ExplainLoad(Status st, const Language* lang, const char* langName) {
   }
   if (gDiag.LoadLine > 0) ShowLine(gDiag.LoadText, gDiag.Column);
   if (gDiag.Kind == kDiagDuplicate) {
-    FileLine first = FindDeclaration(langName, gDiag.DupRow, gDiag.DupKey, gDiag.DupCompare,
-                                     gDiag.LoadLine);
+    FileLine first =
+        FindDeclaration(langName, gDiag.DupRow, gDiag.DupKey, gDiag.DupCompare, gDiag.LoadLine);
     if (first.Number > 0) {
       fprintf(stderr, "%s:%ld: note: first given here\n", langName, first.Number);
       ShowLine(first.Text.c_str(), -1);
@@ -249,7 +251,8 @@ void ExplainTransduce(Status st, const Language& lang, const char* sourceName) {
       text = line.substr(static_cast<size_t>(at.Offset - at.LineStart), at.Length);
     }
     if (gDiag.Found == 0) {
-      why = "found '" + text + "', for which the language names no terminal (see IdName, NumName, "
+      why = "found '" + text +
+            "', for which the language names no terminal (see IdName, NumName, "
             "CharName and StrName)";
     } else {
       why = "found " + std::string(Name(terms, gDiag.Found));
@@ -287,9 +290,9 @@ void ExplainTransduce(Status st, const Language& lang, const char* sourceName) {
     why = why.empty() ? where : where + ": " + why;
   }
   if (at.Line > 0) {
-    fprintf(stderr, "%s:%llu:%llu: %s%s%s\n", sourceName,
-            static_cast<unsigned long long>(at.Line), static_cast<unsigned long long>(column),
-            StatusText(st), why.empty() ? "" : ": ", why.c_str());
+    fprintf(stderr, "%s:%llu:%llu: %s%s%s\n", sourceName, static_cast<unsigned long long>(at.Line),
+            static_cast<unsigned long long>(column), StatusText(st), why.empty() ? "" : ": ",
+            why.c_str());
   } else {
     fprintf(stderr, "%s: %s%s%s\n", sourceName, StatusText(st), why.empty() ? "" : ": ",
             why.c_str());

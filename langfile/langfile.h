@@ -9,8 +9,8 @@
 
 // ---- Loader ----
 
-constexpr size_t kLineMax = 303;      // characters of one language-file line
-constexpr size_t kNamePartMax = 51;   // characters before "=" or "::=", before trimming
+constexpr size_t kLineMax = 303;     // characters of one language-file line
+constexpr size_t kNamePartMax = 51;  // characters before "=" or "::=", before trimming
 
 // Allocates a slot and reads the language file into it; writes the listing when listName is
 // not empty. On 3 (file not openable) the slot is released and handle is 0.

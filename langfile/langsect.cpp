@@ -87,8 +87,11 @@ Status LangLine(Language& lang, const char* line) {
         return kOk;
       case kYesNo: {
         Status st = CfgYesNo(value, *reinterpret_cast<int32_t*>(field));
-        if (st != kOk) DiagText("%s takes yes or no (also y, true, t, +, 1 / n, false, f, -, 0), "
-                                "not '%s'", v.Name, value);
+        if (st != kOk)
+          DiagText(
+              "%s takes yes or no (also y, true, t, +, 1 / n, false, f, -, 0), "
+              "not '%s'",
+              v.Name, value);
         return st;
       }
       case kInteger:
@@ -128,7 +131,8 @@ Status LangLeave(LanguageHandle handle) {
   if (lang->CharName[0] != '\0') {
     lang->UseChars = 1;
     if (lang->CharDelim == '\0') {
-      ConPuts("Warning: characters used but no character delimiter specified - therefore set to `'`\n");
+      ConPuts(
+          "Warning: characters used but no character delimiter specified - therefore set to `'`\n");
       lang->CharDelim = '\'';
     }
   }

@@ -45,10 +45,11 @@ Status CfgSection(LanguageHandle handle, const char* header, int& row) {
       if (strcasecmp(header, CfgSections[r].Header) == 0) earlier = r;
     }
     if (earlier > 0) {
-      DiagText("%s cannot come after %s: the sections must follow the order [Language], "
-               "[Terminals], [Nonterminals], [OutTerms], [Actions], [Productions], [Keywords], "
-               "[Symbols], [OutShapes], [Instructions]",
-               CfgSections[earlier].Header, CfgSections[row].Header);
+      DiagText(
+          "%s cannot come after %s: the sections must follow the order [Language], "
+          "[Terminals], [Nonterminals], [OutTerms], [Actions], [Productions], [Keywords], "
+          "[Symbols], [OutShapes], [Instructions]",
+          CfgSections[earlier].Header, CfgSections[row].Header);
     } else {
       DiagText("'%s' is not a section header", header);
     }

@@ -14,17 +14,32 @@ struct NameCodes {
   const char* What;     // for diagnostics: what a name of the table is
   const char* Section;  // and where it is declared
   const char* Capacity;
-  int32_t Row;          // the section's row in the section table
+  int32_t Row;  // the section's row in the section table
 };
 
-constexpr NameCodes kTermCodes{kUnknownTerminal, kTooManyTerminals, kTerminalDefined,
-                               "terminal", "[Terminals]", "Terminals", 2};
-constexpr NameCodes kNontCodes{kUnknownNonterminal, kTooManyNonterminals, kNonterminalDefined,
-                               "nonterminal", "[Nonterminals]", "Nonterminals", 3};
-constexpr NameCodes kOutTCodes{kUnknownOutTerm, kTooManyOutTerms, kOutTermDefined,
-                               "output terminal", "[OutTerms]", "OutTerms", 4};
-constexpr NameCodes kSemACodes{kUnknownAction, kTooManyActions, kActionDefined,
-                               "semantic action", "[Actions]", "Actions", 5};
+constexpr NameCodes kTermCodes{kUnknownTerminal,
+                               kTooManyTerminals,
+                               kTerminalDefined,
+                               "terminal",
+                               "[Terminals]",
+                               "Terminals",
+                               2};
+constexpr NameCodes kNontCodes{kUnknownNonterminal,
+                               kTooManyNonterminals,
+                               kNonterminalDefined,
+                               "nonterminal",
+                               "[Nonterminals]",
+                               "Nonterminals",
+                               3};
+constexpr NameCodes kOutTCodes{kUnknownOutTerm,
+                               kTooManyOutTerms,
+                               kOutTermDefined,
+                               "output terminal",
+                               "[OutTerms]",
+                               "OutTerms",
+                               4};
+constexpr NameCodes kSemACodes{
+    kUnknownAction, kTooManyActions, kActionDefined, "semantic action", "[Actions]", "Actions", 5};
 
 // Sentinel search: the name goes into entry 0, and the walk from Last down stops there at the
 // latest. Returns the entry number found, 0 for none.
@@ -170,8 +185,10 @@ Status NontLeave(LanguageHandle handle) {
     if (lang->StartingSymbol[0] == '\0') {
       DiagText("StartingSymbol is not set in [Language]");
     } else {
-      DiagText("StartingSymbol = %s in [Language] names no nonterminal declared in "
-               "[Nonterminals]", lang->StartingSymbol);
+      DiagText(
+          "StartingSymbol = %s in [Language] names no nonterminal declared in "
+          "[Nonterminals]",
+          lang->StartingSymbol);
     }
   }
   return st;

@@ -34,8 +34,7 @@ Status KwdNew(Language& lang, const char* text, int32_t term) {
   Table<KeywordEntry>& t = lang.Keywords;
   if (!t.Exists()) {
     if (t.Max <= 0) {
-      DiagText("Keywords = %d in [Language] leaves no room for a keyword",
-               static_cast<int>(t.Max));
+      DiagText("Keywords = %d in [Language] leaves no room for a keyword", static_cast<int>(t.Max));
       return kTooManyKeywords;
     }
     if (TableMake(t) != kOk) return kNoMemory;
@@ -75,8 +74,7 @@ Status SymbNew(Language& lang, int32_t& node) {
   Table<SymbNode>& t = lang.SymbNodes;
   if (!t.Exists()) {
     if (t.Max <= 0) {
-      DiagText("SymbNodes = %d in [Language] leaves no room for a symbol",
-               static_cast<int>(t.Max));
+      DiagText("SymbNodes = %d in [Language] leaves no room for a symbol", static_cast<int>(t.Max));
       return kTooManySymbNodes;
     }
     if (TableMake(t) != kOk) return kNoMemory;

@@ -1,6 +1,7 @@
+#include <strings.h>
+
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "driver/diag.h"
 #include "langfile/langfile.h"

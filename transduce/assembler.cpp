@@ -8,10 +8,20 @@
 #include "transduce/transduce.h"
 
 const SemMnemo SemMnemos[kMnemoCount] = {
-    {"", 0},         {"copy", kOpCopy},         {"move", kOpMove},   {"pop", kOpPop},
-    {"push", kOpPush}, {"fetch", kOpFetch},     {"put", kOpPut},     {"return", kOpReturn},
-    {"add", kOpAdd}, {"sub", kOpSub},           {"mul", kOpMul},     {"writeln", kOpWriteln},
-    {"spaces", kOpSpaces}, {"gen", kOpGen},
+    {"", 0},
+    {"copy", kOpCopy},
+    {"move", kOpMove},
+    {"pop", kOpPop},
+    {"push", kOpPush},
+    {"fetch", kOpFetch},
+    {"put", kOpPut},
+    {"return", kOpReturn},
+    {"add", kOpAdd},
+    {"sub", kOpSub},
+    {"mul", kOpMul},
+    {"writeln", kOpWriteln},
+    {"spaces", kOpSpaces},
+    {"gen", kOpGen},
 };
 
 //                                   0  1  2  3  4  5  6  7  8  9 10 11 12 13 14

@@ -7,8 +7,12 @@
 
 namespace {
 
-bool IsLetter(unsigned char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
-bool IsDigit(unsigned char ch) { return ch >= '0' && ch <= '9'; }
+bool IsLetter(unsigned char ch) {
+  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
+bool IsDigit(unsigned char ch) {
+  return ch >= '0' && ch <= '9';
+}
 bool IsWhite(unsigned char ch) {
   return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
 }
@@ -141,8 +145,9 @@ void LexFailed(Compilation& c, Status st, unsigned char first) {
   gDiag.Character = first;
   switch (st) {
     case kInvalidCharacter:
-      DiagText("no terminal begins with this character (it starts no identifier, number, "
-               "literal or symbol of [Symbols])");
+      DiagText(
+          "no terminal begins with this character (it starts no identifier, number, "
+          "literal or symbol of [Symbols])");
       break;
     case kIdentifierTooLong:
       DiagText("the identifier that starts here is longer than %d characters", kLexemeMax);
@@ -158,9 +163,11 @@ void LexFailed(Compilation& c, Status st, unsigned char first) {
       DiagText("the character literal that starts here has no closing delimiter");
       break;
     case kValueBufferFull:
-      DiagText("the queue of values is full (it holds Lookahead = %d values of identifiers, "
-               "numbers, characters and strings): an action must fetch each value before more "
-               "arrive", static_cast<int>(c.Lang->Lookahead));
+      DiagText(
+          "the queue of values is full (it holds Lookahead = %d values of identifiers, "
+          "numbers, characters and strings): an action must fetch each value before more "
+          "arrive",
+          static_cast<int>(c.Lang->Lookahead));
       break;
     default:
       break;

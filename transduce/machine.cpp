@@ -95,7 +95,9 @@ Status GetValAdr(Compilation& c, int32_t operand, SemValue*& location, SemInstr&
 
 namespace {
 
-int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
+int32_t Wrap(uint32_t v) {
+  return static_cast<int32_t>(v);
+}
 
 Status Arithmetic(SemValue* d, const SemValue* s, int32_t op) {
   if (d->Type != kValInteger || s->Type != kValInteger) {
@@ -204,7 +206,8 @@ inline Status Step(Compilation& c) {
       st = OutWriteSpaces(c, s->Datum.Int);
       break;
     default:
-      ConPrintf("*** PerformInstr:Unsupported instruction at %d ***\n", static_cast<int>(c.InstrPtr));
+      ConPrintf("*** PerformInstr:Unsupported instruction at %d ***\n",
+                static_cast<int>(c.InstrPtr));
       ConPrintf("    Instruction: %d\n", static_cast<int>(in.Opcode));
       return kNotFinished;
   }

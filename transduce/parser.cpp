@@ -194,8 +194,10 @@ Status Parse(Compilation& c, int32_t nont) {
             gDiag.Kind = kDiagNotKind;
             gDiag.EndOwner = f.Nont;
             gDiag.Place = c.TermCount > 0 ? c.TermAt[0] : c.LastRead;
-            DiagText("a new left-recursive round of %s would begin without a source terminal "
-                     "read since the previous one", n.Name);
+            DiagText(
+                "a new left-recursive round of %s would begin without a source terminal "
+                "read since the previous one",
+                n.Name);
             return kNotKindAny;
           }
           f.RoundStart = c.Consumed;

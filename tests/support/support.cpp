@@ -12,7 +12,9 @@
 #include "langfile/langfile.h"
 #include "transduce/transduce.h"
 
-ConsoleCapture::ConsoleCapture() : file_(tmpfile()) { ConSetSink(file_); }
+ConsoleCapture::ConsoleCapture() : file_(tmpfile()) {
+  ConSetSink(file_);
+}
 
 ConsoleCapture::~ConsoleCapture() {
   ConSetSink(nullptr);
@@ -41,9 +43,13 @@ TempFile::TempFile(const std::string& content) {
   path_ = name;
 }
 
-TempFile::~TempFile() { unlink(path_.c_str()); }
+TempFile::~TempFile() {
+  unlink(path_.c_str());
+}
 
-std::string TempFile::Read() const { return ReadFile(path_); }
+std::string TempFile::Read() const {
+  return ReadFile(path_);
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

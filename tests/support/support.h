@@ -37,10 +37,10 @@ struct LoadedLanguage {
   LoadedLanguage(const LoadedLanguage&) = delete;
   LoadedLanguage& operator=(const LoadedLanguage&) = delete;
 
-  Status St;               // status of the load
-  LanguageHandle Handle;   // 0 when no slot is held
-  Language* Lang;          // nullptr when no slot is held
-  std::string Printed;     // what the load printed on the console
+  Status St;              // status of the load
+  LanguageHandle Handle;  // 0 when no slot is held
+  Language* Lang;         // nullptr when no slot is held
+  std::string Printed;    // what the load printed on the console
 };
 
 // Transduces `source` with a loaded language; returns the status and fills target and printed.

@@ -9,20 +9,8 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/grammar_helpers.h"
 #include "support/support.h"
-
-namespace grammar {
-// From grammar_helpers.cpp. GrammarText writes [Language] (Lookahead = 1, room for small
-// grammars, EofName = eoi when a terminal is called eoi, the first nonterminal as starting
-// symbol) followed by `config`, the name sections, [Productions] and a [Keywords] header.
-std::string GrammarText(const std::string& config, const std::string& terminals,
-                        const std::string& nonterminals, const std::string& productions,
-                        const std::string& actions = "", const std::string& outTerms = "");
-int32_t NontCode(const Language& lang, const char* name);
-std::string EdgeTree(const Language& lang, int32_t root);
-std::string ViewTree(const Language& lang, int32_t root);
-std::string NodeTree(const Language& lang, int32_t root);
-}  // namespace grammar
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Helpers of the grammar analysis tests: a language file built around a few production lines,
 // and the edge, view and node trees printed by the dump's tree printers, so that a test can
 // compare a whole tree with the text worked out by hand.
+#include "analysis/grammar_helpers.h"
+
 #include <cstring>
 #include <sstream>
 #include <string>

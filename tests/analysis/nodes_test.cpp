@@ -12,17 +12,8 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/grammar_helpers.h"
 #include "support/support.h"
-
-namespace grammar {
-// From grammar_helpers.cpp; see edges_test.cpp.
-std::string GrammarText(const std::string& config, const std::string& terminals,
-                        const std::string& nonterminals, const std::string& productions,
-                        const std::string& actions = "", const std::string& outTerms = "");
-int32_t NontCode(const Language& lang, const char* name);
-std::string NodeTree(const Language& lang, int32_t root);
-int32_t EdgeAt(const Language& lang, int32_t list, const std::vector<std::string>& labels);
-}  // namespace grammar
 
 namespace {
 

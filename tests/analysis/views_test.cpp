@@ -7,17 +7,8 @@
 #include <string>
 
 #include "analysis/analysis.h"
+#include "analysis/grammar_helpers.h"
 #include "support/support.h"
-
-namespace grammar {
-// From grammar_helpers.cpp; see edges_test.cpp.
-std::string GrammarText(const std::string& config, const std::string& terminals,
-                        const std::string& nonterminals, const std::string& productions,
-                        const std::string& actions = "", const std::string& outTerms = "");
-int32_t NontCode(const Language& lang, const char* name);
-std::string EdgeTree(const Language& lang, int32_t root);
-std::string ViewTree(const Language& lang, int32_t root);
-}  // namespace grammar
 
 namespace {
 

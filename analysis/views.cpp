@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cstring>
 
 #include "analysis/analysis.h"
 #include "driver/console.h"
@@ -51,6 +52,210 @@ void RecordChain(int32_t nont, int32_t depth) {
 }
 
 // Whether the list from `first` holds, before member `m`, an end edge of a production of `owner`.
+// ---- Remembered follow walks ----
+//
+// At the end of a production with an empty continuation stack and the follow switch on, a walk
+// goes on through the owner's follow tree. Grammars whose follow trees branch at every level
+// reach the same follow walk along many paths, which would take exponential time. A follow walk
+// that succeeded is remembered with the marks it tested (each with the value it found when it
+// tested it first); it is skipped when met again with the same owner, head and depth while those
+// marks hold the same values. It would then take the same course and insert only strings that
+// are there already, so skipping it changes nothing, not even the numbering of the views.
+//
+// Every mark test is logged; a walk's dependencies are the first entries per mark in its part of
+// the log, and a skipped walk appends its dependencies to the log for the walks around it.
+
+struct FollowMemo {
+  int32_t Owner;
+  int32_t Depth;
+  int32_t* Head;  // nullptr = empty slot
+  uint32_t DepFrom, DepCount;
+};
+
+// Walks that depend on more marks, or test marks more often, are not remembered: checking
+// them would cost as much as walking them.
+constexpr uint32_t kMaxDeps = 256;
+constexpr size_t kMaxTests = 1024;
+
+uint64_t* gTests = nullptr;  // the log: (mark key << 1) | value
+int32_t gRecording = 0;      // follow walks being walked; the log is kept only inside one
+bool* gPoisoned = nullptr;   // per recording level: a walk inside it could not be remembered
+size_t gPoisonedCap = 0;
+size_t gTestCount = 0, gTestCap = 0;
+bool gTestOverflow = false;  // an append failed: nothing may be remembered until the reset
+uint64_t* gDeps = nullptr;   // the dependencies of the remembered walks
+size_t gDepCount = 0, gDepCap = 0;
+FollowMemo* gMemo = nullptr;
+size_t gMemoCap = 0, gMemoUsed = 0;
+
+uint64_t MarkKey(bool end, int32_t nont, int32_t depth) {
+  return (static_cast<uint64_t>(nont) << 4) | (static_cast<uint64_t>(depth) << 1) | (end ? 1 : 0);
+}
+
+bool Grow(void*& p, size_t& cap, size_t need, size_t size) {
+  if (need <= cap) return true;
+  size_t grown = cap == 0 ? 1024 : cap;
+  while (grown < need) grown *= 2;
+  void* q = realloc(p, grown * size);
+  if (q == nullptr) return false;
+  p = q;
+  cap = grown;
+  return true;
+}
+
+void LogAppend(const uint64_t* entries, size_t n);
+
+void LogTest(bool end, int32_t nont, int32_t depth, unsigned char value) {
+  if (gRecording == 0) return;
+  uint64_t entry = (MarkKey(end, nont, depth) << 1) | (value ? 1 : 0);
+  LogAppend(&entry, 1);
+}
+
+void MemoReset() {
+  free(gTests);
+  free(gDeps);
+  free(gMemo);
+  gTests = gDeps = nullptr;
+  gMemo = nullptr;
+  gTestCount = gTestCap = gDepCount = gDepCap = gMemoCap = gMemoUsed = 0;
+  gTestOverflow = false;
+  gRecording = 0;
+  free(gPoisoned);
+  gPoisoned = nullptr;
+  gPoisonedCap = 0;
+}
+
+// Forgets the remembered walks but keeps the storage: a walk is remembered only within the
+// computation of one view, since the walks of another view insert into other tries.
+void MemoClear() {
+  gTestCount = 0;
+  gDepCount = 0;
+  if (gMemoUsed > 0) memset(gMemo, 0, gMemoCap * sizeof(FollowMemo));
+  gMemoUsed = 0;
+  gRecording = 0;
+  gTestOverflow = false;
+}
+
+// Starts recording a follow walk; false when no room for its level can be had.
+bool MemoBegin() {
+  void* p = gPoisoned;
+  if (!Grow(p, gPoisonedCap, static_cast<size_t>(gRecording) + 2, sizeof(bool))) return false;
+  gPoisoned = static_cast<bool*>(p);
+  ++gRecording;
+  gPoisoned[gRecording] = false;
+  return true;
+}
+
+size_t MemoSlot(int32_t owner, const int32_t* head, int32_t depth) {
+  uint64_t h = reinterpret_cast<uintptr_t>(head) * 0x9E3779B97F4A7C15ull;
+  h ^= (static_cast<uint64_t>(owner) << 3 | static_cast<uint64_t>(depth)) * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<size_t>(h >> 17) & (gMemoCap - 1);
+}
+
+FollowMemo* MemoFind(int32_t owner, const int32_t* head, int32_t depth) {
+  if (gMemoCap == 0) return nullptr;
+  for (size_t i = MemoSlot(owner, head, depth);; i = (i + 1) & (gMemoCap - 1)) {
+    FollowMemo& m = gMemo[i];
+    if (m.Head == nullptr) return nullptr;
+    if (m.Head == head && m.Owner == owner && m.Depth == depth) return &m;
+  }
+}
+
+bool MarkValue(const Language& lang, uint64_t key) {
+  bool end = key & 1;
+  int32_t depth = static_cast<int32_t>((key >> 1) & 7);
+  int32_t nont = static_cast<int32_t>(key >> 4);
+  return Mark(end ? lang.EndMarks : lang.ExpandMarks, nont, depth) != 0;
+}
+
+// Appends entries to the log (when a follow walk is being recorded).
+void LogAppend(const uint64_t* entries, size_t n) {
+  if (gRecording == 0) return;
+  void* p = gTests;
+  if (!Grow(p, gTestCap, gTestCount + n, sizeof(uint64_t))) {
+    gTestOverflow = true;
+    return;
+  }
+  gTests = static_cast<uint64_t*>(p);
+  for (size_t i = 0; i < n; ++i) gTests[gTestCount++] = entries[i];
+}
+
+// True when the remembered walk may stand in for a new one; then its dependencies are logged.
+bool MemoHit(const Language& lang, int32_t owner, int32_t* head, int32_t depth) {
+  const FollowMemo* m = MemoFind(owner, head, depth);
+  if (m == nullptr) return false;
+  for (uint32_t i = 0; i < m->DepCount; ++i) {
+    uint64_t dep = gDeps[m->DepFrom + i];
+    if (MarkValue(lang, dep >> 1) != ((dep & 1) != 0)) return false;
+  }
+  LogAppend(gDeps + m->DepFrom, m->DepCount);
+  return true;
+}
+
+// Ends the recording of a follow walk that began at `logFrom` in the log: remembers it when it
+// succeeded and is small enough, and leaves in the log only what the walks around it need (its
+// dependencies, or a poison entry when it was too large to remember).
+void MemoFinish(Status st, int32_t owner, int32_t* head, int32_t depth, size_t logFrom) {
+  bool poisoned = gPoisoned[gRecording];
+  --gRecording;
+  uint64_t firsts[kMaxDeps];
+  uint32_t count = 0;
+  bool keep = !poisoned && st == kOk && !gTestOverflow && gTestCount - logFrom <= kMaxTests;
+  if (keep) {
+    // The first test of each mark in the walk's part of the log, found with a small hash set.
+    size_t slots = 16;  // at least twice the tests, so that the set stays sparse
+    while (slots < 2 * (gTestCount - logFrom)) slots *= 2;
+    uint64_t seen[2 * kMaxTests];  // key + 1; 0 = empty
+    memset(seen, 0, slots * sizeof(uint64_t));
+    for (size_t i = logFrom; i < gTestCount && keep; ++i) {
+      uint64_t key = gTests[i] >> 1;
+      size_t s = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & (slots - 1);
+      while (seen[s] != 0 && seen[s] != key + 1) s = (s + 1) & (slots - 1);
+      if (seen[s] != 0) continue;
+      seen[s] = key + 1;
+      if (count == kMaxDeps) {
+        keep = false;
+        break;
+      }
+      firsts[count++] = gTests[i];
+    }
+  }
+  gTestCount = logFrom;
+  if (!keep) {
+    gPoisoned[gRecording] = true;  // nor can the walk around this one be remembered
+    return;
+  }
+  LogAppend(firsts, count);
+  if (gMemoUsed * 2 >= gMemoCap) {
+    size_t cap = gMemoCap == 0 ? 1024 : gMemoCap * 2;
+    FollowMemo* grown = static_cast<FollowMemo*>(calloc(cap, sizeof(FollowMemo)));
+    if (grown == nullptr) return;
+    FollowMemo* old = gMemo;
+    size_t oldCap = gMemoCap;
+    gMemo = grown;
+    gMemoCap = cap;
+    for (size_t i = 0; i < oldCap; ++i) {
+      if (old[i].Head == nullptr) continue;
+      size_t at = MemoSlot(old[i].Owner, old[i].Head, old[i].Depth);
+      while (gMemo[at].Head != nullptr) at = (at + 1) & (gMemoCap - 1);
+      gMemo[at] = old[i];
+    }
+    free(old);
+  }
+  void* p = gDeps;
+  if (!Grow(p, gDepCap, gDepCount + count, sizeof(uint64_t))) return;
+  gDeps = static_cast<uint64_t*>(p);
+  FollowMemo* m = MemoFind(owner, head, depth);
+  if (m == nullptr) {
+    size_t at = MemoSlot(owner, head, depth);
+    while (gMemo[at].Head != nullptr) at = (at + 1) & (gMemoCap - 1);
+    m = &gMemo[at];
+    ++gMemoUsed;
+  }
+  *m = FollowMemo{owner, depth, head, static_cast<uint32_t>(gDepCount), count};
+  for (uint32_t i = 0; i < count; ++i) gDeps[gDepCount++] = firsts[i];
+}
+
 bool EndWalkedBefore(const Language& lang, int32_t first, int32_t m, int32_t owner) {
   for (int32_t o = first; o != m; o = lang.Edges[o].Altr) {
     const Edge& e = lang.Edges[o];
@@ -133,6 +338,7 @@ Status ViewMakeOne(Language& lang, int32_t edge, int32_t* head, int32_t depth,
       }
       case kNontEdge: {
         unsigned char& mark = Mark(lang.ExpandMarks, e.Code, depth);
+        LogTest(false, e.Code, depth, mark);
         if (mark) {
           RecordChain(e.Code, depth);
           return kNotKindAny;
@@ -156,15 +362,21 @@ Status ViewMakeOne(Language& lang, int32_t edge, int32_t* head, int32_t depth,
         // for every level of a chain of follow trees it would take exponential time.
         if (EndWalkedBefore(lang, edge, m, owner)) break;
         unsigned char& mark = Mark(lang.EndMarks, owner, depth);
+        LogTest(true, owner, depth, mark);
         if (mark) return kOk;  // this end and the later members of the list are not walked
         mark = 1;
         const NontEntry& n = lang.Nonterminals[owner];
         st = ViewMakeOne(lang, n.RecEdgeRoot, head, depth, stack, follow);
         if (st == kOk) {
-          if (stack == nullptr) {
-            st = follow ? ViewMakeOne(lang, lang.Nonterminals[owner].FolEdgeRoot, head, depth,
-                                      nullptr, 1)
-                        : ViewIns(lang, head, 0, lambda);
+          if (stack == nullptr && follow) {
+            if (!MemoHit(lang, owner, head, depth)) {
+              size_t logFrom = gTestCount;
+              bool recording = MemoBegin();
+              st = ViewMakeOne(lang, lang.Nonterminals[owner].FolEdgeRoot, head, depth, nullptr, 1);
+              if (recording) MemoFinish(st, owner, head, depth, logFrom);
+            }
+          } else if (stack == nullptr) {
+            st = ViewIns(lang, head, 0, lambda);
           } else {
             st = ViewMakeOne(lang, stack->Edge, head, depth, stack->Below, follow);
           }
@@ -195,8 +407,14 @@ Status ViewMakeAll(Language& lang) {
   }
   const int32_t k = lang.Lookahead;
   gExpandCount = 0;
+  MemoReset();
+  // The remembered walks hold pointers into this run's tries; forget them when it ends.
+  struct Forget {
+    ~Forget() { MemoReset(); }
+  } forget;
   for (int32_t n = 1; n <= lang.Nonterminals.Last; ++n) {
     NontEntry& e = lang.Nonterminals[n];
+    MemoClear();
     Mark(lang.ExpandMarks, n, k) = 1;
     ExpandPush(n, k);
     Status st = ViewMakeOne(lang, e.EdgeRoot, &e.First, k, nullptr, 0);
@@ -204,15 +422,18 @@ Status ViewMakeAll(Language& lang) {
     if (st != kOk) return st;
     Mark(lang.ExpandMarks, n, k) = 0;
     if (e.RecEdgeRoot != 0) {
+      MemoClear();
       Mark(lang.EndMarks, n, k) = 1;
       st = ViewMakeOne(lang, e.RecEdgeRoot, &e.PureDLRF, k, nullptr, 0);
       if (st != kOk) return st;
       Mark(lang.EndMarks, n, k) = 0;
+      MemoClear();
       Mark(lang.EndMarks, n, k) = 1;
       st = ViewMakeOne(lang, e.RecEdgeRoot, &e.DLRF, k, nullptr, 1);
       if (st != kOk) return st;
       Mark(lang.EndMarks, n, k) = 0;
     }
+    MemoClear();
     st = ViewMakeOne(lang, e.FolEdgeRoot, &e.NLRF, k, nullptr, 1);
     if (st == kNotKindAny) gDiag.EndOwner = n;  // found while walking what follows n
     if (st != kOk) return st;

@@ -51,7 +51,6 @@ void RecordChain(int32_t nont, int32_t depth) {
   gDiag.Nont = nont;
 }
 
-// Whether the list from `first` holds, before member `m`, an end edge of a production of `owner`.
 // ---- Remembered follow walks ----
 //
 // At the end of a production with an empty continuation stack and the follow switch on, a walk
@@ -256,6 +255,7 @@ void MemoFinish(Status st, int32_t owner, int32_t* head, int32_t depth, size_t l
   for (uint32_t i = 0; i < count; ++i) gDeps[gDepCount++] = firsts[i];
 }
 
+// Whether the list from `first` holds, before member `m`, an end edge of a production of `owner`.
 bool EndWalkedBefore(const Language& lang, int32_t first, int32_t m, int32_t owner) {
   for (int32_t o = first; o != m; o = lang.Edges[o].Altr) {
     const Edge& e = lang.Edges[o];

@@ -1,0 +1,42 @@
+// Fuzz target: a whole run, as the driver makes it. The bytes up to the first NUL are the
+// language file, the bytes after it the source; both phases run, a failure is explained on
+// standard error, and the dump follows.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "driver/language.h"
+#include "dump/dump.h"
+#include "dump/explain.h"
+#include "fuzz/fuzz_common.h"
+#include "langfile/langfile.h"
+#include "transduce/transduce.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static FuzzMemFile language("quillop-language");
+  static FuzzMemFile source("quillop-source");
+  static FuzzMemFile target("quillop-target");
+  FuzzDiscardConsole();
+  const uint8_t* nul = static_cast<const uint8_t*>(memchr(data, 0, size));
+  size_t langSize = nul != nullptr ? static_cast<size_t>(nul - data) : size;
+  size_t srcStart = nul != nullptr ? langSize + 1 : size;
+  language.Fill(data, langSize);
+  source.Fill(data + srcStart, size - srcStart);
+
+  LanguageHandle handle = 0;
+  Status st = LangLoad(handle, language.Name(), "");
+  FuzzCheckStatus(st);
+  Language* lang = LangGet(handle);
+  if (lang == nullptr) abort();  // the language file can always be opened
+  if (st != kOk) {
+    ExplainLoad(st, lang, language.Name());
+  } else {
+    st = CompRun(*lang, source.Name(), target.Name());
+    FuzzCheckStatus(st);
+    if (st != kOk) ExplainTransduce(st, *lang, source.Name());
+  }
+  DumpLang(*lang);
+  ConFlush();
+  LangFree(handle);
+  return 0;
+}

@@ -68,6 +68,15 @@ std::string GrammarText(const std::string& config, const std::string& terminals,
   return text;
 }
 
+std::string ExampleGrammar(const std::string& config) {
+  return GrammarText(config, "num plus lpar rpar eoi", "Expr Term",
+                     "Expr ::= [Term]\n"
+                     "Expr ::= [Expr](plus)[Term]\n"
+                     "Term ::= (num)\n"
+                     "Term ::= (lpar)[Expr](rpar){paren}\n",
+                     "paren");
+}
+
 int32_t NontCode(const Language& lang, const char* name) {
   for (int32_t i = 1; i <= lang.Nonterminals.Last; ++i) {
     if (strcmp(lang.Nonterminals[i].Name, name) == 0) return i;

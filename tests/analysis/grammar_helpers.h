@@ -16,6 +16,9 @@ namespace grammar {
 std::string GrammarText(const std::string& config, const std::string& terminals,
                         const std::string& nonterminals, const std::string& productions,
                         const std::string& actions = "", const std::string& outTerms = "");
+// The example grammar of the edge-tree tests (Expr, Term with num, plus, lpar, rpar and the
+// action paren) with `config` added to [Language].
+std::string ExampleGrammar(const std::string& config);
 int32_t NontCode(const Language& lang, const char* name);
 std::string EdgeTree(const Language& lang, int32_t root);
 std::string ViewTree(const Language& lang, int32_t root);

@@ -20,15 +20,6 @@ namespace {
 using grammar::GrammarText;
 using grammar::NodeTree;
 
-std::string Example(const std::string& config) {
-  return GrammarText(config, "num plus lpar rpar eoi", "Expr Term",
-                     "Expr ::= [Term]\n"
-                     "Expr ::= [Expr](plus)[Term]\n"
-                     "Term ::= (num)\n"
-                     "Term ::= (lpar)[Expr](rpar){paren}\n",
-                     "paren");
-}
-
 // Every decision tree of the language except the one of Term's top list is absent.
 void ExpectOnlyTermsTopTree(const Language& lang) {
   EXPECT_EQ(lang.Nonterminals[1].NodeRoot, 0);
@@ -38,7 +29,7 @@ void ExpectOnlyTermsTopTree(const Language& lang) {
 }
 
 TEST(DecisionTrees, ExampleWithLookahead1) {
-  LoadedLanguage l(Example("Lookahead = 1"));
+  LoadedLanguage l(grammar::ExampleGrammar("Lookahead = 1"));
   ASSERT_EQ(l.St, kOk) << l.Printed;
   EXPECT_EQ(NodeTree(*l.Lang, l.Lang->Nonterminals[2].NodeRoot),
             "    (1:num(num))\n"
@@ -48,7 +39,7 @@ TEST(DecisionTrees, ExampleWithLookahead1) {
 }
 
 TEST(DecisionTrees, ExampleWithLookahead2) {
-  LoadedLanguage l(Example("Lookahead = 2"));
+  LoadedLanguage l(grammar::ExampleGrammar("Lookahead = 2"));
   ASSERT_EQ(l.St, kOk) << l.Printed;
   // num is followed by what follows Term (plus or rpar), lpar by how Expr begins.
   EXPECT_EQ(NodeTree(*l.Lang, l.Lang->Nonterminals[2].NodeRoot),
@@ -61,12 +52,12 @@ TEST(DecisionTrees, ExampleWithLookahead2) {
 }
 
 TEST(DecisionTrees, ExampleWithOneNode) {
-  LoadedLanguage l(Example("Nodes = 1"));
+  LoadedLanguage l(grammar::ExampleGrammar("Nodes = 1"));
   EXPECT_EQ(l.St, kTooManyNodes) << l.Printed;
   ASSERT_NE(l.Lang, nullptr);
   EXPECT_EQ(l.Lang->Nodes.Last, 1);
 
-  LoadedLanguage none(Example("Nodes = 0"));
+  LoadedLanguage none(grammar::ExampleGrammar("Nodes = 0"));
   EXPECT_EQ(none.St, kTooManyNodes) << none.Printed;
 }
 

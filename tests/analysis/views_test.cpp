@@ -16,17 +16,8 @@ using grammar::GrammarText;
 using grammar::NontCode;
 using grammar::ViewTree;
 
-std::string Example(const std::string& config) {
-  return GrammarText(config, "num plus lpar rpar eoi", "Expr Term",
-                     "Expr ::= [Term]\n"
-                     "Expr ::= [Expr](plus)[Term]\n"
-                     "Term ::= (num)\n"
-                     "Term ::= (lpar)[Expr](rpar){paren}\n",
-                     "paren");
-}
-
 TEST(Views, ExampleWithLookahead1) {
-  LoadedLanguage l(Example("Lookahead = 1"));
+  LoadedLanguage l(grammar::ExampleGrammar("Lookahead = 1"));
   ASSERT_EQ(l.St, kOk) << l.Printed;
   const Language& lang = *l.Lang;
   const NontEntry& expr = lang.Nonterminals[1];
@@ -58,7 +49,7 @@ TEST(Views, ExampleWithLookahead1) {
 }
 
 TEST(Views, ExampleWithLookahead2) {
-  LoadedLanguage l(Example("Lookahead = 2"));
+  LoadedLanguage l(grammar::ExampleGrammar("Lookahead = 2"));
   ASSERT_EQ(l.St, kOk) << l.Printed;
   const Language& lang = *l.Lang;
   const NontEntry& expr = lang.Nonterminals[1];
@@ -100,18 +91,18 @@ TEST(Views, ExampleWithLookahead2) {
 }
 
 TEST(Views, CapacityOfTheExample) {
-  LoadedLanguage fits(Example("Views = 13"));
+  LoadedLanguage fits(grammar::ExampleGrammar("Views = 13"));
   EXPECT_EQ(fits.St, kOk) << fits.Printed;
   ASSERT_NE(fits.Lang, nullptr);
   EXPECT_EQ(fits.Lang->Views.Last, 13);
 
-  LoadedLanguage full(Example("Views = 12"));
+  LoadedLanguage full(grammar::ExampleGrammar("Views = 12"));
   EXPECT_EQ(full.St, kTooManyViews) << full.Printed;
   ASSERT_NE(full.Lang, nullptr);
   EXPECT_EQ(full.Lang->Views.Last, 12);
   EXPECT_EQ(full.Lang->Nodes.Last, 0);  // stopped before the decision trees
 
-  LoadedLanguage none(Example("Views = 0"));
+  LoadedLanguage none(grammar::ExampleGrammar("Views = 0"));
   EXPECT_EQ(none.St, kTooManyViews) << none.Printed;
 }
 

@@ -51,6 +51,21 @@ std::string TempFile::Read() const {
   return ReadFile(path_);
 }
 
+std::string DescribeValue(const SemValue& v, const char* empty) {
+  switch (v.Type) {
+    case kValString:
+      return std::string("string:") + v.Datum.Text;
+    case kValChar:
+      return std::string("char:") + static_cast<char>(v.Datum.Char);
+    case kValInteger:
+      return "integer:" + std::to_string(v.Datum.Int);
+    case kValIdent:
+      return std::string("identifier:") + v.Datum.Text;
+    default:
+      return empty;
+  }
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;

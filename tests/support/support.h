@@ -50,5 +50,8 @@ Status Transduce(Language& lang, const std::string& source, std::string* target,
 // The dump of a language, as text.
 std::string DumpText(const Language& lang);
 
+// A value as "type:datum" (for instance "integer:5"); `empty` for the empty value.
+std::string DescribeValue(const SemValue& v, const char* empty = "empty");
+
 // Reads a whole file (empty when it cannot be read).
 std::string ReadFile(const std::string& path);

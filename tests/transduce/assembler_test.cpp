@@ -10,21 +10,6 @@
 
 namespace {
 
-std::string ImmText(const SemValue& v) {
-  switch (v.Type) {
-    case kValString:
-      return std::string("string:") + v.Datum.Text;
-    case kValChar:
-      return std::string("char:") + static_cast<char>(v.Datum.Char);
-    case kValInteger:
-      return "integer:" + std::to_string(v.Datum.Int);
-    case kValIdent:
-      return std::string("identifier:") + v.Datum.Text;
-    default:
-      return "-";
-  }
-}
-
 // Every assembled instruction as "opcode dst src imm", separated by " | ".
 std::string TableText(const Language& lang) {
   std::string out;
@@ -33,7 +18,7 @@ std::string TableText(const Language& lang) {
     const SemInstr& in = t[i];
     if (!out.empty()) out += " | ";
     out += std::to_string(in.Opcode) + " " + std::to_string(in.Dst) + " " + std::to_string(in.Src) +
-           " " + ImmText(in.Imm);
+           " " + DescribeValue(in.Imm, "-");
     EXPECT_EQ(in.Spare, 0);
   }
   return out;

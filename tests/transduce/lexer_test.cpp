@@ -25,21 +25,6 @@ struct Lexing {
   Compilation c{};
 };
 
-std::string Describe(const SemValue& v) {
-  switch (v.Type) {
-    case kValString:
-      return std::string("string:") + v.Datum.Text;
-    case kValChar:
-      return std::string("char:") + static_cast<char>(v.Datum.Char);
-    case kValInteger:
-      return "integer:" + std::to_string(v.Datum.Int);
-    case kValIdent:
-      return std::string("identifier:") + v.Datum.Text;
-    default:
-      return "empty";
-  }
-}
-
 std::string TermText(const Compilation& c, int32_t term) {
   return term == 0 ? std::string("#0") : std::string(c.Lang->Terminals[term].Name);
 }
@@ -58,7 +43,7 @@ std::string LexAll(Compilation& c, int limit = 12) {
     if (c.ValCount > 0) {
       SemValue v{};
       EXPECT_EQ(SemFetch(c, v), kOk);
-      out += "(" + Describe(v) + ")";
+      out += "(" + DescribeValue(v) + ")";
       SemClear(v);
     }
     if (term == c.Lang->EoiCode) break;
@@ -246,7 +231,7 @@ TEST(Lexer, ValueQueueBoundedByLookahead) {
   EXPECT_EQ(LexReadTerm(lex.c, term), kValueBufferFull);
   EXPECT_EQ(lex.c.ValCount, 1);
   EXPECT_EQ(lex.c.TermCount, 1);
-  EXPECT_EQ(Describe(lex.c.ValBuf[1]), "identifier:a");
+  EXPECT_EQ(DescribeValue(lex.c.ValBuf[1]), "identifier:a");
 }
 
 TEST(Lexer, ValuesPairWithTerminalsByOrder) {
@@ -259,10 +244,10 @@ TEST(Lexer, ValuesPairWithTerminalsByOrder) {
   ASSERT_EQ(lex.c.ValCount, 2);  // the keyword leaves no value
   SemValue v{};
   ASSERT_EQ(SemFetch(lex.c, v), kOk);
-  EXPECT_EQ(Describe(v), "identifier:x");
+  EXPECT_EQ(DescribeValue(v), "identifier:x");
   SemClear(v);
   ASSERT_EQ(SemFetch(lex.c, v), kOk);
-  EXPECT_EQ(Describe(v), "integer:12");
+  EXPECT_EQ(DescribeValue(v), "integer:12");
   EXPECT_EQ(SemFetch(lex.c, v), kNoValue);
 }
 
@@ -276,7 +261,7 @@ TEST(Lexer, UnclosedCharacterKeepsItsValue) {
   EXPECT_EQ(LexReadTerm(lex.c, term), kMissingCharDelim);
   EXPECT_EQ(lex.c.TermCount, 0);
   ASSERT_EQ(lex.c.ValCount, 1);
-  EXPECT_EQ(Describe(lex.c.ValBuf[1]), "char:a");
+  EXPECT_EQ(DescribeValue(lex.c.ValBuf[1]), "char:a");
 }
 
 TEST(Lexer, IgnoreValuesStoresNothing) {

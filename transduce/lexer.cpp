@@ -30,7 +30,7 @@ Status LexIdentifier(Compilation& c, unsigned char ch) {
   while (IsLetter(ch) || IsDigit(ch)) {
     if (len == kLexemeMax) return kIdentifierTooLong;
     text[len++] = static_cast<char>(ch);
-    Status st = CharStep(c, ch);
+    Status st = CharStepPlain(c, ch);
     if (st != kOk) return st;
   }
   text[len] = '\0';
@@ -62,7 +62,7 @@ Status LexNumber(Compilation& c, unsigned char ch) {
     if (digits == kLexemeMax) return kNumberTooLong;
     ++digits;
     value = value * 10u + static_cast<uint32_t>(ch - '0');
-    Status st = CharStep(c, ch);
+    Status st = CharStepPlain(c, ch);
     if (st != kOk) return st;
   }
   Status st = AddFromText(c, c.Lang->NumCode);

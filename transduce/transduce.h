@@ -135,9 +135,14 @@ inline Status CharSkip(Compilation& c, int32_t count) {
 
 // CharSkip of 1 and then CharAhead of position 1: consumes the next character and gives the one
 // after it. The lexer's loops over identifiers, numbers and white space run on this.
-inline Status CharStep(Compilation& c, unsigned char& ch) {
+template <bool kMayBeLineEnd>
+inline Status CharStepOf(Compilation& c, unsigned char& ch) {
   if (c.CharCount == 1 && c.InFile != nullptr) {
-    CharConsumed(c, c.CharBuf[1]);
+    if (kMayBeLineEnd) {
+      CharConsumed(c, c.CharBuf[1]);
+    } else {
+      ++c.Offset;  // a letter or digit: no line end to count
+    }
     ByteReader& r = *c.InFile;
     int b = r.Pos < r.Len ? r.Buf[r.Pos++] : ReaderFill(r);
     if (b < 0) {
@@ -153,6 +158,13 @@ inline Status CharStep(Compilation& c, unsigned char& ch) {
   Status st = CharSkip(c, 1);
   if (st != kOk) return st;
   return CharAhead(c, ch, 1);
+}
+inline Status CharStep(Compilation& c, unsigned char& ch) {
+  return CharStepOf<true>(c, ch);
+}
+// CharStep for a character at position 1 that is known not to be a line end.
+inline Status CharStepPlain(Compilation& c, unsigned char& ch) {
+  return CharStepOf<false>(c, ch);
 }
 
 inline Status CharRead(Compilation& c, unsigned char& ch) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "driver/status.h"
 
@@ -41,7 +42,7 @@ bool WriterPutSlow(ByteWriter& w, const char* data, size_t n);
 // Appends bytes; false once any write has failed.
 inline bool WriterPut(ByteWriter& w, const char* data, size_t n) {
   if (n <= w.Cap - w.Used) {
-    for (size_t i = 0; i < n; ++i) w.Buf[w.Used + i] = data[i];
+    memcpy(w.Buf + w.Used, data, n);
     w.Used += n;
     return !w.Failed;
   }

@@ -57,6 +57,8 @@ void CompRelease(Compilation& c) {
   free(c.NodeTrace);
   free(c.NodeTraceAt);
   free(c.KwdSlots);
+  free(c.ShapeLen);
+  c.ShapeLen = nullptr;
   c.NodeTrace = nullptr;
   c.NodeTraceAt = nullptr;
   c.KwdSlots = nullptr;
@@ -116,6 +118,15 @@ Status CompTraceTexts(Compilation& c) {
     }
     pos += len;
     c.NodeTraceAt[n + 1] = static_cast<uint32_t>(pos);
+  }
+  // The shapes' lengths, so that writing an output terminal is one copy.
+  const Table<OutTermEntry>& outs = c.Lang->OutTerms;
+  if (outs.Exists()) {
+    c.ShapeLen = static_cast<uint8_t*>(malloc(static_cast<size_t>(outs.Last) + 1));
+    if (c.ShapeLen == nullptr) return kNoMemory;
+    for (int32_t o = 0; o <= outs.Last; ++o) {
+      c.ShapeLen[o] = static_cast<uint8_t>(strlen(outs[o].Shape));
+    }
   }
   // The keywords by hash; a text is looked up on its first 25 characters, like KwdGetCode.
   const Table<KeywordEntry>& kwds = c.Lang->Keywords;

@@ -258,7 +258,10 @@ Status OutTWrite(Compilation& c, int32_t outTerm) {
   const Language& lang = *c.Lang;
   if (!lang.OutTerms.Exists()) return kNotAllocated;
   if (outTerm < 1 || outTerm > lang.OutTerms.Last) return kBadOutTermCode;
-  return OutWriteStr(c, lang.OutTerms[outTerm].Shape);
+  if (c.ShapeLen == nullptr) return OutWriteStr(c, lang.OutTerms[outTerm].Shape);
+  if (c.OutFile == nullptr) return kWriteError;
+  return WriterPut(*c.OutFile, lang.OutTerms[outTerm].Shape, c.ShapeLen[outTerm]) ? kOk
+                                                                                  : kWriteError;
 }
 
 Status OutWriteStr(Compilation& c, const char* text) {

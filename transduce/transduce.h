@@ -67,6 +67,8 @@ struct Compilation {
   // "... testing node #N switching by NAME\n" of every decision node, at NodeTraceAt[n].
   char* NodeTrace;
   uint32_t* NodeTraceAt;  // Nodes.Last + 2 offsets: line n spans [at[n], at[n+1])
+  // Lengths of the output terminals' shapes, by code (made once per run).
+  uint8_t* ShapeLen;
   // Keyword lookup by hash: slots hold keyword entry numbers, 0 = empty; KwdMask + 1 slots.
   int32_t* KwdSlots;
   uint32_t KwdMask;

@@ -75,12 +75,6 @@ size_t FormatInt(int32_t value, char* out) {
   return len;
 }
 
-void ConPutInt(long value) {
-  char digits[24];
-  int n = snprintf(digits, sizeof digits, "%ld", value);
-  ConWrite(digits, static_cast<size_t>(n));
-}
-
 void ConSpaces(size_t n) {
   static const char kBlanks[] = "                                ";
   while (n > 0) {

@@ -18,7 +18,6 @@ extern ConsoleBuffer gConsole;
 void ConFlush();
 void ConWriteSlow(const char* data, size_t n);
 void ConPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void ConPutInt(long value);
 // Formats a number in decimal into `out` (at least 12 bytes); returns the length, no terminator.
 size_t FormatInt(int32_t value, char* out);
 void ConSpaces(size_t n);

@@ -1,6 +1,5 @@
 #include <cstring>
 
-#include "driver/console.h"
 #include "driver/diag.h"
 #include "langfile/langfile.h"
 

@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
+constexpr size_t kConCap = 1 << 16;  // bytes buffered before a flush
+constexpr size_t kConSlack = 32;     // room behind the buffer for ConWritePadded's fixed copy
+
 struct ConsoleBuffer {
-  char Data[1 << 16];
+  char Data[kConCap + kConSlack];
   size_t Used;
   FILE* Sink;  // where the buffer is flushed; stdout unless a test redirects it
 };
@@ -19,23 +22,56 @@ void ConFlush();
 void ConWriteSlow(const char* data, size_t n);
 void ConPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Formats a number in decimal into `out` (at least 12 bytes); returns the length, no terminator.
-size_t FormatInt(int32_t value, char* out);
+// The digits go straight to their places, two at a time, from the end.
+inline size_t FormatInt(int32_t value, char* out) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  uint32_t n = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  size_t len = 1 + (n >= 10u) + (n >= 100u) + (n >= 1000u) + (n >= 10000u) + (n >= 100000u) +
+               (n >= 1000000u) + (n >= 10000000u) + (n >= 100000000u) + (n >= 1000000000u);
+  if (value < 0) *out++ = '-';
+  char* p = out + len;
+  while (n >= 100) {
+    uint32_t pair = n % 100;
+    n /= 100;
+    p -= 2;
+    memcpy(p, kPairs + pair * 2, 2);
+  }
+  if (n >= 10) {
+    memcpy(p - 2, kPairs + n * 2, 2);
+  } else {
+    p[-1] = static_cast<char>('0' + n);
+  }
+  return len + (value < 0);
+}
 void ConSpaces(size_t n);
 // Redirects the console to another stream (tests); the buffer is flushed first.
 void ConSetSink(FILE* sink);
 
 inline void ConWrite(const char* data, size_t n) {
-  if (n <= sizeof(gConsole.Data) - gConsole.Used) {
+  if (n <= kConCap - gConsole.Used) {
     memcpy(gConsole.Data + gConsole.Used, data, n);
     gConsole.Used += n;
   } else {
     ConWriteSlow(data, n);
   }
 }
+// ConWrite for a text whose memory stays readable for kConSlack bytes after its start (the
+// trace texts are padded so): a short text is moved by one fixed-size copy.
+inline void ConWritePadded(const char* data, size_t n) {
+  if (n <= kConSlack && n <= kConCap - gConsole.Used) {
+    memcpy(gConsole.Data + gConsole.Used, data, kConSlack);
+    gConsole.Used += n;
+  } else {
+    ConWrite(data, n);
+  }
+}
 inline void ConPuts(const char* s) {
   ConWrite(s, strlen(s));
 }
 inline void ConPutc(char c) {
-  if (gConsole.Used == sizeof(gConsole.Data)) ConFlush();
+  if (gConsole.Used == kConCap) ConFlush();
   gConsole.Data[gConsole.Used++] = c;
 }

@@ -79,7 +79,7 @@ Status WriterCreate(ByteWriter& w, const char* name) {
     }
     return kCannotCreate;
   }
-  w.Buf = static_cast<char*>(malloc(kWriteBuf));
+  w.Buf = static_cast<char*>(malloc(kWriteBuf + kWriterSlack));
   if (w.Buf == nullptr) {
     close(fd);
     return kNoMemory;

@@ -27,6 +27,9 @@ inline int ReaderGet(ByteReader& r) {
 // Closes the file and releases the buffer: 7 when closing fails.
 Status ReaderClose(ByteReader& r);
 
+// Room behind a writer's buffer, so that short texts are moved by one fixed-size copy.
+constexpr size_t kWriterSlack = 32;
+
 // Writes a file through a large buffer; a failed write is remembered and reported.
 struct ByteWriter {
   int Fd;
@@ -47,6 +50,15 @@ inline bool WriterPut(ByteWriter& w, const char* data, size_t n) {
     return !w.Failed;
   }
   return WriterPutSlow(w, data, n);
+}
+// WriterPut for a text whose memory stays readable for kWriterSlack bytes after its start.
+inline bool WriterPutPadded(ByteWriter& w, const char* data, size_t n) {
+  if (n <= kWriterSlack && n <= w.Cap - w.Used) {
+    memcpy(w.Buf + w.Used, data, kWriterSlack);
+    w.Used += n;
+    return !w.Failed;
+  }
+  return WriterPut(w, data, n);
 }
 inline bool WriterPutc(ByteWriter& w, char c) {
   if (w.Used == w.Cap && !WriterFlush(w)) return false;

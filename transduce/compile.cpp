@@ -73,7 +73,7 @@ Status CompTraceTexts(Compilation& c) {
   static const char kCheck[] = "--- checking term ";
   static const char kSwitch[] = " switching by ";
   size_t per = sizeof kCheck - 1 + kNameMax + 1 + sizeof kSwitch - 1 + kNameMax + 1;
-  c.TraceText = static_cast<char*>(malloc(count * per));
+  c.TraceText = static_cast<char*>(malloc(count * per + kConSlack));
   c.TraceAt = static_cast<uint32_t*>(malloc(count * sizeof(uint32_t)));
   c.TraceLen = static_cast<uint16_t*>(malloc(count * sizeof(uint16_t)));
   c.SwitchLen = static_cast<uint16_t*>(malloc(count * sizeof(uint16_t)));
@@ -98,7 +98,8 @@ Status CompTraceTexts(Compilation& c) {
   // One line per decision node, so that a step along a node list is one copy.
   const Table<Node>& nodes = c.Lang->Nodes;
   size_t nodeCount = nodes.Exists() ? static_cast<size_t>(nodes.Last) : 0;
-  c.NodeTrace = static_cast<char*>(malloc(nodeCount * (18 + 11 + sizeof kSwitch + kNameMax) + 1));
+  c.NodeTrace = static_cast<char*>(
+      malloc(nodeCount * (18 + 11 + sizeof kSwitch + kNameMax) + 1 + kConSlack));
   c.NodeTraceAt = static_cast<uint32_t*>(malloc((nodeCount + 2) * sizeof(uint32_t)));
   if (!c.NodeTrace || !c.NodeTraceAt) return kNoMemory;
   size_t pos = 0;

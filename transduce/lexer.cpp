@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "driver/console.h"
 #include "langfile/langfile.h"
@@ -7,14 +8,88 @@
 
 namespace {
 
-bool IsLetter(unsigned char ch) {
-  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+// Character classes of the lexer, one table lookup per character.
+enum : unsigned char { kClassWhite = 1, kClassLetter = 2, kClassDigit = 4 };
+
+struct CharClasses {
+  unsigned char Of[256];
+  constexpr CharClasses() : Of{} {
+    for (int ch = 'A'; ch <= 'Z'; ++ch) Of[ch] = kClassLetter;
+    for (int ch = 'a'; ch <= 'z'; ++ch) Of[ch] = kClassLetter;
+    for (int ch = '0'; ch <= '9'; ++ch) Of[ch] = kClassDigit;
+    for (unsigned char ch : {' ', '\t', '\n', '\v', '\f', '\r'}) Of[ch] = kClassWhite;
+  }
+};
+constexpr CharClasses kClasses;
+
+inline bool IsLetter(unsigned char ch) {
+  return kClasses.Of[ch] & kClassLetter;
 }
-bool IsDigit(unsigned char ch) {
-  return ch >= '0' && ch <= '9';
+inline bool IsDigit(unsigned char ch) {
+  return kClasses.Of[ch] & kClassDigit;
 }
-bool IsWhite(unsigned char ch) {
-  return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+inline bool IsAlnum(unsigned char ch) {
+  return kClasses.Of[ch] & (kClassLetter | kClassDigit);
+}
+inline bool IsWhite(unsigned char ch) {
+  return kClasses.Of[ch] & kClassWhite;
+}
+
+// The scanning loops below run straight over the reader's buffer when the only character read
+// ahead is the one at position 1 (the usual state between terminals). They consume exactly
+// what CharStep would, one character at a time, and leave the first character they do not
+// take at position 1.
+inline bool CanScanFast(const Compilation& c) {
+  return c.CharCount == 1 && c.InFile != nullptr;
+}
+
+// Reads the byte at `q` (inside the buffer) or, at its end, by refilling: the new character at
+// position 1. The end of the input reads as kEndOfInput.
+inline Status ScanTake(Compilation& c, const unsigned char* q, unsigned char& ch) {
+  ByteReader& r = *c.InFile;
+  int b;
+  if (q < r.Buf + r.Len) {
+    b = *q;
+    r.Pos = static_cast<size_t>(q - r.Buf) + 1;
+  } else {
+    r.Pos = r.Len;
+    b = ReaderFill(r);
+    if (b < 0) {
+      if (r.Failed) {
+        c.CharCount = 0;
+        return kReadError;
+      }
+      b = kEndOfInput;
+    }
+  }
+  ch = c.CharBuf[1] = static_cast<unsigned char>(b);
+  return kOk;
+}
+
+// Consumes white space from position 1 on; `ch` is the white character there.
+Status SkipWhiteFast(Compilation& c, unsigned char& ch) {
+  ByteReader& r = *c.InFile;
+  do {
+    ++c.Offset;
+    if (ch == '\n') {
+      ++c.Line;
+      c.LineStart = c.Offset;
+    }
+    const unsigned char* q = r.Buf + r.Pos;
+    const unsigned char* end = r.Buf + r.Len;
+    uint64_t offset = c.Offset;
+    for (; q < end && IsWhite(*q); ++q) {
+      ++offset;
+      if (*q == '\n') {
+        ++c.Line;
+        c.LineStart = offset;
+      }
+    }
+    c.Offset = offset;
+    Status st = ScanTake(c, q, ch);
+    if (st != kOk) return st;
+  } while (IsWhite(ch));
+  return kOk;
 }
 
 // Appends a terminal read from the source text (as opposed to the end of the input).
@@ -27,11 +102,30 @@ Status AddFromText(Compilation& c, int32_t term) {
 Status LexIdentifier(Compilation& c, unsigned char ch) {
   char text[kLexemeMax + 1];
   int len = 0;
-  while (IsLetter(ch) || IsDigit(ch)) {
-    if (len == kLexemeMax) return kIdentifierTooLong;
-    text[len++] = static_cast<char>(ch);
-    Status st = CharStepPlain(c, ch);
-    if (st != kOk) return st;
+  if (CanScanFast(c)) {
+    ByteReader& r = *c.InFile;
+    do {
+      if (len == kLexemeMax) return kIdentifierTooLong;
+      text[len++] = static_cast<char>(ch);
+      ++c.Offset;
+      // Letters and digits straight from the buffer, at most up to the length limit.
+      const unsigned char* q = r.Buf + r.Pos;
+      const unsigned char* end = r.Buf + r.Len;
+      size_t room = static_cast<size_t>(kLexemeMax - len);
+      const unsigned char* stop = static_cast<size_t>(end - q) > room ? q + room : end;
+      const unsigned char* from = q;
+      while (q < stop && IsAlnum(*q)) text[len++] = static_cast<char>(*q++);
+      c.Offset += static_cast<uint64_t>(q - from);
+      Status st = ScanTake(c, q, ch);
+      if (st != kOk) return st;
+    } while (IsAlnum(ch));
+  } else {
+    while (IsAlnum(ch)) {
+      if (len == kLexemeMax) return kIdentifierTooLong;
+      text[len++] = static_cast<char>(ch);
+      Status st = CharStepPlain(c, ch);
+      if (st != kOk) return st;
+    }
   }
   text[len] = '\0';
   int32_t keyword = 0;
@@ -58,12 +152,32 @@ Status LexIdentifier(Compilation& c, unsigned char ch) {
 Status LexNumber(Compilation& c, unsigned char ch) {
   uint32_t value = 0;  // wraps modulo 2^32, as all arithmetic does
   int digits = 0;
-  while (IsDigit(ch)) {
-    if (digits == kLexemeMax) return kNumberTooLong;
-    ++digits;
-    value = value * 10u + static_cast<uint32_t>(ch - '0');
-    Status st = CharStepPlain(c, ch);
-    if (st != kOk) return st;
+  if (CanScanFast(c)) {
+    ByteReader& r = *c.InFile;
+    do {
+      if (digits == kLexemeMax) return kNumberTooLong;
+      ++digits;
+      value = value * 10u + static_cast<uint32_t>(ch - '0');
+      ++c.Offset;
+      const unsigned char* q = r.Buf + r.Pos;
+      const unsigned char* end = r.Buf + r.Len;
+      size_t room = static_cast<size_t>(kLexemeMax - digits);
+      const unsigned char* stop = static_cast<size_t>(end - q) > room ? q + room : end;
+      const unsigned char* from = q;
+      for (; q < stop && IsDigit(*q); ++q) value = value * 10u + static_cast<uint32_t>(*q - '0');
+      digits += static_cast<int>(q - from);
+      c.Offset += static_cast<uint64_t>(q - from);
+      Status st = ScanTake(c, q, ch);
+      if (st != kOk) return st;
+    } while (IsDigit(ch));
+  } else {
+    while (IsDigit(ch)) {
+      if (digits == kLexemeMax) return kNumberTooLong;
+      ++digits;
+      value = value * 10u + static_cast<uint32_t>(ch - '0');
+      Status st = CharStepPlain(c, ch);
+      if (st != kOk) return st;
+    }
   }
   Status st = AddFromText(c, c.Lang->NumCode);
   if (st != kOk) return st;
@@ -180,7 +294,13 @@ Status LexGetTerm(Compilation& c) {
   const Language& lang = *c.Lang;
   unsigned char ch = 0;
   Status st = CharAhead(c, ch, 1);
-  while (st == kOk && IsWhite(ch)) st = CharStep(c, ch);
+  if (st == kOk && IsWhite(ch)) {
+    if (CanScanFast(c)) {
+      st = SkipWhiteFast(c, ch);
+    } else {
+      while (st == kOk && IsWhite(ch)) st = CharStep(c, ch);
+    }
+  }
   if (st != kOk) return st;
   c.TokStart = SourcePlace{c.Offset, c.Line, c.LineStart, 0};
   if (ch == kEndOfInput) {

@@ -223,12 +223,68 @@ Status PerformInstr(Compilation& c, int32_t number) {
   return Step(c);
 }
 
+namespace {
+
+// The location of an operand that is an r register or the immediate; nullptr for the others,
+// which the general step decodes.
+inline SemValue* QuickOperand(Compilation& c, int32_t operand, SemInstr& in) {
+  if (operand >= 4 && operand <= 6) return &c.RegR[operand - 4];
+  if (operand == kOperandImmediate) return &in.Imm;
+  return nullptr;
+}
+
+}  // namespace
+
 Status SemRunAction(Compilation& c, int32_t action) {
   int32_t first = c.Lang->Actions[action].FirstInstr;
   if (first == 0) return kOk;
   c.InstrPtr = first;
-  Status st;
-  do st = Step(c);
-  while (st == kOk);
-  return st == kReturnSignal ? kOk : st;
+  Table<SemInstr>& table = c.Lang->SemInsts;
+  int32_t last = table.Exists() ? table.Last : 0;
+  for (;;) {
+    int32_t ip = c.InstrPtr;
+    Status st = kOk;
+    bool done = false;
+    // The instructions most actions consist of, with their usual operands, run here without
+    // the general step's decoding; the same checks in the same order.
+    if (ip >= 1 && ip <= last) {
+      SemInstr& in = table.Entries[ip];
+      switch (in.Opcode) {
+        case kOpReturn:
+          return kOk;
+        case kOpSpaces:
+          if (SemValue* s = QuickOperand(c, in.Src, in)) {
+            if (s->Type != kValInteger) return kBadValueType;
+            st = OutWriteSpaces(c, s->Datum.Int);
+            done = true;
+          }
+          break;
+        case kOpPut:
+          if (SemValue* s = QuickOperand(c, in.Src, in)) {
+            st = s->Type == kValInteger ? OutWriteInt(c, s->Datum.Int) : Put(c, s);
+            done = true;
+          }
+          break;
+        case kOpFetch:
+          if (in.Dst >= 4 && in.Dst <= 6) {
+            st = SemFetch(c, c.RegR[in.Dst - 4]);
+            done = true;
+          }
+          break;
+        case kOpWriteln:
+          st = OutWriteChar(c, '\n');
+          done = true;
+          break;
+        default:
+          break;
+      }
+    }
+    if (!done) {
+      st = Step(c);
+      if (st != kOk) return st == kReturnSignal ? kOk : st;
+      continue;
+    }
+    if (st != kOk) return st;
+    ++c.InstrPtr;
+  }
 }

@@ -13,7 +13,7 @@ const char* TermName(const Language& lang, int32_t term) {
 // "--- checking term %s\n" for terminal `term`.
 inline void TraceCheck(Compilation& c, int32_t term) {
   if (c.TraceText != nullptr && term >= 0 && term <= c.Lang->Terminals.Last) {
-    ConWrite(c.TraceText + c.TraceAt[term], c.TraceLen[term]);
+    ConWritePadded(c.TraceText + c.TraceAt[term], c.TraceLen[term]);
     return;
   }
   ConWrite("--- checking term ", 18);
@@ -24,7 +24,8 @@ inline void TraceCheck(Compilation& c, int32_t term) {
 // "... testing node #%d switching by %s\n" for a node and its terminal.
 inline void TraceNode(Compilation& c, int32_t node, int32_t term) {
   if (c.NodeTraceAt != nullptr && node <= c.Lang->Nodes.Last) {
-    ConWrite(c.NodeTrace + c.NodeTraceAt[node], c.NodeTraceAt[node + 1] - c.NodeTraceAt[node]);
+    ConWritePadded(c.NodeTrace + c.NodeTraceAt[node],
+                   c.NodeTraceAt[node + 1] - c.NodeTraceAt[node]);
     return;
   }
   char number[12];
@@ -254,43 +255,3 @@ Status LexMatchTerm(Compilation& c, int32_t term) {
   return kWrongTerminal;
 }
 
-Status OutTWrite(Compilation& c, int32_t outTerm) {
-  const Language& lang = *c.Lang;
-  if (!lang.OutTerms.Exists()) return kNotAllocated;
-  if (outTerm < 1 || outTerm > lang.OutTerms.Last) return kBadOutTermCode;
-  if (c.ShapeLen == nullptr) return OutWriteStr(c, lang.OutTerms[outTerm].Shape);
-  if (c.OutFile == nullptr) return kWriteError;
-  return WriterPut(*c.OutFile, lang.OutTerms[outTerm].Shape, c.ShapeLen[outTerm]) ? kOk
-                                                                                  : kWriteError;
-}
-
-Status OutWriteStr(Compilation& c, const char* text) {
-  if (c.OutFile == nullptr) return kWriteError;
-  return WriterPut(*c.OutFile, text, strlen(text)) ? kOk : kWriteError;
-}
-
-Status OutWriteInt(Compilation& c, int32_t value) {
-  if (c.OutFile == nullptr) return kWriteError;
-  char digits[12];
-  return WriterPut(*c.OutFile, digits, FormatInt(value, digits)) ? kOk : kWriteError;
-}
-
-Status OutWriteChar(Compilation& c, char ch) {
-  if (c.OutFile == nullptr) return kWriteError;
-  return WriterPutc(*c.OutFile, ch) ? kOk : kWriteError;
-}
-
-Status OutWriteSpaces(Compilation& c, int32_t count) {
-  // The absolute value, computed without overflow for the most negative count.
-  uint32_t n = count < 0 ? 0u - static_cast<uint32_t>(count) : static_cast<uint32_t>(count);
-  if (n == 0) return kOk;
-  if (c.OutFile == nullptr) return kWriteError;
-  static const char kBlanks[] = "                                                                ";
-  if (n < sizeof kBlanks) return WriterPut(*c.OutFile, kBlanks, n) ? kOk : kWriteError;
-  while (n > 0) {
-    uint32_t part = n < sizeof kBlanks - 1 ? n : sizeof kBlanks - 1;
-    if (!WriterPut(*c.OutFile, kBlanks, part)) return kWriteError;
-    n -= part;
-  }
-  return kOk;
-}

@@ -2,7 +2,11 @@
 // and the semantic machine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "driver/console.h"
 
 #include "driver/diag.h"
 #include "driver/files.h"
@@ -117,7 +121,7 @@ inline void CharConsumed(Compilation& c, unsigned char ch) {
 // The character input is on the lexer's hot path: the buffered cases stay inline.
 inline Status CharAhead(Compilation& c, unsigned char& ch, int32_t position) {
   if (c.CharCount < position) {
-    Status st = CharFillTo(c, position);
+    Status st = position == c.CharCount + 1 ? CharFetch(c) : CharFillTo(c, position);
     if (st != kOk) return st;
   }
   ch = c.CharBuf[position];
@@ -228,11 +232,58 @@ Status LexStoreChar(Compilation& c, char ch);
 Status Parse(Compilation& c, int32_t nont);
 Status ValidView(Compilation& c, int32_t view, bool& valid);
 Status LexMatchTerm(Compilation& c, int32_t term);
-Status OutTWrite(Compilation& c, int32_t outTerm);
-Status OutWriteStr(Compilation& c, const char* text);
-Status OutWriteInt(Compilation& c, int32_t value);
-Status OutWriteChar(Compilation& c, char ch);
-Status OutWriteSpaces(Compilation& c, int32_t count);
+
+// The target writers: every call on the hot path, so inline.
+inline Status OutWriteStr(Compilation& c, const char* text) {
+  if (c.OutFile == nullptr) return kWriteError;
+  return WriterPut(*c.OutFile, text, strlen(text)) ? kOk : kWriteError;
+}
+
+inline Status OutTWrite(Compilation& c, int32_t outTerm) {
+  const Language& lang = *c.Lang;
+  if (!lang.OutTerms.Exists()) return kNotAllocated;
+  if (outTerm < 1 || outTerm > lang.OutTerms.Last) return kBadOutTermCode;
+  if (c.ShapeLen == nullptr) return OutWriteStr(c, lang.OutTerms[outTerm].Shape);
+  if (c.OutFile == nullptr) return kWriteError;
+  // A shape lies inside its table entry, which stays readable well past the shape's start.
+  static_assert(sizeof(OutTermEntry) - offsetof(OutTermEntry, Shape) >= kWriterSlack);
+  return WriterPutPadded(*c.OutFile, lang.OutTerms[outTerm].Shape, c.ShapeLen[outTerm])
+             ? kOk
+             : kWriteError;
+}
+
+inline Status OutWriteInt(Compilation& c, int32_t value) {
+  if (c.OutFile == nullptr) return kWriteError;
+  ByteWriter& w = *c.OutFile;
+  if (w.Cap - w.Used >= 12) {
+    w.Used += FormatInt(value, w.Buf + w.Used);
+    return w.Failed ? kWriteError : kOk;
+  }
+  char digits[12];
+  return WriterPut(w, digits, FormatInt(value, digits)) ? kOk : kWriteError;
+}
+
+inline Status OutWriteChar(Compilation& c, char ch) {
+  if (c.OutFile == nullptr) return kWriteError;
+  return WriterPutc(*c.OutFile, ch) ? kOk : kWriteError;
+}
+
+// Writes |count| blanks.
+inline Status OutWriteSpaces(Compilation& c, int32_t count) {
+  // The absolute value, computed without overflow for the most negative count.
+  uint32_t n = count < 0 ? 0u - static_cast<uint32_t>(count) : static_cast<uint32_t>(count);
+  if (n == 0) return kOk;
+  if (c.OutFile == nullptr) return kWriteError;
+  static constexpr char kBlanks[] = "                                                                ";
+  static_assert(sizeof kBlanks - 1 >= 2 * kWriterSlack);
+  if (n <= kWriterSlack) return WriterPutPadded(*c.OutFile, kBlanks, n) ? kOk : kWriteError;
+  while (n > 0) {
+    uint32_t part = n < sizeof kBlanks - 1 ? n : sizeof kBlanks - 1;
+    if (!WriterPut(*c.OutFile, kBlanks, part)) return kWriteError;
+    n -= part;
+  }
+  return kOk;
+}
 
 // ---- Semantic machine ----
 

@@ -98,8 +98,8 @@ Status CompTraceTexts(Compilation& c) {
   // One line per decision node, so that a step along a node list is one copy.
   const Table<Node>& nodes = c.Lang->Nodes;
   size_t nodeCount = nodes.Exists() ? static_cast<size_t>(nodes.Last) : 0;
-  c.NodeTrace = static_cast<char*>(
-      malloc(nodeCount * (18 + 11 + sizeof kSwitch + kNameMax) + 1 + kConSlack));
+  c.NodeTrace =
+      static_cast<char*>(malloc(nodeCount * (18 + 11 + sizeof kSwitch + kNameMax) + 1 + kConSlack));
   c.NodeTraceAt = static_cast<uint32_t*>(malloc((nodeCount + 2) * sizeof(uint32_t)));
   if (!c.NodeTrace || !c.NodeTraceAt) return kNoMemory;
   size_t pos = 0;

@@ -254,4 +254,3 @@ Status LexMatchTerm(Compilation& c, int32_t term) {
   gDiag.Wanted = term;
   return kWrongTerminal;
 }
-

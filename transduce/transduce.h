@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "driver/console.h"
-
 #include "driver/diag.h"
 #include "driver/files.h"
 #include "driver/language.h"
@@ -274,7 +273,8 @@ inline Status OutWriteSpaces(Compilation& c, int32_t count) {
   uint32_t n = count < 0 ? 0u - static_cast<uint32_t>(count) : static_cast<uint32_t>(count);
   if (n == 0) return kOk;
   if (c.OutFile == nullptr) return kWriteError;
-  static constexpr char kBlanks[] = "                                                                ";
+  static constexpr char kBlanks[] =
+      "                                                                ";
   static_assert(sizeof kBlanks - 1 >= 2 * kWriterSlack);
   if (n <= kWriterSlack) return WriterPutPadded(*c.OutFile, kBlanks, n) ? kOk : kWriteError;
   while (n > 0) {

@@ -8,3 +8,13 @@
 void* ZeroAlloc(size_t bytes);
 // Releases storage from ZeroAlloc; `bytes` must be the size it was made with.
 void ZeroFree(void* p, size_t bytes);
+
+// Texts of values (identifiers, strings): owned copies, freed with TextFree. A transduction
+// makes and drops one per identifier or string read, so short ones are recycled through a
+// free list instead of going to the allocator each time.
+// Returns a copy of the `n` bytes at `text` with a terminating zero, or nullptr without memory.
+char* TextNew(const char* text, size_t n);
+// Releases a text from TextNew; nullptr is fine.
+void TextFree(char* text);
+// Gives the recycled blocks back to the allocator.
+void TextPoolRelease();

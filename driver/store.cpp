@@ -79,9 +79,10 @@ Status LangFree(LanguageHandle handle) {
   if (l.SemInsts.Exists()) {
     for (int32_t i = 0; i <= l.SemInsts.Last; ++i) {
       SemValue& v = l.SemInsts[i].Imm;
-      if (v.Type == kValString || v.Type == kValIdent) free(v.Datum.Text);
+      if (v.Type == kValString || v.Type == kValIdent) TextFree(v.Datum.Text);
     }
   }
+  TextPoolRelease();
   TableFree(l.Terminals);
   TableFree(l.Nonterminals);
   TableFree(l.Actions);

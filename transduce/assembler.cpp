@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/console.h"
+#include "driver/memory.h"
 #include "langfile/langfile.h"
 #include "transduce/transduce.h"
 
@@ -86,10 +87,8 @@ Status SemPar(const char* text, int32_t& operand, SemValue& imm) {
       const char* close = strchr(text + 1, '"');
       if (close == nullptr) return kMissingQuote;
       size_t n = static_cast<size_t>(close - text - 1);
-      char* copy = static_cast<char*>(malloc(n + 1));
+      char* copy = TextNew(text + 1, n);
       if (copy == nullptr) return kNoMemory;
-      memcpy(copy, text + 1, n);
-      copy[n] = '\0';
       SemClear(imm);
       imm.Type = kValString;
       imm.Datum.Text = copy;

@@ -15,9 +15,11 @@ Status CharFillTo(Compilation& c, int32_t count) {
 
 Status LexOpen(Compilation& c) {
   c.TermCount = 0;
+  c.TermHead = 0;
   c.CharCount = 0;
   for (SemValue& v : c.ValBuf) SemClear(v);  // values left by an earlier opening
   c.ValCount = 0;
+  c.ValHead = 0;
   c.TermReal = 0;
   c.Offset = 0;
   c.Line = 1;
@@ -65,6 +67,7 @@ void CompRelease(Compilation& c) {
   c.TraceText = nullptr;
   c.TraceAt = nullptr;
   c.TraceLen = c.SwitchLen = nullptr;
+  TextPoolRelease();
 }
 
 Status CompTraceTexts(Compilation& c) {

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "driver/console.h"
+#include "driver/memory.h"
 #include "langfile/langfile.h"
 #include "transduce/transduce.h"
 
@@ -329,17 +330,19 @@ Status LexGetTerm(Compilation& c) {
 
 Status LexAdd(Compilation& c, int32_t term) {
   if (c.TermCount >= c.Lang->Lookahead) return kTermBufferFull;
-  SourcePlace& at = c.TermAt[c.TermCount];
+  int32_t slot = TermSlot(c, c.TermCount++);
+  SourcePlace& at = c.TermAt[slot];
   at = c.TokStart;
   at.Length = static_cast<uint32_t>(c.Offset - c.TokStart.Offset);
-  c.TermBuf[c.TermCount++] = term;
+  c.TermBuf[slot] = term;
   return kOk;
 }
 
 namespace {
 
 Status StoreValue(Compilation& c, const SemValue& v) {
-  c.ValBuf[++c.ValCount] = v;
+  ++c.ValCount;
+  ValQueued(c, c.ValCount) = v;
   return kOk;
 }
 
@@ -363,7 +366,7 @@ Status LexStore(Compilation& c, int32_t type, const char* text) {
   }
   SemValue v{};
   v.Type = type;
-  v.Datum.Text = strdup(text);
+  v.Datum.Text = TextNew(text, strlen(text));
   if (v.Datum.Text == nullptr) return kNoMemory;
   return StoreValue(c, v);
 }

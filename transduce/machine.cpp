@@ -2,11 +2,12 @@
 #include <cstring>
 
 #include "driver/console.h"
+#include "driver/memory.h"
 #include "transduce/assembler.h"
 #include "transduce/transduce.h"
 
 void SemClear(SemValue& v) {
-  if (v.Type == kValString || v.Type == kValIdent) free(v.Datum.Text);
+  if (v.Type == kValString || v.Type == kValIdent) TextFree(v.Datum.Text);
   v = SemValue{};
 }
 
@@ -18,7 +19,8 @@ Status CopyVal(SemValue* dst, const SemValue* src) {
   switch (src->Type) {
     case kValString:
     case kValIdent: {
-      char* text = strdup(src->Datum.Text != nullptr ? src->Datum.Text : "");
+      const char* from = src->Datum.Text != nullptr ? src->Datum.Text : "";
+      char* text = TextNew(from, strlen(from));
       if (text == nullptr) return kNoMemory;
       int32_t type = src->Type;  // src may be dst itself
       SemClear(*dst);
@@ -46,9 +48,9 @@ Status CopyVal(SemValue* dst, const SemValue* src) {
 Status SemFetch(Compilation& c, SemValue& dst) {
   if (c.ValCount == 0) return kNoValue;
   SemClear(dst);
-  dst = c.ValBuf[1];
-  for (int32_t i = 1; i < c.ValCount; ++i) c.ValBuf[i] = c.ValBuf[i + 1];
-  c.ValBuf[c.ValCount] = SemValue{};
+  dst = c.ValBuf[c.ValHead];
+  c.ValBuf[c.ValHead] = SemValue{};
+  c.ValHead = (c.ValHead + 1) & (kQueueRing - 1);
   --c.ValCount;
   return kOk;
 }

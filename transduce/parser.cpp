@@ -51,7 +51,7 @@ void RecordReentry(const Compilation& c, int64_t top, int32_t nont) {
   for (int64_t i = from; i < top; ++i) gDiag.Chain[gDiag.ChainLen++] = c.Frames[i].Nont;
   gDiag.Chain[gDiag.ChainLen++] = nont;
   gDiag.Nont = nont;
-  gDiag.Place = c.TermCount > 0 ? c.TermAt[0] : c.LastRead;
+  gDiag.Place = c.TermCount > 0 ? c.TermAt[c.TermHead] : c.LastRead;
 }
 
 // Pushes a frame for an activation of `nont`; the array grows by doubling.
@@ -133,7 +133,7 @@ Status Parse(Compilation& c, int32_t nont) {
           }
           if (node == 0 || nodes[node].Term > t) {
             gDiag.Kind = kDiagSyntax;
-            gDiag.Place = c.TermAt[k - 1];
+            gDiag.Place = c.TermAt[TermSlot(c, k - 1)];
             gDiag.Found = t;
             gDiag.Accepted = level;
             gDiag.InNont = f.Nont;
@@ -194,7 +194,7 @@ Status Parse(Compilation& c, int32_t nont) {
           if (f.RoundStart != kNoRound && c.Consumed == f.RoundStart) {
             gDiag.Kind = kDiagNotKind;
             gDiag.EndOwner = f.Nont;
-            gDiag.Place = c.TermCount > 0 ? c.TermAt[0] : c.LastRead;
+            gDiag.Place = c.TermCount > 0 ? c.TermAt[c.TermHead] : c.LastRead;
             DiagText(
                 "a new left-recursive round of %s would begin without a source terminal "
                 "read since the previous one",

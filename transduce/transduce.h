@@ -16,6 +16,9 @@ constexpr int kLexemeMax = 200;            // characters of an identifier, numbe
 
 constexpr uint64_t kNoRound = UINT64_MAX;
 
+// Slots of the rings that queue terminals and values: more than the five a lookahead can need.
+constexpr int32_t kQueueRing = 8;
+
 // One open activation of Parse, kept on an explicit stack so that the nesting of the source is
 // limited by memory only.
 struct ParseFrame {
@@ -29,13 +32,15 @@ struct ParseFrame {
 struct Compilation {
   Language* Lang;
   const char* InName;
-  ByteReader* InFile;   // &Reader while the source is open
-  ByteWriter* OutFile;  // &Writer while the target is open
-  int32_t TermBuf[6];   // queued terminals, oldest at 0
+  ByteReader* InFile;           // &Reader while the source is open
+  ByteWriter* OutFile;          // &Writer while the target is open
+  int32_t TermBuf[kQueueRing];  // queued terminals, a ring: the oldest at TermHead
+  int32_t TermHead;
   int32_t TermCount;
   unsigned char CharBuf[8];  // characters read ahead, at positions 1..5
   int32_t CharCount;
-  SemValue ValBuf[6];  // queued values, oldest at 1
+  SemValue ValBuf[kQueueRing];  // queued values, a ring: the oldest at ValHead
+  int32_t ValHead;
   int32_t ValCount;
   SemValue RegR[3];
   SemValue RegG[3];
@@ -57,9 +62,9 @@ struct Compilation {
   uint64_t Offset;
   uint64_t Line;
   uint64_t LineStart;
-  SourcePlace TokStart;   // the terminal being recognised
-  SourcePlace TermAt[6];  // the queued terminals, in step with TermBuf
-  SourcePlace LastRead;   // the terminal consumed last
+  SourcePlace TokStart;            // the terminal being recognised
+  SourcePlace TermAt[kQueueRing];  // the queued terminals' places, in step with TermBuf
+  SourcePlace LastRead;            // the terminal consumed last
 
   // The trace texts of every terminal code, made once per run: "--- checking term NAME\n" and
   // " switching by NAME\n", at TraceAt[t] with lengths TraceLen[t] and SwitchLen[t].
@@ -76,6 +81,15 @@ struct Compilation {
   int32_t* KwdSlots;
   uint32_t KwdMask;
 };
+
+// Ring slot of the queued terminal `k` places after the oldest (0 = the oldest).
+inline int32_t TermSlot(const Compilation& c, int32_t k) {
+  return (c.TermHead + k) & (kQueueRing - 1);
+}
+// The i-th queued value, 1 = the oldest.
+inline SemValue& ValQueued(Compilation& c, int32_t i) {
+  return c.ValBuf[(c.ValHead + i - 1) & (kQueueRing - 1)];
+}
 
 // Hash of a keyword text over its significant characters.
 inline uint32_t KwdHash(const char* text) {
@@ -198,13 +212,10 @@ inline Status LexReadTerm(Compilation& c, int32_t& term) {
     Status st = LexGetTerm(c);
     if (st != kOk) return st;
   }
-  term = c.TermBuf[0];
-  c.LastRead = c.TermAt[0];
+  term = c.TermBuf[c.TermHead];
+  c.LastRead = c.TermAt[c.TermHead];
+  c.TermHead = (c.TermHead + 1) & (kQueueRing - 1);
   --c.TermCount;
-  for (int32_t i = 0; i < c.TermCount; ++i) {
-    c.TermBuf[i] = c.TermBuf[i + 1];
-    c.TermAt[i] = c.TermAt[i + 1];
-  }
   if (c.TermReal > 0) {
     --c.TermReal;
     ++c.Consumed;
@@ -218,7 +229,7 @@ inline Status LexTermAhead(Compilation& c, int32_t& term, int32_t k) {
     Status st = LexGetTerm(c);
     if (st != kOk) return st;
   }
-  term = c.TermBuf[k - 1];
+  term = c.TermBuf[TermSlot(c, k - 1)];
   return kOk;
 }
 Status LexAdd(Compilation& c, int32_t term);

@@ -231,7 +231,7 @@ TEST(Lexer, ValueQueueBoundedByLookahead) {
   EXPECT_EQ(LexReadTerm(lex.c, term), kValueBufferFull);
   EXPECT_EQ(lex.c.ValCount, 1);
   EXPECT_EQ(lex.c.TermCount, 1);
-  EXPECT_EQ(DescribeValue(lex.c.ValBuf[1]), "identifier:a");
+  EXPECT_EQ(DescribeValue(ValQueued(lex.c, 1)), "identifier:a");
 }
 
 TEST(Lexer, ValuesPairWithTerminalsByOrder) {
@@ -261,7 +261,7 @@ TEST(Lexer, UnclosedCharacterKeepsItsValue) {
   EXPECT_EQ(LexReadTerm(lex.c, term), kMissingCharDelim);
   EXPECT_EQ(lex.c.TermCount, 0);
   ASSERT_EQ(lex.c.ValCount, 1);
-  EXPECT_EQ(DescribeValue(lex.c.ValBuf[1]), "char:a");
+  EXPECT_EQ(DescribeValue(ValQueued(lex.c, 1)), "char:a");
 }
 
 TEST(Lexer, IgnoreValuesStoresNothing) {

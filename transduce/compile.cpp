@@ -67,6 +67,7 @@ void CompRelease(Compilation& c) {
   c.TraceText = nullptr;
   c.TraceAt = nullptr;
   c.TraceLen = c.SwitchLen = nullptr;
+  c.TraceCount = 0;
   TextPoolRelease();
 }
 
@@ -98,6 +99,7 @@ Status CompTraceTexts(Compilation& c) {
     c.SwitchLen[t] = static_cast<uint16_t>(sizeof kSwitch + n);
     at += c.TraceLen[t] + c.SwitchLen[t];
   }
+  c.TraceCount = static_cast<uint32_t>(count);
   // One line per decision node, so that a step along a node list is one copy.
   const Table<Node>& nodes = c.Lang->Nodes;
   size_t nodeCount = nodes.Exists() ? static_cast<size_t>(nodes.Last) : 0;

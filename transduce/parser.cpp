@@ -12,7 +12,7 @@ const char* TermName(const Language& lang, int32_t term) {
 
 // "--- checking term %s\n" for terminal `term`.
 inline void TraceCheck(Compilation& c, int32_t term) {
-  if (c.TraceText != nullptr && term >= 0 && term <= c.Lang->Terminals.Last) {
+  if (static_cast<uint32_t>(term) < c.TraceCount) {
     ConWritePadded(c.TraceText + c.TraceAt[term], c.TraceLen[term]);
     return;
   }
@@ -31,7 +31,7 @@ inline void TraceNode(Compilation& c, int32_t node, int32_t term) {
   char number[12];
   ConWrite("... testing node #", 18);
   ConWrite(number, FormatInt(node, number));
-  if (c.TraceText != nullptr && term >= 0 && term <= c.Lang->Terminals.Last) {
+  if (static_cast<uint32_t>(term) < c.TraceCount) {
     ConWrite(c.TraceText + c.TraceAt[term] + c.TraceLen[term], c.SwitchLen[term]);
     return;
   }
@@ -55,7 +55,7 @@ void RecordReentry(const Compilation& c, int64_t top, int32_t nont) {
 }
 
 // Pushes a frame for an activation of `nont`; the array grows by doubling.
-Status PushFrame(Compilation& c, int64_t& depth, int32_t nont) {
+inline Status PushFrame(Compilation& c, int64_t& depth, int32_t nont) {
   if (depth == c.FrameCap) {
     int64_t cap = c.FrameCap == 0 ? 64 : c.FrameCap * 2;
     void* grown = realloc(c.Frames, static_cast<size_t>(cap) * sizeof(ParseFrame));
@@ -84,7 +84,7 @@ Status PushFrame(Compilation& c, int64_t& depth, int32_t nont) {
   return kOk;
 }
 
-void PopFrame(Compilation& c, int64_t& depth) {
+inline void PopFrame(Compilation& c, int64_t& depth) {
   const ParseFrame& f = c.Frames[--depth];
   if (f.Nont <= c.Lang->Nonterminals.Last) c.OpenStart[f.Nont] = f.PrevOpen;
 }
@@ -149,13 +149,17 @@ Status Parse(Compilation& c, int32_t nont) {
       }
       const Edge& e = edges[edge];
       switch (e.WhoAmI) {
-        case kTermEdge:
-          st = LexMatchTerm(c, e.Code);
-          if (st != kOk) {
-            if (st == kWrongTerminal) gDiag.InNont = f.Nont;
-            return st;
+        case kTermEdge: {
+          int32_t read = 0;
+          st = LexReadTerm(c, read);
+          if (st != kOk) return st;
+          if (read != e.Code) {
+            LexMatchTerm(c, e.Code, read);
+            gDiag.InNont = f.Nont;
+            return kWrongTerminal;
           }
           break;
+        }
         case kNontEdge:
           if (e.Code < 1 || e.Code > lang.Nonterminals.Max) return kBadNonterminalCode;
           f.Edge = e.Next;
@@ -183,8 +187,15 @@ Status Parse(Compilation& c, int32_t nont) {
         case kEndEdge: {
           bool valid = false;
           const NontEntry& n = lang.Nonterminals[f.Nont];
-          st = ValidView(c, n.DLRF, valid);
-          if (st != kOk) return st;
+          if (n.DLRF == 0) {  // most production ends: the next terminal is looked at, no more
+            int32_t t = 0;
+            st = LexTermAhead(c, t, 1);
+            if (st != kOk) return st;
+            TraceCheck(c, t);
+          } else {
+            st = ValidView(c, n.DLRF, valid);
+            if (st != kOk) return st;
+          }
           if (!valid) {
             edge = 0;
             continue;
@@ -247,6 +258,10 @@ Status LexMatchTerm(Compilation& c, int32_t term) {
   int32_t read = 0;
   Status st = LexReadTerm(c, read);
   if (st != kOk) return st;
+  return LexMatchTerm(c, term, read);
+}
+
+Status LexMatchTerm(Compilation& c, int32_t term, int32_t read) {
   if (read == term) return kOk;
   gDiag.Kind = kDiagSyntax;
   gDiag.Place = c.LastRead;

@@ -72,6 +72,7 @@ struct Compilation {
   uint32_t* TraceAt;
   uint16_t* TraceLen;
   uint16_t* SwitchLen;
+  uint32_t TraceCount;  // terminal codes with trace texts (0..TraceCount-1); 0 = none made
   // "... testing node #N switching by NAME\n" of every decision node, at NodeTraceAt[n].
   char* NodeTrace;
   uint32_t* NodeTraceAt;  // Nodes.Last + 2 offsets: line n spans [at[n], at[n+1])
@@ -242,6 +243,9 @@ Status LexStoreChar(Compilation& c, char ch);
 Status Parse(Compilation& c, int32_t nont);
 Status ValidView(Compilation& c, int32_t view, bool& valid);
 Status LexMatchTerm(Compilation& c, int32_t term);
+// The comparison of LexMatchTerm for a terminal already read: 60 with its diagnostic when they
+// differ.
+Status LexMatchTerm(Compilation& c, int32_t term, int32_t read);
 
 // The target writers: every call on the hot path, so inline.
 inline Status OutWriteStr(Compilation& c, const char* text) {

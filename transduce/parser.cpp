@@ -109,123 +109,126 @@ Status Parse(Compilation& c, int32_t nont) {
   if (st != kOk) return st;
   const Edge* edges = lang.Edges.Entries;
   const Node* nodes = lang.Nodes.Entries;
-  while (depth > 0) {
-    ParseFrame& f = c.Frames[depth - 1];
-    // The frame's place is kept in locals while the frame is on top, and written back only
-    // when a nested nonterminal is entered.
-    int32_t edge = f.Edge;
-    int32_t node = f.Node;
-    for (;;) {
-      if (edge == 0) {
-        PopFrame(c, depth);
+  // The top frame's place is kept in locals, and written back only when a nested nonterminal
+  // is entered.
+  ParseFrame* f = &c.Frames[0];
+  int32_t edge = f->Edge;
+  int32_t node = f->Node;
+  for (;;) {
+    if (edge == 0) {
+      PopFrame(c, depth);
+      if (depth == 0) return kOk;
+      f = &c.Frames[depth - 1];
+      edge = f->Edge;
+      node = f->Node;
+      continue;
+    }
+    if (node != 0) {
+      // Decide among the alternatives by the lookahead terminals.
+      int32_t level = node;  // first node of the level being searched
+      for (int32_t k = 1; node != 0; ++k) {
+        int32_t t = 0;
+        st = LexTermAhead(c, t, k);
+        if (st != kOk) return st;
+        while (node != 0 && nodes[node].Term < t) {
+          node = nodes[node].Altr;
+          if (node != 0) TraceNode(c, node, nodes[node].Term);
+        }
+        if (node == 0 || nodes[node].Term > t) {
+          gDiag.Kind = kDiagSyntax;
+          gDiag.Place = c.TermAt[TermSlot(c, k - 1)];
+          gDiag.Found = t;
+          gDiag.Accepted = level;
+          gDiag.InNont = f->Nont;
+          return kWrongLookahead;
+        }
+        if (nodes[node].Edge != 0) {
+          edge = nodes[node].Edge;
+          break;
+        }
+        node = nodes[node].Next;
+        level = node;
+      }
+    }
+    const Edge& e = edges[edge];
+    switch (e.WhoAmI) {
+      case kTermEdge: {
+        int32_t read = 0;
+        st = LexReadTerm(c, read);
+        if (st != kOk) return st;
+        if (read != e.Code) {
+          LexMatchTerm(c, e.Code, read);
+          gDiag.InNont = f->Nont;
+          return kWrongTerminal;
+        }
         break;
       }
-      if (node != 0) {
-        // Decide among the alternatives by the lookahead terminals.
-        int32_t level = node;  // first node of the level being searched
-        for (int32_t k = 1; node != 0; ++k) {
+      case kNontEdge:
+        if (e.Code < 1 || e.Code > lang.Nonterminals.Max) return kBadNonterminalCode;
+        f->Edge = e.Next;
+        f->Node = e.Node;
+        st = PushFrame(c, depth, e.Code);
+        if (st != kOk) return st;
+        f = &c.Frames[depth - 1];  // go on with the frame just pushed
+        edge = f->Edge;
+        node = f->Node;
+        continue;
+      case kActionEdge:
+        st = SemRunAction(c, e.Code);
+        if (st != kOk) {
+          if (gDiag.Kind == kDiagNone) {
+            gDiag.Kind = kDiagText;
+            gDiag.Action = e.Code;
+            gDiag.Instr = c.InstrPtr;
+            gDiag.InNont = f->Nont;
+            gDiag.Place = c.LastRead;
+          }
+          return st;
+        }
+        break;
+      case kOutTermEdge:
+        st = OutTWrite(c, e.Code);
+        if (st != kOk) return st;
+        break;
+      case kEndEdge: {
+        bool valid = false;
+        const NontEntry& n = lang.Nonterminals[f->Nont];
+        if (n.DLRF == 0) {  // most production ends: the next terminal is looked at, no more
           int32_t t = 0;
-          st = LexTermAhead(c, t, k);
+          st = LexTermAhead(c, t, 1);
           if (st != kOk) return st;
-          while (node != 0 && nodes[node].Term < t) {
-            node = nodes[node].Altr;
-            if (node != 0) TraceNode(c, node, nodes[node].Term);
-          }
-          if (node == 0 || nodes[node].Term > t) {
-            gDiag.Kind = kDiagSyntax;
-            gDiag.Place = c.TermAt[TermSlot(c, k - 1)];
-            gDiag.Found = t;
-            gDiag.Accepted = level;
-            gDiag.InNont = f.Nont;
-            return kWrongLookahead;
-          }
-          if (nodes[node].Edge != 0) {
-            edge = nodes[node].Edge;
-            break;
-          }
-          node = nodes[node].Next;
-          level = node;
+          TraceCheck(c, t);
+        } else {
+          st = ValidView(c, n.DLRF, valid);
+          if (st != kOk) return st;
         }
-      }
-      const Edge& e = edges[edge];
-      switch (e.WhoAmI) {
-        case kTermEdge: {
-          int32_t read = 0;
-          st = LexReadTerm(c, read);
-          if (st != kOk) return st;
-          if (read != e.Code) {
-            LexMatchTerm(c, e.Code, read);
-            gDiag.InNont = f.Nont;
-            return kWrongTerminal;
-          }
-          break;
-        }
-        case kNontEdge:
-          if (e.Code < 1 || e.Code > lang.Nonterminals.Max) return kBadNonterminalCode;
-          f.Edge = e.Next;
-          f.Node = e.Node;
-          st = PushFrame(c, depth, e.Code);
-          if (st != kOk) return st;
-          break;
-        case kActionEdge:
-          st = SemRunAction(c, e.Code);
-          if (st != kOk) {
-            if (gDiag.Kind == kDiagNone) {
-              gDiag.Kind = kDiagText;
-              gDiag.Action = e.Code;
-              gDiag.Instr = c.InstrPtr;
-              gDiag.InNont = f.Nont;
-              gDiag.Place = c.LastRead;
-            }
-            return st;
-          }
-          break;
-        case kOutTermEdge:
-          st = OutTWrite(c, e.Code);
-          if (st != kOk) return st;
-          break;
-        case kEndEdge: {
-          bool valid = false;
-          const NontEntry& n = lang.Nonterminals[f.Nont];
-          if (n.DLRF == 0) {  // most production ends: the next terminal is looked at, no more
-            int32_t t = 0;
-            st = LexTermAhead(c, t, 1);
-            if (st != kOk) return st;
-            TraceCheck(c, t);
-          } else {
-            st = ValidView(c, n.DLRF, valid);
-            if (st != kOk) return st;
-          }
-          if (!valid) {
-            edge = 0;
-            continue;
-          }
-          // A new left-recursive round needs a source terminal since the previous one began;
-          // the first round may follow a production that read nothing (a list's empty base).
-          if (f.RoundStart != kNoRound && c.Consumed == f.RoundStart) {
-            gDiag.Kind = kDiagNotKind;
-            gDiag.EndOwner = f.Nont;
-            gDiag.Place = c.TermCount > 0 ? c.TermAt[c.TermHead] : c.LastRead;
-            DiagText(
-                "a new left-recursive round of %s would begin without a source terminal "
-                "read since the previous one",
-                n.Name);
-            return kNotKindAny;
-          }
-          f.RoundStart = c.Consumed;
-          edge = n.RecEdgeRoot;
-          node = n.RecNodeRoot;
+        if (!valid) {
+          edge = 0;
           continue;
         }
-        default:
-          return kBadEdgeType;
+        // A new left-recursive round needs a source terminal since the previous one began;
+        // the first round may follow a production that read nothing (a list's empty base).
+        if (f->RoundStart != kNoRound && c.Consumed == f->RoundStart) {
+          gDiag.Kind = kDiagNotKind;
+          gDiag.EndOwner = f->Nont;
+          gDiag.Place = c.TermCount > 0 ? c.TermAt[c.TermHead] : c.LastRead;
+          DiagText(
+              "a new left-recursive round of %s would begin without a source terminal "
+              "read since the previous one",
+              n.Name);
+          return kNotKindAny;
+        }
+        f->RoundStart = c.Consumed;
+        edge = n.RecEdgeRoot;
+        node = n.RecNodeRoot;
+        continue;
       }
-      if (e.WhoAmI == kNontEdge) break;  // go on with the frame just pushed
-      node = e.Node;
-      edge = e.Next;
+      default:
+        return kBadEdgeType;
     }
+    node = e.Node;
+    edge = e.Next;
   }
-  return kOk;
 }
 
 Status ValidView(Compilation& c, int32_t view, bool& valid) {

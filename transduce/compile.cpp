@@ -60,6 +60,10 @@ void CompRelease(Compilation& c) {
   free(c.NodeTraceAt);
   free(c.KwdSlots);
   free(c.ShapeLen);
+  free(c.ActionOps);
+  free(c.ActionOp);
+  c.ActionOps = nullptr;
+  c.ActionOp = nullptr;
   c.ShapeLen = nullptr;
   c.NodeTrace = nullptr;
   c.NodeTraceAt = nullptr;
@@ -167,6 +171,7 @@ Status CompRun(Language& lang, const char* sourceName, const char* targetName) {
     c.StackTop = 0;
   }
   Status st = CompTraceTexts(c);
+  if (st == kOk) st = CompActionOps(c);
   if (st == kOk) st = LexOpen(c);
   if (st != kOk) {
     CompRelease(c);

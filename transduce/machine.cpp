@@ -227,66 +227,184 @@ Status PerformInstr(Compilation& c, int32_t number) {
 
 namespace {
 
-// The location of an operand that is an r register or the immediate; nullptr for the others,
-// which the general step decodes.
-inline SemValue* QuickOperand(Compilation& c, int32_t operand, SemInstr& in) {
+enum : int32_t {
+  kQuickStep,     // the general step at Instr
+  kQuickReturn,   // return
+  kQuickSpacesN,  // spaces of an integer immediate: Src
+  kQuickSpaces,   // spaces of a register
+  kQuickPut,      // put of a register or the immediate
+  kQuickFetch,    // fetch into a register
+  kQuickWriteln,  // writeln
+  kQuickArith,    // add, sub, mul of a register with a register or the immediate
+  kQuickCopy,     // copy into a register of a register or the immediate
+};
+
+// The register an operand names (r0..r2, g0..g2), the immediate, or nullptr for the stack and
+// anything else.
+SemValue* FixedOperand(Compilation& c, int32_t operand, SemInstr& in) {
   if (operand >= 4 && operand <= 6) return &c.RegR[operand - 4];
+  if (operand >= 7 && operand <= 9) return &c.RegG[operand - 7];
   if (operand == kOperandImmediate) return &in.Imm;
   return nullptr;
+}
+
+// Whether the general step has an operation for the opcode (it fails on every other).
+bool StepRuns(int32_t opcode) {
+  switch (opcode) {
+    case kOpPop:
+    case kOpPush:
+    case kOpCopy:
+    case kOpMove:
+    case kOpPut:
+    case kOpReturn:
+    case kOpFetch:
+    case kOpAdd:
+    case kOpSub:
+    case kOpMul:
+    case kOpWriteln:
+    case kOpSpaces:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Decodes one instruction; the general step keeps everything it would fail on or that needs
+// the stack.
+QuickOp Decode(Compilation& c, int32_t number) {
+  QuickOp op{kQuickStep, number, nullptr, nullptr};
+  SemInstr& in = c.Lang->SemInsts[number];
+  bool dstReg = in.Dst >= 4 && in.Dst <= 9;
+  SemValue* src = FixedOperand(c, in.Src, in);
+  switch (in.Opcode) {
+    case kOpReturn:
+      op.Kind = kQuickReturn;
+      break;
+    case kOpSpaces:
+      if (in.Src == kOperandImmediate) {
+        if (in.Imm.Type == kValInteger) op = {kQuickSpacesN, number, nullptr, src};
+      } else if (src != nullptr) {
+        op = {kQuickSpaces, number, nullptr, src};
+      }
+      break;
+    case kOpPut:
+      if (src != nullptr) op = {kQuickPut, number, nullptr, src};
+      break;
+    case kOpFetch:
+      if (dstReg) op = {kQuickFetch, number, FixedOperand(c, in.Dst, in), nullptr};
+      break;
+    case kOpWriteln:
+      op.Kind = kQuickWriteln;
+      break;
+    case kOpAdd:
+    case kOpSub:
+    case kOpMul:
+      if (dstReg && src != nullptr) op = {kQuickArith, number, FixedOperand(c, in.Dst, in), src};
+      break;
+    case kOpCopy:
+      if (dstReg && src != nullptr) op = {kQuickCopy, number, FixedOperand(c, in.Dst, in), src};
+      break;
+    default:
+      break;
+  }
+  return op;
+}
+
+}  // namespace
+
+Status CompActionOps(Compilation& c) {
+  const Table<ActionEntry>& actions = c.Lang->Actions;
+  const Table<SemInstr>& insts = c.Lang->SemInsts;
+  if (!actions.Exists() || !insts.Exists() || actions.Last < 1) return kOk;
+  // Actions may share instructions (one running into the next); the decoded lists are kept to
+  // a few times the instructions, the actions beyond that run by the general step.
+  int64_t budget = 4 * static_cast<int64_t>(insts.Last) + 64;
+  c.ActionOp =
+      static_cast<int32_t*>(calloc(static_cast<size_t>(actions.Last) + 1, sizeof(int32_t)));
+  c.ActionOps = static_cast<QuickOp*>(malloc(static_cast<size_t>(budget + 1) * sizeof(QuickOp)));
+  if (c.ActionOp == nullptr || c.ActionOps == nullptr) return kNoMemory;
+  int64_t used = 1;  // entry 0 is never used: ActionOp 0 means "not decoded"
+  for (int32_t a = 1; a <= actions.Last; ++a) {
+    int32_t number = actions[a].FirstInstr;
+    if (number == 0) continue;
+    int64_t start = used;
+    for (;;) {
+      if (used > budget) {
+        used = start;  // out of room: this action runs by the general step
+        start = 0;
+        break;
+      }
+      bool inside = number >= 1 && number <= insts.Last;
+      QuickOp op = inside ? Decode(c, number) : QuickOp{kQuickStep, number, nullptr, nullptr};
+      c.ActionOps[used++] = op;
+      // The list ends where the action surely stops: at its return, beyond the table (the
+      // general step fails on the empty instruction there), or at an instruction the general
+      // step always fails on; that step reports it.
+      if (!inside || op.Kind == kQuickReturn) break;
+      if (op.Kind == kQuickStep && !StepRuns(insts[number].Opcode)) break;
+      ++number;
+    }
+    c.ActionOp[a] = static_cast<int32_t>(start);
+  }
+  return kOk;
+}
+
+namespace {
+
+// Runs an action from its decoded list.
+Status RunQuick(Compilation& c, const QuickOp* op) {
+  for (;; ++op) {
+    Status st;
+    switch (op->Kind) {
+      case kQuickReturn:
+        c.InstrPtr = op->Instr;
+        return kOk;
+      case kQuickSpacesN:
+        st = OutWriteSpaces(c, op->Src->Datum.Int);
+        break;
+      case kQuickSpaces:
+        st = op->Src->Type == kValInteger ? OutWriteSpaces(c, op->Src->Datum.Int) : kBadValueType;
+        break;
+      case kQuickPut:
+        st = op->Src->Type == kValInteger ? OutWriteInt(c, op->Src->Datum.Int) : Put(c, op->Src);
+        break;
+      case kQuickFetch:
+        st = SemFetch(c, *op->Dst);
+        break;
+      case kQuickWriteln:
+        st = OutWriteChar(c, '\n');
+        break;
+      case kQuickArith:
+        st = Arithmetic(op->Dst, op->Src, c.Lang->SemInsts[op->Instr].Opcode);
+        break;
+      case kQuickCopy:
+        st = CopyVal(op->Dst, op->Src);
+        break;
+      default:
+        c.InstrPtr = op->Instr;
+        st = Step(c);
+        if (st == kOk) continue;
+        return st == kReturnSignal ? kOk : st;
+    }
+    if (st != kOk) {
+      c.InstrPtr = op->Instr;
+      return st;
+    }
+  }
 }
 
 }  // namespace
 
 Status SemRunAction(Compilation& c, int32_t action) {
+  if (c.ActionOp != nullptr && action >= 1 && action <= c.Lang->Actions.Last &&
+      c.ActionOp[action] != 0) {
+    return RunQuick(c, c.ActionOps + c.ActionOp[action]);
+  }
   int32_t first = c.Lang->Actions[action].FirstInstr;
   if (first == 0) return kOk;
   c.InstrPtr = first;
-  Table<SemInstr>& table = c.Lang->SemInsts;
-  int32_t last = table.Exists() ? table.Last : 0;
-  for (;;) {
-    int32_t ip = c.InstrPtr;
-    Status st = kOk;
-    bool done = false;
-    // The instructions most actions consist of, with their usual operands, run here without
-    // the general step's decoding; the same checks in the same order.
-    if (ip >= 1 && ip <= last) {
-      SemInstr& in = table.Entries[ip];
-      switch (in.Opcode) {
-        case kOpReturn:
-          return kOk;
-        case kOpSpaces:
-          if (SemValue* s = QuickOperand(c, in.Src, in)) {
-            if (s->Type != kValInteger) return kBadValueType;
-            st = OutWriteSpaces(c, s->Datum.Int);
-            done = true;
-          }
-          break;
-        case kOpPut:
-          if (SemValue* s = QuickOperand(c, in.Src, in)) {
-            st = s->Type == kValInteger ? OutWriteInt(c, s->Datum.Int) : Put(c, s);
-            done = true;
-          }
-          break;
-        case kOpFetch:
-          if (in.Dst >= 4 && in.Dst <= 6) {
-            st = SemFetch(c, c.RegR[in.Dst - 4]);
-            done = true;
-          }
-          break;
-        case kOpWriteln:
-          st = OutWriteChar(c, '\n');
-          done = true;
-          break;
-        default:
-          break;
-      }
-    }
-    if (!done) {
-      st = Step(c);
-      if (st != kOk) return st == kReturnSignal ? kOk : st;
-      continue;
-    }
-    if (st != kOk) return st;
-    ++c.InstrPtr;
-  }
+  Status st;
+  do st = Step(c);
+  while (st == kOk);
+  return st == kReturnSignal ? kOk : st;
 }

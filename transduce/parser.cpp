@@ -89,6 +89,34 @@ inline void PopFrame(Compilation& c, int64_t& depth) {
   if (f.Nont <= c.Lang->Nonterminals.Last) c.OpenStart[f.Nont] = f.PrevOpen;
 }
 
+// Whether the lookahead terminals spell a string of the view (ValidView), inline for the
+// parse loop.
+inline Status ViewHolds(Compilation& c, int32_t view, bool& valid) {
+  const Language& lang = *c.Lang;
+  if (view == 0) {  // most production ends: one terminal looked at, never valid
+    int32_t t = 0;
+    Status st = LexTermAhead(c, t, 1);
+    if (st != kOk) return st;
+    TraceCheck(c, t);
+    valid = false;
+    return kOk;
+  }
+  for (int32_t i = 1; i <= lang.Lookahead; ++i) {
+    int32_t t = 0;
+    Status st = LexTermAhead(c, t, i);
+    if (st != kOk) return st;
+    TraceCheck(c, t);
+    while (view != 0 && lang.Views[view].Term < t) view = lang.Views[view].Altr;
+    if (view == 0 || lang.Views[view].Term > t) {
+      valid = false;
+      return kOk;
+    }
+    view = lang.Views[view].Next;
+  }
+  valid = true;
+  return kOk;
+}
+
 }  // namespace
 
 Status Parse(Compilation& c, int32_t nont) {
@@ -232,29 +260,7 @@ Status Parse(Compilation& c, int32_t nont) {
 }
 
 Status ValidView(Compilation& c, int32_t view, bool& valid) {
-  const Language& lang = *c.Lang;
-  if (view == 0) {  // most production ends: one terminal looked at, never valid
-    int32_t t = 0;
-    Status st = LexTermAhead(c, t, 1);
-    if (st != kOk) return st;
-    TraceCheck(c, t);
-    valid = false;
-    return kOk;
-  }
-  for (int32_t i = 1; i <= lang.Lookahead; ++i) {
-    int32_t t = 0;
-    Status st = LexTermAhead(c, t, i);
-    if (st != kOk) return st;
-    TraceCheck(c, t);
-    while (view != 0 && lang.Views[view].Term < t) view = lang.Views[view].Altr;
-    if (view == 0 || lang.Views[view].Term > t) {
-      valid = false;
-      return kOk;
-    }
-    view = lang.Views[view].Next;
-  }
-  valid = true;
-  return kOk;
+  return ViewHolds(c, view, valid);
 }
 
 Status LexMatchTerm(Compilation& c, int32_t term) {

@@ -29,6 +29,16 @@ struct ParseFrame {
   int64_t PrevOpen;     // the start of the enclosing open activation of the same nonterminal
 };
 
+// An instruction of an action decoded once per run: its operands resolved to the registers or
+// the immediate they name, so that running it needs no decoding. Instructions with operands
+// that move (the stack) or that fail whenever they run go to the general step (kQuickStep).
+struct QuickOp {
+  int32_t Kind;
+  int32_t Instr;  // the instruction's number
+  SemValue* Dst;
+  SemValue* Src;
+};
+
 struct Compilation {
   Language* Lang;
   const char* InName;
@@ -78,6 +88,11 @@ struct Compilation {
   uint32_t* NodeTraceAt;  // Nodes.Last + 2 offsets: line n spans [at[n], at[n+1])
   // Lengths of the output terminals' shapes, by code (made once per run).
   uint8_t* ShapeLen;
+  // Every action's instructions, decoded, each action's list ending with its return (or with
+  // an instruction the general step runs and that stops it): ActionOps[ActionOp[a]] is the
+  // first of action a's; ActionOp[a] == 0 runs it by the general step.
+  QuickOp* ActionOps;
+  int32_t* ActionOp;
   // Keyword lookup by hash: slots hold keyword entry numbers, 0 = empty; KwdMask + 1 slots.
   int32_t* KwdSlots;
   uint32_t KwdMask;
@@ -303,6 +318,8 @@ inline Status OutWriteSpaces(Compilation& c, int32_t count) {
 // ---- Semantic machine ----
 
 Status SemRunAction(Compilation& c, int32_t action);
+// Decodes the instructions of every action for SemRunAction (1 without memory).
+Status CompActionOps(Compilation& c);
 Status PerformInstr(Compilation& c, int32_t number);
 Status GetValAdr(Compilation& c, int32_t operand, SemValue*& location, SemInstr& instr);
 Status CopyVal(SemValue* dst, const SemValue* src);

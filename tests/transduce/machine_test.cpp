@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "driver/memory.h"
 #include "support/support.h"
 #include "transduce/transduce.h"
 
@@ -138,6 +139,97 @@ const MachineCase kMachineCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Machine, MachineTable, ::testing::ValuesIn(kMachineCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Runs the actions a and b on a compilation of its own, through the decoded instruction lists
+// or through the general step alone, and tells what happened.
+struct ActionRun {
+  Status St[2];
+  int32_t InstrPtr[2];
+  std::string Target, Printed, Registers;
+};
+
+ActionRun RunActions(Language& lang, bool decoded, int32_t first = 1, int32_t last = 2) {
+  ActionRun run{};
+  TempFile target;
+  Compilation c{};
+  c.Lang = &lang;
+  if (lang.StackSize > 0 && lang.SemInsts.Last > 0) {
+    c.StackSlots = static_cast<int64_t>(lang.StackSize) + 1;
+    c.Stack =
+        static_cast<SemValue*>(ZeroAlloc(static_cast<size_t>(c.StackSlots) * sizeof(SemValue)));
+  }
+  EXPECT_EQ(WriterCreate(c.Writer, target.Path().c_str()), kOk);
+  c.OutFile = &c.Writer;
+  if (decoded) {
+    EXPECT_EQ(CompActionOps(c), kOk);
+  }
+  ConsoleCapture capture;
+  for (int32_t a = first; a <= last; ++a) {
+    Status st = SemRunAction(c, a);
+    if (a - first < 2) {
+      run.St[a - first] = st;
+      run.InstrPtr[a - first] = c.InstrPtr;
+    }
+    if (st != kOk) break;
+  }
+  run.Printed = capture.Take();
+  for (const SemValue& v : c.RegR) run.Registers += DescribeValue(v) + " ";
+  for (const SemValue& v : c.RegG) run.Registers += DescribeValue(v) + " ";
+  WriterClose(c.Writer);
+  run.Target = target.Read();
+  CompRelease(c);
+  return run;
+}
+
+// The decoded lists run exactly what the general step runs: same output, status, instruction
+// pointer (where a failure is reported) and registers, for every program of the table.
+TEST_P(MachineTable, DecodedRunsAsTheGeneralStep) {
+  const MachineCase& t = GetParam();
+  if (t.source[0] != '\0') GTEST_SKIP() << "needs a source";
+  LoadedLanguage lang(MachineLanguage(t.config, false, t.program));
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  ActionRun general = RunActions(*lang.Lang, false);
+  ActionRun decoded = RunActions(*lang.Lang, true);
+  EXPECT_EQ(decoded.St[0], general.St[0]);
+  EXPECT_EQ(decoded.St[1], general.St[1]);
+  EXPECT_EQ(decoded.InstrPtr[0], general.InstrPtr[0]);
+  EXPECT_EQ(decoded.InstrPtr[1], general.InstrPtr[1]);
+  EXPECT_EQ(decoded.Target, general.Target);
+  EXPECT_EQ(decoded.Printed, general.Printed);
+  EXPECT_EQ(decoded.Registers, general.Registers);
+  EXPECT_EQ(decoded.Target, t.target);
+}
+
+// Actions that run into each other share their instructions; past a few times the number of
+// instructions, the remaining actions are not decoded and run by the general step instead.
+TEST(Machine, SharedInstructionsBeyondTheDecodingRoom) {
+  constexpr int kActions = 60;
+  std::string config =
+      "[Language]\nStartingSymbol = S\nEofName = eoi\nTerminals = 3\nNonterminals = 2\n"
+      "Actions = 70\nProductions = 3\nEdges = 10\nViews = 10\nNodes = 10\nSemInsts = 200\n"
+      "[Terminals]\neoi\n[Nonterminals]\nS\n[Actions]\n";
+  std::string program;
+  std::string all;
+  for (int a = 1; a <= kActions; ++a) {
+    config += "a" + std::to_string(a) + "\n";
+    program += "#a" + std::to_string(a) + "\nput " + std::to_string(a) + "\nspaces 1\n";
+  }
+  LoadedLanguage lang(config + "[Productions]\nS ::= {a1}\n[Instructions]\n" + program +
+                      "return\n");
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  // Each action prints its number and every later one.
+  std::string want;
+  for (int a = 1; a <= kActions; ++a) {
+    std::string from_a;
+    for (int b = a; b <= kActions; ++b) from_a += std::to_string(b) + " ";
+    want += from_a;
+  }
+  for (bool decoded : {false, true}) {
+    ActionRun run = RunActions(*lang.Lang, decoded, 1, kActions);
+    EXPECT_EQ(run.St[0], kOk);
+    EXPECT_EQ(run.Target, want) << "decoded " << decoded;
+  }
+}
 
 TEST(Machine, FailureKeepsTheInstructionPointer) {
   LoadedLanguage lang(MachineLanguage("", false, "#a\nput 1\nput 2\nput r0\n"));

@@ -172,6 +172,7 @@ Status CompRun(Language& lang, const char* sourceName, const char* targetName) {
   }
   Status st = CompTraceTexts(c);
   if (st == kOk) st = CompActionOps(c);
+  CompStartTable(c);
   if (st == kOk) st = LexOpen(c);
   if (st != kOk) {
     CompRelease(c);

@@ -313,10 +313,19 @@ Status LexGetTerm(Compilation& c) {
     }
     return LexAdd(c, lang.EoiCode);
   }
-  if (IsLetter(ch)) {
+  // The start table answers for most characters at once; for the others (or when it was not
+  // made) the tests run in their order.
+  int32_t start = c.StartOf[ch];
+  if (start > 0) {  // a one-character symbol: CharSkip(1) and CharAhead(1), as the tree walk
+    unsigned char next;
+    st = CharStep(c, next);
+    if (st == kOk) st = AddFromText(c, start);
+  } else if (start == kStartLetter || IsLetter(ch)) {
     st = LexIdentifier(c, ch);
-  } else if (IsDigit(ch)) {
+  } else if (start == kStartDigit || IsDigit(ch)) {
     st = LexNumber(c, ch);
+  } else if (start == kStartSymbol) {
+    st = LexSymbol(c, ch);
   } else if (lang.UseStrings && lang.StrDelim != '\0' && static_cast<char>(ch) == lang.StrDelim) {
     st = LexString(c);
   } else if (lang.UseChars && lang.CharDelim != '\0' && static_cast<char>(ch) == lang.CharDelim) {
@@ -326,6 +335,36 @@ Status LexGetTerm(Compilation& c) {
   }
   if (st != kOk) LexFailed(c, st, ch);
   return st;
+}
+
+void CompStartTable(Compilation& c) {
+  const Language& lang = *c.Lang;
+  for (int ch = 0; ch < 256; ++ch) {
+    int32_t& start = c.StartOf[ch];
+    start = kStartAny;
+    // The order of LexGetTerm's tests: the end of the input, letters, digits, the string and
+    // character delimiters, and only then the symbols.
+    if (ch == kEndOfInput) continue;
+    if (IsLetter(static_cast<unsigned char>(ch))) {
+      start = kStartLetter;
+      continue;
+    }
+    if (IsDigit(static_cast<unsigned char>(ch))) {
+      start = kStartDigit;
+      continue;
+    }
+    char as = static_cast<char>(ch);
+    if (lang.UseStrings && lang.StrDelim != '\0' && as == lang.StrDelim) continue;
+    if (lang.UseChars && lang.CharDelim != '\0' && as == lang.CharDelim) continue;
+    if (!lang.SymbNodes.Exists()) continue;
+    // The first step of LexSymbol's walk for this character.
+    signed char key = static_cast<signed char>(ch);
+    int32_t node = lang.SymbRoot;
+    while (node != 0 && key > lang.SymbNodes[node].Char) node = lang.SymbNodes[node].Altr;
+    if (node == 0 || key < lang.SymbNodes[node].Char) continue;  // no symbol: LexSymbol fails
+    const SymbNode& n = lang.SymbNodes[node];
+    start = n.Term != 0 && n.Next == 0 ? n.Term : kStartSymbol;
+  }
 }
 
 Status LexAdd(Compilation& c, int32_t term) {

@@ -93,10 +93,16 @@ struct Compilation {
   // first of action a's; ActionOp[a] == 0 runs it by the general step.
   QuickOp* ActionOps;
   int32_t* ActionOp;
+  // How a terminal starting with each character is recognised, made once per run: a terminal
+  // code > 0 for a one-character symbol, or one of the kStart* kinds (kStartAny: by the
+  // general tests in their order).
+  int32_t StartOf[256];
   // Keyword lookup by hash: slots hold keyword entry numbers, 0 = empty; KwdMask + 1 slots.
   int32_t* KwdSlots;
   uint32_t KwdMask;
 };
+
+enum : int32_t { kStartAny = 0, kStartLetter = -1, kStartDigit = -2, kStartSymbol = -3 };
 
 // Ring slot of the queued terminal `k` places after the oldest (0 = the oldest).
 inline int32_t TermSlot(const Compilation& c, int32_t k) {
@@ -118,6 +124,8 @@ inline uint32_t KwdHash(const char* text) {
 
 // Makes the trace texts of the language's terminals (1 without memory).
 Status CompTraceTexts(Compilation& c);
+// Fills StartOf from the language's lexical settings and symbol tree.
+void CompStartTable(Compilation& c);
 
 // ---- Compilation and character input ----
 

@@ -99,6 +99,45 @@ TEST_P(LexTable, Terminals) {
   EXPECT_EQ(capture.Take(), "");
 }
 
+// The terminals with their places, as LexReadTerm leaves them in LastRead.
+std::string LexPlaces(Compilation& c) {
+  std::string out;
+  for (int i = 0; i < 12; ++i) {
+    int32_t term = -1;
+    Status st = LexReadTerm(c, term);
+    if (st != kOk) return out + "!" + std::to_string(st);
+    const SourcePlace& at = c.LastRead;
+    out += TermText(c, term) + "@" + std::to_string(at.Offset) + ":" + std::to_string(at.Line) +
+           ":" + std::to_string(at.LineStart) + "+" + std::to_string(at.Length) + " ";
+    while (c.ValCount > 0) {
+      SemValue v{};
+      EXPECT_EQ(SemFetch(c, v), kOk);
+      SemClear(v);
+    }
+    if (term == c.Lang->EoiCode) break;
+  }
+  return out;
+}
+
+// The start table made once per run gives the same terminals, values and places as the
+// general tests it stands in for.
+TEST_P(LexTable, StartTableAgrees) {
+  const LexCase& t = GetParam();
+  LoadedLanguage lang(LexLanguage(t.config));
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  std::string text[2], places[2];
+  for (int made = 0; made < 2; ++made) {
+    for (int pass = 0; pass < 2; ++pass) {
+      Lexing lex(lang.Lang, t.source + "\n" + t.source);
+      if (made == 1) CompStartTable(lex.c);
+      ASSERT_EQ(lex.Open(), kOk);
+      (pass == 0 ? text[made] : places[made]) = pass == 0 ? LexAll(lex.c) : LexPlaces(lex.c);
+    }
+  }
+  EXPECT_EQ(text[1], text[0]);
+  EXPECT_EQ(places[1], places[0]);
+}
+
 const std::string k200(200, 'x');
 const std::string k201(201, 'x');
 const std::string kDigits200 = "1" + std::string(199, '0');

@@ -16,6 +16,8 @@ Status CharFillTo(Compilation& c, int32_t count) {
 Status LexOpen(Compilation& c) {
   c.TermCount = 0;
   c.TermHead = 0;
+  c.LastSlot = kQueueRing;
+  c.TermAt[kQueueRing] = SourcePlace{};
   c.CharCount = 0;
   for (SemValue& v : c.ValBuf) SemClear(v);  // values left by an earlier opening
   c.ValCount = 0;
@@ -67,6 +69,7 @@ void CompRelease(Compilation& c) {
   c.ShapeLen = nullptr;
   c.NodeTrace = nullptr;
   c.NodeTraceAt = nullptr;
+  c.NodeTraceCount = 0;
   c.KwdSlots = nullptr;
   c.TraceText = nullptr;
   c.TraceAt = nullptr;
@@ -129,6 +132,7 @@ Status CompTraceTexts(Compilation& c) {
     pos += len;
     c.NodeTraceAt[n + 1] = static_cast<uint32_t>(pos);
   }
+  c.NodeTraceCount = static_cast<uint32_t>(nodeCount) + 1;
   // The shapes' lengths, so that writing an output terminal is one copy.
   const Table<OutTermEntry>& outs = c.Lang->OutTerms;
   if (outs.Exists()) {

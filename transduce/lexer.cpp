@@ -256,7 +256,7 @@ Status LexSymbol(Compilation& c, unsigned char first) {
 // Records where and why recognising a terminal failed.
 void LexFailed(Compilation& c, Status st, unsigned char first) {
   gDiag.Kind = kDiagLexical;
-  gDiag.Place = c.TokStart;
+  gDiag.Place = TokenStart(c);
   gDiag.Character = first;
   switch (st) {
     case kInvalidCharacter:
@@ -303,11 +303,13 @@ Status LexGetTerm(Compilation& c) {
     }
   }
   if (st != kOk) return st;
-  c.TokStart = SourcePlace{c.Offset, c.Line, c.LineStart, 0};
+  // The place is made in the queue slot the terminal will take.
+  c.TokSlot = TermSlot(c, c.TermCount);
+  TokenStart(c) = SourcePlace{c.Offset, c.Line, c.LineStart, 0};
   if (ch == kEndOfInput) {
     if (lang.EoiCode == 0) {
       gDiag.Kind = kDiagLexical;
-      gDiag.Place = c.TokStart;
+      gDiag.Place = TokenStart(c);
       DiagText("the source ended, and the language names no end-of-input terminal (EofName)");
       return kEndOfFile;
     }
@@ -370,9 +372,8 @@ void CompStartTable(Compilation& c) {
 Status LexAdd(Compilation& c, int32_t term) {
   if (c.TermCount >= c.Lang->Lookahead) return kTermBufferFull;
   int32_t slot = TermSlot(c, c.TermCount++);
-  SourcePlace& at = c.TermAt[slot];
-  at = c.TokStart;
-  at.Length = static_cast<uint32_t>(c.Offset - c.TokStart.Offset);
+  SourcePlace& at = c.TermAt[slot];  // its start was put there when it began
+  at.Length = static_cast<uint32_t>(c.Offset - at.Offset);
   c.TermBuf[slot] = term;
   return kOk;
 }

@@ -349,10 +349,7 @@ Status CompActionOps(Compilation& c) {
   return kOk;
 }
 
-namespace {
-
-// Runs an action from its decoded list.
-Status RunQuick(Compilation& c, const QuickOp* op) {
+Status SemRunQuick(Compilation& c, const QuickOp* op) {
   for (;; ++op) {
     Status st;
     switch (op->Kind) {
@@ -393,12 +390,10 @@ Status RunQuick(Compilation& c, const QuickOp* op) {
   }
 }
 
-}  // namespace
-
 Status SemRunAction(Compilation& c, int32_t action) {
   if (c.ActionOp != nullptr && action >= 1 && action <= c.Lang->Actions.Last &&
       c.ActionOp[action] != 0) {
-    return RunQuick(c, c.ActionOps + c.ActionOp[action]);
+    return SemRunQuick(c, c.ActionOps + c.ActionOp[action]);
   }
   int32_t first = c.Lang->Actions[action].FirstInstr;
   if (first == 0) return kOk;

@@ -23,7 +23,7 @@ inline void TraceCheck(Compilation& c, int32_t term) {
 
 // "... testing node #%d switching by %s\n" for a node and its terminal.
 inline void TraceNode(Compilation& c, int32_t node, int32_t term) {
-  if (c.NodeTraceAt != nullptr && node <= c.Lang->Nodes.Last) {
+  if (static_cast<uint32_t>(node) < c.NodeTraceCount) {
     ConWritePadded(c.NodeTrace + c.NodeTraceAt[node],
                    c.NodeTraceAt[node + 1] - c.NodeTraceAt[node]);
     return;
@@ -51,7 +51,7 @@ void RecordReentry(const Compilation& c, int64_t top, int32_t nont) {
   for (int64_t i = from; i < top; ++i) gDiag.Chain[gDiag.ChainLen++] = c.Frames[i].Nont;
   gDiag.Chain[gDiag.ChainLen++] = nont;
   gDiag.Nont = nont;
-  gDiag.Place = c.TermCount > 0 ? c.TermAt[c.TermHead] : c.LastRead;
+  gDiag.Place = c.TermCount > 0 ? c.TermAt[c.TermHead] : LastRead(c);
 }
 
 // Pushes a frame for an activation of `nont`; the array grows by doubling.
@@ -202,14 +202,14 @@ Status Parse(Compilation& c, int32_t nont) {
         node = f->Node;
         continue;
       case kActionEdge:
-        st = SemRunAction(c, e.Code);
+        st = SemRunDecoded(c, e.Code);
         if (st != kOk) {
           if (gDiag.Kind == kDiagNone) {
             gDiag.Kind = kDiagText;
             gDiag.Action = e.Code;
             gDiag.Instr = c.InstrPtr;
             gDiag.InNont = f->Nont;
-            gDiag.Place = c.LastRead;
+            gDiag.Place = LastRead(c);
           }
           return st;
         }
@@ -239,7 +239,7 @@ Status Parse(Compilation& c, int32_t nont) {
         if (f->RoundStart != kNoRound && c.Consumed == f->RoundStart) {
           gDiag.Kind = kDiagNotKind;
           gDiag.EndOwner = f->Nont;
-          gDiag.Place = c.TermCount > 0 ? c.TermAt[c.TermHead] : c.LastRead;
+          gDiag.Place = c.TermCount > 0 ? c.TermAt[c.TermHead] : LastRead(c);
           DiagText(
               "a new left-recursive round of %s would begin without a source terminal "
               "read since the previous one",
@@ -273,7 +273,7 @@ Status LexMatchTerm(Compilation& c, int32_t term) {
 Status LexMatchTerm(Compilation& c, int32_t term, int32_t read) {
   if (read == term) return kOk;
   gDiag.Kind = kDiagSyntax;
-  gDiag.Place = c.LastRead;
+  gDiag.Place = LastRead(c);
   gDiag.Found = read;
   gDiag.Wanted = term;
   return kWrongTerminal;

@@ -72,9 +72,13 @@ struct Compilation {
   uint64_t Offset;
   uint64_t Line;
   uint64_t LineStart;
-  SourcePlace TokStart;            // the terminal being recognised
-  SourcePlace TermAt[kQueueRing];  // the queued terminals' places, in step with TermBuf
-  SourcePlace LastRead;            // the terminal consumed last
+  // The queued terminals' places, in step with TermBuf; the slot after the last queued one
+  // holds the start of the terminal being recognised. The extra slot kQueueRing stays empty:
+  // the place of "no terminal read yet".
+  SourcePlace TermAt[kQueueRing + 1];
+  int32_t TokSlot;   // slot of the terminal being recognised: the one after the queued ones
+  int32_t LastSlot;  // slot of the terminal consumed last; the ring never reuses it while the
+                     // queue holds at most five, fewer than the ring's other seven slots
 
   // The trace texts of every terminal code, made once per run: "--- checking term NAME\n" and
   // " switching by NAME\n", at TraceAt[t] with lengths TraceLen[t] and SwitchLen[t].
@@ -85,7 +89,8 @@ struct Compilation {
   uint32_t TraceCount;  // terminal codes with trace texts (0..TraceCount-1); 0 = none made
   // "... testing node #N switching by NAME\n" of every decision node, at NodeTraceAt[n].
   char* NodeTrace;
-  uint32_t* NodeTraceAt;  // Nodes.Last + 2 offsets: line n spans [at[n], at[n+1])
+  uint32_t* NodeTraceAt;    // Nodes.Last + 2 offsets: line n spans [at[n], at[n+1])
+  uint32_t NodeTraceCount;  // nodes with a trace line (0..NodeTraceCount-1); 0 = none made
   // Lengths of the output terminals' shapes, by code (made once per run).
   uint8_t* ShapeLen;
   // Every action's instructions, decoded, each action's list ending with its return (or with
@@ -107,6 +112,14 @@ enum : int32_t { kStartAny = 0, kStartLetter = -1, kStartDigit = -2, kStartSymbo
 // Ring slot of the queued terminal `k` places after the oldest (0 = the oldest).
 inline int32_t TermSlot(const Compilation& c, int32_t k) {
   return (c.TermHead + k) & (kQueueRing - 1);
+}
+// The place of the terminal consumed last.
+inline const SourcePlace& LastRead(const Compilation& c) {
+  return c.TermAt[c.LastSlot];
+}
+// The place of the terminal being recognised (or recognised last).
+inline SourcePlace& TokenStart(Compilation& c) {
+  return c.TermAt[c.TokSlot];
 }
 // The i-th queued value, 1 = the oldest.
 inline SemValue& ValQueued(Compilation& c, int32_t i) {
@@ -237,7 +250,7 @@ inline Status LexReadTerm(Compilation& c, int32_t& term) {
     if (st != kOk) return st;
   }
   term = c.TermBuf[c.TermHead];
-  c.LastRead = c.TermAt[c.TermHead];
+  c.LastSlot = c.TermHead;
   c.TermHead = (c.TermHead + 1) & (kQueueRing - 1);
   --c.TermCount;
   if (c.TermReal > 0) {
@@ -328,6 +341,16 @@ inline Status OutWriteSpaces(Compilation& c, int32_t count) {
 Status SemRunAction(Compilation& c, int32_t action);
 // Decodes the instructions of every action for SemRunAction (1 without memory).
 Status CompActionOps(Compilation& c);
+// Runs an action from its decoded list.
+Status SemRunQuick(Compilation& c, const QuickOp* op);
+// SemRunAction, with the decoded list looked up here, in line.
+inline Status SemRunDecoded(Compilation& c, int32_t action) {
+  if (c.ActionOp != nullptr && action >= 1 && action <= c.Lang->Actions.Last) {
+    int32_t at = c.ActionOp[action];
+    if (at != 0) return SemRunQuick(c, c.ActionOps + at);
+  }
+  return SemRunAction(c, action);
+}
 Status PerformInstr(Compilation& c, int32_t number);
 Status GetValAdr(Compilation& c, int32_t operand, SemValue*& location, SemInstr& instr);
 Status CopyVal(SemValue* dst, const SemValue* src);

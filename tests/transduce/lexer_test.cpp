@@ -99,14 +99,14 @@ TEST_P(LexTable, Terminals) {
   EXPECT_EQ(capture.Take(), "");
 }
 
-// The terminals with their places, as LexReadTerm leaves them in LastRead.
+// The terminals with their places, as LexReadTerm leaves them for LastRead.
 std::string LexPlaces(Compilation& c) {
   std::string out;
   for (int i = 0; i < 12; ++i) {
     int32_t term = -1;
     Status st = LexReadTerm(c, term);
     if (st != kOk) return out + "!" + std::to_string(st);
-    const SourcePlace& at = c.LastRead;
+    const SourcePlace& at = LastRead(c);
     out += TermText(c, term) + "@" + std::to_string(at.Offset) + ":" + std::to_string(at.Line) +
            ":" + std::to_string(at.LineStart) + "+" + std::to_string(at.Length) + " ";
     while (c.ValCount > 0) {

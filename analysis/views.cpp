@@ -51,45 +51,70 @@ void RecordChain(int32_t nont, int32_t depth) {
   gDiag.Nont = nont;
 }
 
-// ---- Remembered follow walks ----
+// ---- Remembered walks ----
 //
-// At the end of a production with an empty continuation stack and the follow switch on, a walk
-// goes on through the owner's follow tree. Grammars whose follow trees branch at every level
-// reach the same follow walk along many paths, which would take exponential time. A follow walk
-// that succeeded is remembered with the marks it tested (each with the value it found when it
-// tested it first); it is skipped when met again with the same owner, head and depth while those
-// marks hold the same values. It would then take the same course and insert only strings that
-// are there already, so skipping it changes nothing, not even the numbering of the views.
+// A walk is a function of its edge list, head, depth and follow switch, of the cells of its
+// continuation stack that it reads and of the marks that it tests: when those agree it inserts
+// the same strings in the same order, and the views that ViewIns hands it are the ones it found
+// or made the first time (views are never removed). A walk that succeeded is remembered with
+// the stack cells it read and the marks it tested, each with the value it found when it tested
+// it first (a walk sets a mark only after testing it, and clears it again, so until then the
+// value is the one it was started with). Met again where they agree, the walk would take the
+// same course and find every string in place: skipping it changes nothing, not even the
+// numbering of the views. Without this, grammars whose trees branch and meet again at every
+// level (in the walks of what follows, or below a nonterminal entered with different stacks)
+// reach the same walk along exponentially many paths.
 //
-// Every mark test is logged; a walk's dependencies are the first entries per mark in its part of
-// the log, and a skipped walk appends its dependencies to the log for the walks around it.
+// Every mark test is logged while a walk is being recorded. When a recorded walk ends, its part
+// of the log is cut down to the first entry per mark: these are its dependencies, and they stay
+// in the log for the walks around it; a skipped walk appends its dependencies. The lowest stack
+// cell read is passed outwards the same way, by its height (0 = the empty stack below all).
 
-struct FollowMemo {
-  int32_t Owner;
-  int32_t Depth;
+struct WalkKey {
   int32_t* Head;  // nullptr = empty slot
-  uint32_t DepFrom, DepCount;
+  int32_t Edge;
+  int32_t Depth;
+  int32_t Follow;
+  uint32_t Gen;   // the slot is in use when this is gGen
+  size_t Newest;  // the newest entry of this walk + 1; 0 = none
 };
 
-// Walks that depend on more marks, or test marks more often, are not remembered: checking
-// them would cost as much as walking them.
-constexpr uint32_t kMaxDeps = 256;
-constexpr size_t kMaxTests = 1024;
+struct WalkEntry {
+  size_t Older;  // the entry remembered before it for the same walk + 1; 0 = none
+  size_t CellFrom, DepFrom;
+  uint32_t CellCount, DepCount;
+  bool Bottom;  // the stack ended right below the cells read
+};
+
+// Only the newest entries of a walk are tried; older ones would cost more than they save.
+constexpr int kEntriesTried = 16;
+// Nothing more is remembered once the dependencies fill this many entries.
+constexpr size_t kMaxDepsKept = size_t{1} << 25;
 
 uint64_t* gTests = nullptr;  // the log: (mark key << 1) | value
-int32_t gRecording = 0;      // follow walks being walked; the log is kept only inside one
-bool* gPoisoned = nullptr;   // per recording level: a walk inside it could not be remembered
-size_t gPoisonedCap = 0;
 size_t gTestCount = 0, gTestCap = 0;
 bool gTestOverflow = false;  // an append failed: nothing may be remembered until the reset
-uint64_t* gDeps = nullptr;   // the dependencies of the remembered walks
+int32_t gRecording = 0;      // walks being recorded; the log is kept only inside one
+bool gPoisoned = false;      // a walk inside the innermost recorded one could not be remembered
+int32_t gLowest = INT32_MAX;  // the lowest stack height read inside the innermost recorded walk
+uint32_t* gSeen = nullptr;    // per mark key: gSeenGen when met in the part being cut down
+size_t gSeenSize = 0;
+uint32_t gSeenGen = 0;
+WalkKey* gKeys = nullptr;
+size_t gKeyCap = 0, gKeyUsed = 0;
+uint32_t gGen = 1;
+WalkEntry* gEntries = nullptr;
+size_t gEntryCount = 0, gEntryCap = 0;
+int32_t* gCells = nullptr;  // the edges of the stack cells read by the remembered walks
+size_t gCellCount = 0, gCellCap = 0;
+uint64_t* gDeps = nullptr;  // the dependencies of the remembered walks
 size_t gDepCount = 0, gDepCap = 0;
-FollowMemo* gMemo = nullptr;
-size_t gMemoCap = 0, gMemoUsed = 0;
 
 uint64_t MarkKey(bool end, int32_t nont, int32_t depth) {
   return (static_cast<uint64_t>(nont) << 4) | (static_cast<uint64_t>(depth) << 1) | (end ? 1 : 0);
 }
+
+int32_t Height(const ContStack* stack) { return stack == nullptr ? 0 : stack->Height; }
 
 bool Grow(void*& p, size_t& cap, size_t need, size_t size) {
   if (need <= cap) return true;
@@ -102,7 +127,23 @@ bool Grow(void*& p, size_t& cap, size_t need, size_t size) {
   return true;
 }
 
-void LogAppend(const uint64_t* entries, size_t n);
+template <class T>
+bool GrowTo(T*& p, size_t& cap, size_t need) {
+  void* q = p;
+  bool ok = Grow(q, cap, need, sizeof(T));
+  p = static_cast<T*>(q);
+  return ok;
+}
+
+// Appends entries to the log (when a walk is being recorded).
+void LogAppend(const uint64_t* entries, size_t n) {
+  if (gRecording == 0) return;
+  if (!GrowTo(gTests, gTestCap, gTestCount + n)) {
+    gTestOverflow = true;
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) gTests[gTestCount++] = entries[i];
+}
 
 void LogTest(bool end, int32_t nont, int32_t depth, unsigned char value) {
   if (gRecording == 0) return;
@@ -110,54 +151,98 @@ void LogTest(bool end, int32_t nont, int32_t depth, unsigned char value) {
   LogAppend(&entry, 1);
 }
 
+// An end edge reads the stack it was reached with: its top cell, or that it is empty.
+void LogStackRead(const ContStack* stack) {
+  if (Height(stack) < gLowest) gLowest = Height(stack);
+}
+
 void MemoReset() {
   free(gTests);
+  free(gSeen);
+  free(gKeys);
+  free(gEntries);
+  free(gCells);
   free(gDeps);
-  free(gMemo);
   gTests = gDeps = nullptr;
-  gMemo = nullptr;
-  gTestCount = gTestCap = gDepCount = gDepCap = gMemoCap = gMemoUsed = 0;
+  gSeen = nullptr;
+  gKeys = nullptr;
+  gEntries = nullptr;
+  gCells = nullptr;
+  gTestCount = gTestCap = gSeenSize = gKeyCap = gKeyUsed = 0;
+  gEntryCount = gEntryCap = gCellCount = gCellCap = gDepCount = gDepCap = 0;
+  gSeenGen = 0;
+  gGen = 1;
   gTestOverflow = false;
   gRecording = 0;
-  free(gPoisoned);
-  gPoisoned = nullptr;
-  gPoisonedCap = 0;
+  gPoisoned = false;
+  gLowest = INT32_MAX;
+}
+
+// The table of first tests per mark key, for a language with `rows` mark rows. Without it
+// nothing is remembered.
+void MemoPrepare(int64_t rows) {
+  gSeenSize = static_cast<size_t>(rows) << 4;
+  gSeen = static_cast<uint32_t*>(calloc(gSeenSize, sizeof(uint32_t)));
+  if (gSeen == nullptr) gSeenSize = 0;
 }
 
 // Forgets the remembered walks but keeps the storage: a walk is remembered only within the
 // computation of one view, since the walks of another view insert into other tries.
 void MemoClear() {
-  gTestCount = 0;
-  gDepCount = 0;
-  if (gMemoUsed > 0) memset(gMemo, 0, gMemoCap * sizeof(FollowMemo));
-  gMemoUsed = 0;
+  gTestCount = gEntryCount = gCellCount = gDepCount = 0;
+  gKeyUsed = 0;
+  if (++gGen == 0) {
+    if (gKeyCap > 0) memset(gKeys, 0, gKeyCap * sizeof(WalkKey));
+    gGen = 1;
+  }
   gRecording = 0;
+  gPoisoned = false;
+  gLowest = INT32_MAX;
   gTestOverflow = false;
 }
 
-// Starts recording a follow walk; false when no room for its level can be had.
-bool MemoBegin() {
-  void* p = gPoisoned;
-  if (!Grow(p, gPoisonedCap, static_cast<size_t>(gRecording) + 2, sizeof(bool))) return false;
-  gPoisoned = static_cast<bool*>(p);
-  ++gRecording;
-  gPoisoned[gRecording] = false;
-  return true;
-}
-
-size_t MemoSlot(int32_t owner, const int32_t* head, int32_t depth) {
+size_t KeySlot(const int32_t* head, int32_t edge, int32_t depth, int32_t follow) {
   uint64_t h = reinterpret_cast<uintptr_t>(head) * 0x9E3779B97F4A7C15ull;
-  h ^= (static_cast<uint64_t>(owner) << 3 | static_cast<uint64_t>(depth)) * 0xC2B2AE3D27D4EB4Full;
-  return static_cast<size_t>(h >> 17) & (gMemoCap - 1);
+  h ^= ((static_cast<uint64_t>(edge) << 4) | (static_cast<uint64_t>(depth) << 1) |
+        static_cast<uint64_t>(follow)) *
+       0xC2B2AE3D27D4EB4Full;
+  return static_cast<size_t>(h >> 17) & (gKeyCap - 1);
 }
 
-FollowMemo* MemoFind(int32_t owner, const int32_t* head, int32_t depth) {
-  if (gMemoCap == 0) return nullptr;
-  for (size_t i = MemoSlot(owner, head, depth);; i = (i + 1) & (gMemoCap - 1)) {
-    FollowMemo& m = gMemo[i];
-    if (m.Head == nullptr) return nullptr;
-    if (m.Head == head && m.Owner == owner && m.Depth == depth) return &m;
+WalkKey* KeyFind(const int32_t* head, int32_t edge, int32_t depth, int32_t follow) {
+  if (gKeyCap == 0) return nullptr;
+  for (size_t i = KeySlot(head, edge, depth, follow);; i = (i + 1) & (gKeyCap - 1)) {
+    WalkKey& k = gKeys[i];
+    if (k.Gen != gGen) return nullptr;
+    if (k.Head == head && k.Edge == edge && k.Depth == depth && k.Follow == follow) return &k;
   }
+}
+
+// The slot of the walk, taken when it has none; nullptr when no room can be had.
+WalkKey* KeyTake(int32_t* head, int32_t edge, int32_t depth, int32_t follow) {
+  WalkKey* found = KeyFind(head, edge, depth, follow);
+  if (found != nullptr) return found;
+  if ((gKeyUsed + 1) * 2 > gKeyCap) {
+    size_t cap = gKeyCap == 0 ? 1024 : gKeyCap * 2;
+    WalkKey* grown = static_cast<WalkKey*>(calloc(cap, sizeof(WalkKey)));
+    if (grown == nullptr) return nullptr;
+    WalkKey* old = gKeys;
+    size_t oldCap = gKeyCap;
+    gKeys = grown;
+    gKeyCap = cap;
+    for (size_t i = 0; i < oldCap; ++i) {
+      if (old[i].Gen != gGen) continue;
+      size_t at = KeySlot(old[i].Head, old[i].Edge, old[i].Depth, old[i].Follow);
+      while (gKeys[at].Gen == gGen) at = (at + 1) & (gKeyCap - 1);
+      gKeys[at] = old[i];
+    }
+    free(old);
+  }
+  size_t at = KeySlot(head, edge, depth, follow);
+  while (gKeys[at].Gen == gGen) at = (at + 1) & (gKeyCap - 1);
+  gKeys[at] = WalkKey{head, edge, depth, follow, gGen, 0};
+  ++gKeyUsed;
+  return &gKeys[at];
 }
 
 bool MarkValue(const Language& lang, uint64_t key) {
@@ -167,92 +252,112 @@ bool MarkValue(const Language& lang, uint64_t key) {
   return Mark(end ? lang.EndMarks : lang.ExpandMarks, nont, depth) != 0;
 }
 
-// Appends entries to the log (when a follow walk is being recorded).
-void LogAppend(const uint64_t* entries, size_t n) {
-  if (gRecording == 0) return;
-  void* p = gTests;
-  if (!Grow(p, gTestCap, gTestCount + n, sizeof(uint64_t))) {
-    gTestOverflow = true;
-    return;
+bool Agrees(const Language& lang, const WalkEntry& e, const ContStack* stack) {
+  const ContStack* s = stack;
+  for (uint32_t i = 0; i < e.CellCount; ++i, s = s->Below) {
+    if (s == nullptr || s->Edge != gCells[e.CellFrom + i]) return false;
   }
-  gTests = static_cast<uint64_t*>(p);
-  for (size_t i = 0; i < n; ++i) gTests[gTestCount++] = entries[i];
-}
-
-// True when the remembered walk may stand in for a new one; then its dependencies are logged.
-bool MemoHit(const Language& lang, int32_t owner, int32_t* head, int32_t depth) {
-  const FollowMemo* m = MemoFind(owner, head, depth);
-  if (m == nullptr) return false;
-  for (uint32_t i = 0; i < m->DepCount; ++i) {
-    uint64_t dep = gDeps[m->DepFrom + i];
+  if (e.Bottom && s != nullptr) return false;
+  for (uint32_t i = 0; i < e.DepCount; ++i) {
+    uint64_t dep = gDeps[e.DepFrom + i];
     if (MarkValue(lang, dep >> 1) != ((dep & 1) != 0)) return false;
   }
-  LogAppend(gDeps + m->DepFrom, m->DepCount);
   return true;
 }
 
-// Ends the recording of a follow walk that began at `logFrom` in the log: remembers it when it
-// succeeded and is small enough, and leaves in the log only what the walks around it need (its
-// dependencies, or a poison entry when it was too large to remember).
-void MemoFinish(Status st, int32_t owner, int32_t* head, int32_t depth, size_t logFrom) {
-  bool poisoned = gPoisoned[gRecording];
-  --gRecording;
-  uint64_t firsts[kMaxDeps];
-  uint32_t count = 0;
-  bool keep = !poisoned && st == kOk && !gTestOverflow && gTestCount - logFrom <= kMaxTests;
-  if (keep) {
-    // The first test of each mark in the walk's part of the log, found with a small hash set.
-    size_t slots = 16;  // at least twice the tests, so that the set stays sparse
-    while (slots < 2 * (gTestCount - logFrom)) slots *= 2;
-    uint64_t seen[2 * kMaxTests];  // key + 1; 0 = empty
-    memset(seen, 0, slots * sizeof(uint64_t));
-    for (size_t i = logFrom; i < gTestCount && keep; ++i) {
-      uint64_t key = gTests[i] >> 1;
-      size_t s = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & (slots - 1);
-      while (seen[s] != 0 && seen[s] != key + 1) s = (s + 1) & (slots - 1);
-      if (seen[s] != 0) continue;
-      seen[s] = key + 1;
-      if (count == kMaxDeps) {
-        keep = false;
-        break;
-      }
-      firsts[count++] = gTests[i];
+// True when a remembered walk may stand in for this one; then what it read is logged.
+bool MemoHit(const Language& lang, int32_t edge, const int32_t* head, int32_t depth,
+             const ContStack* stack, int32_t follow) {
+  const WalkKey* k = KeyFind(head, edge, depth, follow);
+  if (k == nullptr) return false;
+  int tried = 0;
+  for (size_t at = k->Newest; at != 0 && tried < kEntriesTried; at = gEntries[at - 1].Older) {
+    ++tried;
+    const WalkEntry& e = gEntries[at - 1];
+    if (!Agrees(lang, e, stack)) continue;
+    LogAppend(gDeps + e.DepFrom, e.DepCount);
+    if (e.Bottom) {
+      gLowest = 0;
+    } else if (e.CellCount > 0) {
+      int32_t lowest = Height(stack) - static_cast<int32_t>(e.CellCount) + 1;
+      if (lowest < gLowest) gLowest = lowest;
     }
+    return true;
   }
-  gTestCount = logFrom;
-  if (!keep) {
-    gPoisoned[gRecording] = true;  // nor can the walk around this one be remembered
+  return false;
+}
+
+struct Recording {
+  size_t LogFrom;
+  int32_t Lowest;
+  bool Poisoned;
+};
+
+Recording MemoBegin() {
+  Recording r{gTestCount, gLowest, gPoisoned};
+  ++gRecording;
+  gPoisoned = false;
+  gLowest = INT32_MAX;
+  return r;
+}
+
+// Remembers a walk whose dependencies are the log from `logFrom` and which read the stack down
+// to height `lowest`. Failing to find room only means that it is not remembered.
+void MemoStore(int32_t edge, int32_t* head, int32_t depth, const ContStack* stack,
+               int32_t follow, size_t logFrom, int32_t lowest) {
+  size_t deps = gTestCount - logFrom;
+  if (gDepCount + deps > kMaxDepsKept) return;
+  int32_t height = Height(stack);
+  uint32_t cells = 0;
+  bool bottom = false;
+  if (lowest == 0) {
+    cells = static_cast<uint32_t>(height);
+    bottom = true;
+  } else if (lowest <= height) {
+    cells = static_cast<uint32_t>(height - lowest + 1);
+  }
+  if (!GrowTo(gDeps, gDepCap, gDepCount + deps) || !GrowTo(gCells, gCellCap, gCellCount + cells) ||
+      !GrowTo(gEntries, gEntryCap, gEntryCount + 1)) {
     return;
   }
-  LogAppend(firsts, count);
-  if (gMemoUsed * 2 >= gMemoCap) {
-    size_t cap = gMemoCap == 0 ? 1024 : gMemoCap * 2;
-    FollowMemo* grown = static_cast<FollowMemo*>(calloc(cap, sizeof(FollowMemo)));
-    if (grown == nullptr) return;
-    FollowMemo* old = gMemo;
-    size_t oldCap = gMemoCap;
-    gMemo = grown;
-    gMemoCap = cap;
-    for (size_t i = 0; i < oldCap; ++i) {
-      if (old[i].Head == nullptr) continue;
-      size_t at = MemoSlot(old[i].Owner, old[i].Head, old[i].Depth);
-      while (gMemo[at].Head != nullptr) at = (at + 1) & (gMemoCap - 1);
-      gMemo[at] = old[i];
-    }
-    free(old);
+  WalkKey* k = KeyTake(head, edge, depth, follow);
+  if (k == nullptr) return;
+  WalkEntry& e = gEntries[gEntryCount++];
+  e = WalkEntry{k->Newest, gCellCount, gDepCount, cells, static_cast<uint32_t>(deps), bottom};
+  k->Newest = gEntryCount;
+  const ContStack* s = stack;
+  for (uint32_t i = 0; i < cells; ++i, s = s->Below) gCells[gCellCount++] = s->Edge;
+  memcpy(gDeps + gDepCount, gTests + logFrom, deps * sizeof(uint64_t));
+  gDepCount += deps;
+}
+
+// Ends the recording of a walk: cuts its part of the log down to its dependencies, remembers it
+// when it succeeded, and hands what it read on to the walk around it.
+void MemoFinish(const Recording& r, Status st, int32_t edge, int32_t* head, int32_t depth,
+                const ContStack* stack, int32_t follow) {
+  bool poisoned = gPoisoned;
+  int32_t lowest = gLowest;
+  --gRecording;
+  gPoisoned = r.Poisoned;
+  gLowest = lowest < r.Lowest ? lowest : r.Lowest;
+  if (poisoned || st != kOk || gTestOverflow || gSeen == nullptr) {
+    gTestCount = r.LogFrom;
+    gPoisoned = true;  // nor can the walk around this one be remembered
+    return;
   }
-  void* p = gDeps;
-  if (!Grow(p, gDepCap, gDepCount + count, sizeof(uint64_t))) return;
-  gDeps = static_cast<uint64_t*>(p);
-  FollowMemo* m = MemoFind(owner, head, depth);
-  if (m == nullptr) {
-    size_t at = MemoSlot(owner, head, depth);
-    while (gMemo[at].Head != nullptr) at = (at + 1) & (gMemoCap - 1);
-    m = &gMemo[at];
-    ++gMemoUsed;
+  if (++gSeenGen == 0) {
+    memset(gSeen, 0, gSeenSize * sizeof(uint32_t));
+    gSeenGen = 1;
   }
-  *m = FollowMemo{owner, depth, head, static_cast<uint32_t>(gDepCount), count};
-  for (uint32_t i = 0; i < count; ++i) gDeps[gDepCount++] = firsts[i];
+  size_t kept = r.LogFrom;
+  for (size_t i = r.LogFrom; i < gTestCount; ++i) {
+    size_t key = static_cast<size_t>(gTests[i] >> 1);
+    if (gSeen[key] == gSeenGen) continue;
+    gSeen[key] = gSeenGen;
+    gTests[kept++] = gTests[i];
+  }
+  gTestCount = kept;
+  MemoStore(edge, head, depth, stack, follow, r.LogFrom, lowest);
 }
 
 // Whether the list from `first` holds, before member `m`, an end edge of a production of `owner`.

@@ -21,18 +21,15 @@ extern ConsoleBuffer gConsole;
 void ConFlush();
 void ConWriteSlow(const char* data, size_t n);
 void ConPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// Formats a number in decimal into `out` (at least 12 bytes); returns the length, no terminator.
-// The digits go straight to their places, two at a time, from the end.
-inline size_t FormatInt(int32_t value, char* out) {
+// Writes the decimal digits of a number backwards, ending at `end`; returns where they start
+// (at most 11 bytes before `end`). Two digits at a time.
+inline char* FormatIntBack(int32_t value, char* end) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
   uint32_t n = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  size_t len = 1 + (n >= 10u) + (n >= 100u) + (n >= 1000u) + (n >= 10000u) + (n >= 100000u) +
-               (n >= 1000000u) + (n >= 10000000u) + (n >= 100000000u) + (n >= 1000000000u);
-  if (value < 0) *out++ = '-';
-  char* p = out + len;
+  char* p = end;
   while (n >= 100) {
     uint32_t pair = n % 100;
     n /= 100;
@@ -40,11 +37,28 @@ inline size_t FormatInt(int32_t value, char* out) {
     memcpy(p, kPairs + pair * 2, 2);
   }
   if (n >= 10) {
-    memcpy(p - 2, kPairs + n * 2, 2);
+    p -= 2;
+    memcpy(p, kPairs + n * 2, 2);
   } else {
-    p[-1] = static_cast<char>('0' + n);
+    *--p = static_cast<char>('0' + n);
   }
-  return len + (value < 0);
+  if (value < 0) *--p = '-';
+  return p;
+}
+// Formats a number in decimal into `out` (at least 12 bytes); returns the length, no terminator.
+inline size_t FormatInt(int32_t value, char* out) {
+  char digits[12];
+  char* p = FormatIntBack(value, digits + sizeof digits);
+  size_t len = static_cast<size_t>(digits + sizeof digits - p);
+  memcpy(out, p, len);
+  return len;
+}
+// FormatInt into room of at least 16 writable bytes, which it may fill beyond the digits.
+inline size_t FormatIntPadded(int32_t value, char* out) {
+  char digits[32];
+  char* p = FormatIntBack(value, digits + 16);
+  memcpy(out, p, 16);
+  return static_cast<size_t>(digits + 16 - p);
 }
 void ConSpaces(size_t n);
 // Redirects the console to another stream (tests); the buffer is flushed first.

@@ -305,8 +305,8 @@ inline Status OutTWrite(Compilation& c, int32_t outTerm) {
 inline Status OutWriteInt(Compilation& c, int32_t value) {
   if (c.OutFile == nullptr) return kWriteError;
   ByteWriter& w = *c.OutFile;
-  if (w.Cap - w.Used >= 12) {
-    w.Used += FormatInt(value, w.Buf + w.Used);
+  if (w.Cap - w.Used >= 16) {
+    w.Used += FormatIntPadded(value, w.Buf + w.Used);
     return w.Failed ? kWriteError : kOk;
   }
   char digits[12];

@@ -1,0 +1,72 @@
+// Number formatting and the console buffer.
+#include "driver/console.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "support/support.h"
+
+namespace {
+
+struct NumberCase {
+  int32_t value;
+  const char* text;
+};
+
+const NumberCase kNumbers[] = {
+    {0, "0"},
+    {7, "7"},
+    {9, "9"},
+    {10, "10"},
+    {99, "99"},
+    {100, "100"},
+    {101, "101"},
+    {999, "999"},
+    {1000, "1000"},
+    {65536, "65536"},
+    {1000000000, "1000000000"},
+    {INT_MAX, "2147483647"},
+    {-1, "-1"},
+    {-10, "-10"},
+    {-99, "-99"},
+    {-100, "-100"},
+    {-2147483647, "-2147483647"},
+    {INT_MIN, "-2147483648"},
+};
+
+// Both forms give the same digits; the padded one may write past them, within its 16 bytes.
+TEST(Console, FormatsNumbers) {
+  for (const NumberCase& t : kNumbers) {
+    char out[12];
+    size_t n = FormatInt(t.value, out);
+    EXPECT_EQ(std::string(out, n), t.text) << t.value;
+    char room[20];
+    memset(room, '#', sizeof room);
+    size_t m = FormatIntPadded(t.value, room);
+    EXPECT_EQ(std::string(room, m), t.text) << t.value;
+    EXPECT_EQ(std::string(room + 16, 4), "####") << t.value;  // nothing beyond the 16 bytes
+  }
+}
+
+// A text padded for the fixed copy goes out exactly, also across a flush of the buffer.
+TEST(Console, PaddedWritesAcrossTheBufferEnd) {
+  ConsoleCapture capture;
+  std::string line = "--- checking term x\n";
+  std::string padded = line + std::string(kConSlack, '?');
+  std::string want;
+  for (size_t i = 0; i < 2 * kConCap / line.size() + 3; ++i) {
+    ConWritePadded(padded.data(), line.size());
+    want += line;
+  }
+  std::string longer(3 * kConSlack, 'y');
+  longer += std::string(kConSlack, '?');
+  ConWritePadded(longer.data(), 3 * kConSlack);
+  want += std::string(3 * kConSlack, 'y');
+  ConFlush();
+  EXPECT_EQ(capture.Take(), want);
+}
+
+}  // namespace

@@ -36,63 +36,6 @@ inline bool IsWhite(unsigned char ch) {
   return kClasses.Of[ch] & kClassWhite;
 }
 
-// The scanning loops below run straight over the reader's buffer when the only character read
-// ahead is the one at position 1 (the usual state between terminals). They consume exactly
-// what CharStep would, one character at a time, and leave the first character they do not
-// take at position 1.
-inline bool CanScanFast(const Compilation& c) {
-  return c.CharCount == 1 && c.InFile != nullptr;
-}
-
-// Reads the byte at `q` (inside the buffer) or, at its end, by refilling: the new character at
-// position 1. The end of the input reads as kEndOfInput.
-inline Status ScanTake(Compilation& c, const unsigned char* q, unsigned char& ch) {
-  ByteReader& r = *c.InFile;
-  int b;
-  if (q < r.Buf + r.Len) {
-    b = *q;
-    r.Pos = static_cast<size_t>(q - r.Buf) + 1;
-  } else {
-    r.Pos = r.Len;
-    b = ReaderFill(r);
-    if (b < 0) {
-      if (r.Failed) {
-        c.CharCount = 0;
-        return kReadError;
-      }
-      b = kEndOfInput;
-    }
-  }
-  ch = c.CharBuf[1] = static_cast<unsigned char>(b);
-  return kOk;
-}
-
-// Consumes white space from position 1 on; `ch` is the white character there.
-Status SkipWhiteFast(Compilation& c, unsigned char& ch) {
-  ByteReader& r = *c.InFile;
-  do {
-    ++c.Offset;
-    if (ch == '\n') {
-      ++c.Line;
-      c.LineStart = c.Offset;
-    }
-    const unsigned char* q = r.Buf + r.Pos;
-    const unsigned char* end = r.Buf + r.Len;
-    uint64_t offset = c.Offset;
-    for (; q < end && IsWhite(*q); ++q) {
-      ++offset;
-      if (*q == '\n') {
-        ++c.Line;
-        c.LineStart = offset;
-      }
-    }
-    c.Offset = offset;
-    Status st = ScanTake(c, q, ch);
-    if (st != kOk) return st;
-  } while (IsWhite(ch));
-  return kOk;
-}
-
 // Appends a terminal read from the source text (as opposed to the end of the input).
 Status AddFromText(Compilation& c, int32_t term) {
   Status st = LexAdd(c, term);
@@ -100,35 +43,8 @@ Status AddFromText(Compilation& c, int32_t term) {
   return st;
 }
 
-Status LexIdentifier(Compilation& c, unsigned char ch) {
-  char text[kLexemeMax + 1];
-  int len = 0;
-  if (CanScanFast(c)) {
-    ByteReader& r = *c.InFile;
-    do {
-      if (len == kLexemeMax) return kIdentifierTooLong;
-      text[len++] = static_cast<char>(ch);
-      ++c.Offset;
-      // Letters and digits straight from the buffer, at most up to the length limit.
-      const unsigned char* q = r.Buf + r.Pos;
-      const unsigned char* end = r.Buf + r.Len;
-      size_t room = static_cast<size_t>(kLexemeMax - len);
-      const unsigned char* stop = static_cast<size_t>(end - q) > room ? q + room : end;
-      const unsigned char* from = q;
-      while (q < stop && IsAlnum(*q)) text[len++] = static_cast<char>(*q++);
-      c.Offset += static_cast<uint64_t>(q - from);
-      Status st = ScanTake(c, q, ch);
-      if (st != kOk) return st;
-    } while (IsAlnum(ch));
-  } else {
-    while (IsAlnum(ch)) {
-      if (len == kLexemeMax) return kIdentifierTooLong;
-      text[len++] = static_cast<char>(ch);
-      Status st = CharStepPlain(c, ch);
-      if (st != kOk) return st;
-    }
-  }
-  text[len] = '\0';
+// The keyword or identifier terminal of a scanned word, with the identifier's value.
+Status FinishIdentifier(Compilation& c, const char* text) {
   int32_t keyword = 0;
   if (c.KwdSlots != nullptr) {
     // Same answer as KwdGetCode (keyword texts are unique on their first 25 characters).
@@ -150,39 +66,37 @@ Status LexIdentifier(Compilation& c, unsigned char ch) {
   return LexStore(c, kValIdent, text);
 }
 
-Status LexNumber(Compilation& c, unsigned char ch) {
-  uint32_t value = 0;  // wraps modulo 2^32, as all arithmetic does
-  int digits = 0;
-  if (CanScanFast(c)) {
-    ByteReader& r = *c.InFile;
-    do {
-      if (digits == kLexemeMax) return kNumberTooLong;
-      ++digits;
-      value = value * 10u + static_cast<uint32_t>(ch - '0');
-      ++c.Offset;
-      const unsigned char* q = r.Buf + r.Pos;
-      const unsigned char* end = r.Buf + r.Len;
-      size_t room = static_cast<size_t>(kLexemeMax - digits);
-      const unsigned char* stop = static_cast<size_t>(end - q) > room ? q + room : end;
-      const unsigned char* from = q;
-      for (; q < stop && IsDigit(*q); ++q) value = value * 10u + static_cast<uint32_t>(*q - '0');
-      digits += static_cast<int>(q - from);
-      c.Offset += static_cast<uint64_t>(q - from);
-      Status st = ScanTake(c, q, ch);
-      if (st != kOk) return st;
-    } while (IsDigit(ch));
-  } else {
-    while (IsDigit(ch)) {
-      if (digits == kLexemeMax) return kNumberTooLong;
-      ++digits;
-      value = value * 10u + static_cast<uint32_t>(ch - '0');
-      Status st = CharStepPlain(c, ch);
-      if (st != kOk) return st;
-    }
-  }
+// The number terminal of scanned digits, with its value.
+Status FinishNumber(Compilation& c, uint32_t value) {
   Status st = AddFromText(c, c.Lang->NumCode);
   if (st != kOk) return st;
   return LexStoreInt(c, static_cast<int32_t>(value));
+}
+
+Status LexIdentifier(Compilation& c, unsigned char ch) {
+  char text[kLexemeMax + 1];
+  int len = 0;
+  while (IsAlnum(ch)) {
+    if (len == kLexemeMax) return kIdentifierTooLong;
+    text[len++] = static_cast<char>(ch);
+    Status st = CharStepPlain(c, ch);
+    if (st != kOk) return st;
+  }
+  text[len] = '\0';
+  return FinishIdentifier(c, text);
+}
+
+Status LexNumber(Compilation& c, unsigned char ch) {
+  uint32_t value = 0;  // wraps modulo 2^32, as all arithmetic does
+  int digits = 0;
+  while (IsDigit(ch)) {
+    if (digits == kLexemeMax) return kNumberTooLong;
+    ++digits;
+    value = value * 10u + static_cast<uint32_t>(ch - '0');
+    Status st = CharStepPlain(c, ch);
+    if (st != kOk) return st;
+  }
+  return FinishNumber(c, value);
 }
 
 Status LexString(Compilation& c) {
@@ -289,23 +203,148 @@ void LexFailed(Compilation& c, Status st, unsigned char first) {
   }
 }
 
+// Whether only the character at position 1 is read ahead: the usual state between terminals.
+inline bool CanScanFast(const Compilation& c) {
+  return c.CharCount == 1 && c.InFile != nullptr;
+}
+
+// LexGetTerm in the usual state between terminals. White space, identifiers, numbers and
+// one-character symbols are scanned with the input's state in locals, consuming exactly what
+// CharStep would, one character at a time. Anything else is left to the general tests with
+// the state written back and the terminal's place made (done = false).
+[[gnu::always_inline]] inline Status LexScan(Compilation& c, bool& done) {
+  ByteReader& r = *c.InFile;
+  const unsigned char* q = r.Buf + r.Pos;  // the bytes after the character at position 1
+  const unsigned char* end = r.Buf + r.Len;
+  uint64_t offset = c.Offset;
+  unsigned char ch = c.CharBuf[1];
+  // Reads the character after the one just consumed; false after a read error.
+  auto read = [&]() {
+    if (q < end) {
+      ch = *q++;
+      return true;
+    }
+    r.Pos = r.Len;
+    int b = ReaderFill(r);
+    if (b < 0) {
+      if (r.Failed) return false;
+      b = kEndOfInput;
+    }
+    q = r.Buf + r.Pos;
+    end = r.Buf + r.Len;
+    ch = static_cast<unsigned char>(b);
+    return true;
+  };
+  auto sync = [&]() {
+    c.CharBuf[1] = ch;
+    c.Offset = offset;
+    r.Pos = static_cast<size_t>(q - r.Buf);
+  };
+  done = true;
+  while (IsWhite(ch)) {
+    ++offset;
+    if (ch == '\n') {
+      ++c.Line;
+      c.LineStart = offset;
+    }
+    if (!read()) {
+      sync();
+      c.CharCount = 0;  // as CharStep leaves a failed read
+      return kReadError;
+    }
+  }
+  c.TokSlot = TermSlot(c, c.TermCount);
+  TokenStart(c) = SourcePlace{offset, c.Line, c.LineStart, 0};
+  const unsigned char first = ch;
+  const int32_t start = c.StartOf[ch];
+  Status st = kOk;
+  bool readFailed = false;
+  if (start == kStartLetter) {
+    char text[kLexemeMax + 1];
+    int len = 0;
+    do {
+      if (len == kLexemeMax) {
+        st = kIdentifierTooLong;
+        break;
+      }
+      text[len++] = static_cast<char>(ch);
+      ++offset;
+      readFailed = !read();
+    } while (!readFailed && IsAlnum(ch));
+    sync();
+    if (!readFailed && st == kOk) {
+      text[len] = '\0';
+      st = FinishIdentifier(c, text);
+    }
+  } else if (start == kStartDigit) {
+    uint32_t value = 0;  // wraps modulo 2^32, as all arithmetic does
+    int digits = 0;
+    do {
+      if (digits == kLexemeMax) {
+        st = kNumberTooLong;
+        break;
+      }
+      ++digits;
+      value = value * 10u + static_cast<uint32_t>(ch - '0');
+      ++offset;
+      readFailed = !read();
+    } while (!readFailed && IsDigit(ch));
+    sync();
+    if (!readFailed && st == kOk) st = FinishNumber(c, value);
+  } else if (start > 0) {  // a one-character symbol: consumed, and the next character read
+    ++offset;
+    if (ch == '\n') {
+      ++c.Line;
+      c.LineStart = offset;
+    }
+    readFailed = !read();
+    sync();
+    if (!readFailed) st = AddFromText(c, start);
+  } else {
+    sync();
+    done = false;
+    return kOk;
+  }
+  if (readFailed) {
+    c.CharCount = 0;
+    st = kReadError;
+  }
+  if (st != kOk) LexFailed(c, st, first);
+  return st;
+}
+
+}  // namespace
+
+namespace {
+// LexGetTerm past white space, the place of the terminal made: the end of the input, and every
+// start of a terminal by the tests in their order.
+[[gnu::noinline]] Status LexGeneral(Compilation& c, unsigned char ch);
 }  // namespace
 
 Status LexGetTerm(Compilation& c) {
-  const Language& lang = *c.Lang;
   unsigned char ch = 0;
-  Status st = CharAhead(c, ch, 1);
-  if (st == kOk && IsWhite(ch)) {
-    if (CanScanFast(c)) {
-      st = SkipWhiteFast(c, ch);
-    } else {
-      while (st == kOk && IsWhite(ch)) st = CharStep(c, ch);
-    }
+  Status st;
+  if (CanScanFast(c)) {
+    bool done = false;
+    st = LexScan(c, done);
+    if (done) return st;
+    ch = c.CharBuf[1];
+  } else {
+    st = CharAhead(c, ch, 1);
+    while (st == kOk && IsWhite(ch)) st = CharStep(c, ch);
+    if (st != kOk) return st;
+    // The place is made in the queue slot the terminal will take.
+    c.TokSlot = TermSlot(c, c.TermCount);
+    TokenStart(c) = SourcePlace{c.Offset, c.Line, c.LineStart, 0};
   }
-  if (st != kOk) return st;
-  // The place is made in the queue slot the terminal will take.
-  c.TokSlot = TermSlot(c, c.TermCount);
-  TokenStart(c) = SourcePlace{c.Offset, c.Line, c.LineStart, 0};
+  return LexGeneral(c, ch);
+}
+
+namespace {
+
+Status LexGeneral(Compilation& c, unsigned char ch) {
+  const Language& lang = *c.Lang;
+  Status st;
   if (ch == kEndOfInput) {
     if (lang.EoiCode == 0) {
       gDiag.Kind = kDiagLexical;
@@ -338,6 +377,8 @@ Status LexGetTerm(Compilation& c) {
   if (st != kOk) LexFailed(c, st, ch);
   return st;
 }
+
+}  // namespace
 
 void CompStartTable(Compilation& c) {
   const Language& lang = *c.Lang;

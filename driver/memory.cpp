@@ -31,15 +31,6 @@ void ZeroFree(void* p, size_t bytes) {
 
 namespace {
 
-// A text lives behind a header telling whether its block is a recycled one.
-struct TextHeader {
-  union {
-    size_t Pooled;     // 1 for a block of kTextBlock bytes, 0 for one of its own size
-    TextHeader* Next;  // link of the free list while the block is free
-  };
-  size_t Spare;  // keeps the text 16-byte aligned
-};
-constexpr size_t kTextBlock = 256;
 constexpr size_t kTextPoolKeep = 256;  // free blocks kept at most
 
 // The sanitizer build gives every text its own block, so that a use after free is caught.
@@ -78,6 +69,7 @@ char* TextNew(const char* text, size_t n) {
     if (h == nullptr) return nullptr;
     h->Pooled = 0;
   }
+  h->Length = n;
   char* out = reinterpret_cast<char*>(h + 1);
   memcpy(out, text, n);
   out[n] = '\0';

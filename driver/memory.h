@@ -18,3 +18,24 @@ char* TextNew(const char* text, size_t n);
 void TextFree(char* text);
 // Gives the recycled blocks back to the allocator.
 void TextPoolRelease();
+
+// A text lives behind a header telling its length and whether its block is a recycled one.
+struct TextHeader {
+  union {
+    size_t Pooled;     // 1 for a block of kTextBlock bytes, 0 for one of its own size
+    TextHeader* Next;  // link of the free list while the block is free
+  };
+  size_t Length;  // bytes before the terminating zero; also keeps the text 16-byte aligned
+};
+constexpr size_t kTextBlock = 256;
+
+// The length of a text from TextNew.
+inline size_t TextLen(const char* text) {
+  return (reinterpret_cast<const TextHeader*>(text) - 1)->Length;
+}
+// Whether a text from TextNew stays readable for `bytes` bytes from its start (its block is
+// a recycled one, larger than the text).
+inline bool TextRoomy(const char* text, size_t bytes) {
+  return (reinterpret_cast<const TextHeader*>(text) - 1)->Pooled == 1 &&
+         bytes <= kTextBlock - sizeof(TextHeader);
+}

@@ -117,7 +117,7 @@ Status Put(Compilation& c, const SemValue* s) {
   switch (s->Type) {
     case kValString:
       st = OutWriteChar(c, lang.OutStrDelim);
-      if (st == kOk) st = OutWriteStr(c, s->Datum.Text);
+      if (st == kOk) st = OutWriteText(c, s->Datum.Text);
       if (st == kOk) st = OutWriteChar(c, lang.OutStrDelim);
       return st;
     case kValChar:
@@ -128,7 +128,7 @@ Status Put(Compilation& c, const SemValue* s) {
     case kValInteger:
       return OutWriteInt(c, s->Datum.Int);
     case kValIdent:
-      return OutWriteStr(c, s->Datum.Text);
+      return OutWriteText(c, s->Datum.Text);
     default:
       ConPuts("*** PerformInstr:Unsupported value type ***\n");
       return kNotFinished;

@@ -10,6 +10,7 @@
 #include "driver/diag.h"
 #include "driver/files.h"
 #include "driver/language.h"
+#include "driver/memory.h"
 
 constexpr unsigned char kEndOfInput = 22;  // the character that stands for the end of the source
 constexpr int kLexemeMax = 200;            // characters of an identifier, number or string
@@ -287,6 +288,15 @@ Status LexMatchTerm(Compilation& c, int32_t term, int32_t read);
 inline Status OutWriteStr(Compilation& c, const char* text) {
   if (c.OutFile == nullptr) return kWriteError;
   return WriterPut(*c.OutFile, text, strlen(text)) ? kOk : kWriteError;
+}
+
+// Writes the text of a value (a text from TextNew, whose length is known).
+inline Status OutWriteText(Compilation& c, const char* text) {
+  if (c.OutFile == nullptr) return kWriteError;
+  size_t n = TextLen(text);
+  bool ok = TextRoomy(text, kWriterSlack) ? WriterPutPadded(*c.OutFile, text, n)
+                                          : WriterPut(*c.OutFile, text, n);
+  return ok ? kOk : kWriteError;
 }
 
 inline Status OutTWrite(Compilation& c, int32_t outTerm) {

@@ -147,13 +147,15 @@ Status CompTraceTexts(Compilation& c) {
   if (kwds.Exists() && kwds.Last > 0) {
     uint32_t slots = 16;
     while (slots < 2u * static_cast<uint32_t>(kwds.Last)) slots *= 2;
-    c.KwdSlots = static_cast<int32_t*>(calloc(slots, sizeof(int32_t)));
+    c.KwdSlots = static_cast<KwdSlot*>(calloc(slots, sizeof(KwdSlot)));
     if (c.KwdSlots == nullptr) return kNoMemory;
     c.KwdMask = slots - 1;
     for (int32_t k = 1; k <= kwds.Last; ++k) {
-      uint32_t i = KwdHash(kwds[k].Shape) & c.KwdMask;
-      while (c.KwdSlots[i] != 0) i = (i + 1) & c.KwdMask;
-      c.KwdSlots[i] = k;
+      int32_t len = KwdSignificant(kwds[k].Shape);
+      uint32_t hash = KwdHash(kwds[k].Shape, len);
+      uint32_t i = hash & c.KwdMask;
+      while (c.KwdSlots[i].Kwd != 0) i = (i + 1) & c.KwdMask;
+      c.KwdSlots[i] = KwdSlot{k, hash, len};
     }
   }
   return kOk;

@@ -43,16 +43,22 @@ Status AddFromText(Compilation& c, int32_t term) {
   return st;
 }
 
-// The keyword or identifier terminal of a scanned word, with the identifier's value.
-Status FinishIdentifier(Compilation& c, const char* text) {
+Status StoreText(Compilation& c, int32_t type, const char* text, size_t len);
+
+// The keyword or identifier terminal of a scanned word of `len` characters, with the
+// identifier's value.
+Status FinishIdentifier(Compilation& c, const char* text, int32_t len) {
   int32_t keyword = 0;
   if (c.KwdSlots != nullptr) {
-    // Same answer as KwdGetCode (keyword texts are unique on their first 25 characters).
-    const Table<KeywordEntry>& kwds = c.Lang->Keywords;
-    for (uint32_t i = KwdHash(text) & c.KwdMask; c.KwdSlots[i] != 0; i = (i + 1) & c.KwdMask) {
-      const KeywordEntry& k = kwds[c.KwdSlots[i]];
-      if (strncmp(k.Shape, text, kNameMax) == 0) {
-        keyword = k.Term;
+    // Same answer as KwdGetCode: texts are compared on their first 25 characters, and keyword
+    // texts are unique on those.
+    int32_t n = len < kNameMax ? len : kNameMax;
+    uint32_t hash = KwdHash(text, n);
+    for (uint32_t i = hash & c.KwdMask; c.KwdSlots[i].Kwd != 0; i = (i + 1) & c.KwdMask) {
+      const KwdSlot& slot = c.KwdSlots[i];
+      if (slot.Hash == hash && slot.Len == n &&
+          memcmp(c.Lang->Keywords[slot.Kwd].Shape, text, static_cast<size_t>(n)) == 0) {
+        keyword = c.Lang->Keywords[slot.Kwd].Term;
         break;
       }
     }
@@ -63,7 +69,7 @@ Status FinishIdentifier(Compilation& c, const char* text) {
   if (keyword != 0) return AddFromText(c, keyword);
   Status st = AddFromText(c, c.Lang->IdCode);
   if (st != kOk) return st;
-  return LexStore(c, kValIdent, text);
+  return StoreText(c, kValIdent, text, static_cast<size_t>(len));
 }
 
 // The number terminal of scanned digits, with its value.
@@ -83,7 +89,7 @@ Status LexIdentifier(Compilation& c, unsigned char ch) {
     if (st != kOk) return st;
   }
   text[len] = '\0';
-  return FinishIdentifier(c, text);
+  return FinishIdentifier(c, text, len);
 }
 
 Status LexNumber(Compilation& c, unsigned char ch) {
@@ -274,7 +280,7 @@ inline bool CanScanFast(const Compilation& c) {
     sync();
     if (!readFailed && st == kOk) {
       text[len] = '\0';
-      st = FinishIdentifier(c, text);
+      st = FinishIdentifier(c, text, len);
     }
   } else if (start == kStartDigit) {
     uint32_t value = 0;  // wraps modulo 2^32, as all arithmetic does
@@ -437,7 +443,9 @@ bool ValueRoom(Compilation& c, Status& st) {
 
 }  // namespace
 
-Status LexStore(Compilation& c, int32_t type, const char* text) {
+namespace {
+
+Status StoreText(Compilation& c, int32_t type, const char* text, size_t len) {
   if (c.Lang->IgnoreValues) return kOk;
   Status st = kOk;
   if (!ValueRoom(c, st)) return st;
@@ -447,9 +455,15 @@ Status LexStore(Compilation& c, int32_t type, const char* text) {
   }
   SemValue v{};
   v.Type = type;
-  v.Datum.Text = TextNew(text, strlen(text));
+  v.Datum.Text = TextNew(text, len);
   if (v.Datum.Text == nullptr) return kNoMemory;
   return StoreValue(c, v);
+}
+
+}  // namespace
+
+Status LexStore(Compilation& c, int32_t type, const char* text) {
+  return StoreText(c, type, text, strlen(text));
 }
 
 Status LexStoreInt(Compilation& c, int32_t value) {

@@ -117,6 +117,47 @@ inline Status ViewHolds(Compilation& c, int32_t view, bool& valid) {
   return kOk;
 }
 
+// The failures of the parse loop, kept out of its way.
+[[gnu::cold, gnu::noinline]] Status NoAlternative(Compilation& c, int32_t k, int32_t t,
+                                                  int32_t level, int32_t nont) {
+  gDiag.Kind = kDiagSyntax;
+  gDiag.Place = c.TermAt[TermSlot(c, k - 1)];
+  gDiag.Found = t;
+  gDiag.Accepted = level;
+  gDiag.InNont = nont;
+  return kWrongLookahead;
+}
+
+[[gnu::cold, gnu::noinline]] Status WrongTerminal(Compilation& c, int32_t code, int32_t read,
+                                                  int32_t nont) {
+  LexMatchTerm(c, code, read);
+  gDiag.InNont = nont;
+  return kWrongTerminal;
+}
+
+[[gnu::cold, gnu::noinline]] Status ActionFailed(Compilation& c, Status st, int32_t action,
+                                                 int32_t nont) {
+  if (gDiag.Kind == kDiagNone) {
+    gDiag.Kind = kDiagText;
+    gDiag.Action = action;
+    gDiag.Instr = c.InstrPtr;
+    gDiag.InNont = nont;
+    gDiag.Place = LastRead(c);
+  }
+  return st;
+}
+
+[[gnu::cold, gnu::noinline]] Status RoundWithoutProgress(Compilation& c, int32_t nont) {
+  gDiag.Kind = kDiagNotKind;
+  gDiag.EndOwner = nont;
+  gDiag.Place = c.TermCount > 0 ? c.TermAt[c.TermHead] : LastRead(c);
+  DiagText(
+      "a new left-recursive round of %s would begin without a source terminal read since the "
+      "previous one",
+      c.Lang->Nonterminals[nont].Name);
+  return kNotKindAny;
+}
+
 }  // namespace
 
 Status Parse(Compilation& c, int32_t nont) {
@@ -157,18 +198,14 @@ Status Parse(Compilation& c, int32_t nont) {
       for (int32_t k = 1; node != 0; ++k) {
         int32_t t = 0;
         st = LexTermAhead(c, t, k);
-        if (st != kOk) return st;
+        if (st != kOk) [[unlikely]]
+          return st;
         while (node != 0 && nodes[node].Term < t) {
           node = nodes[node].Altr;
           if (node != 0) TraceNode(c, node, nodes[node].Term);
         }
-        if (node == 0 || nodes[node].Term > t) {
-          gDiag.Kind = kDiagSyntax;
-          gDiag.Place = c.TermAt[TermSlot(c, k - 1)];
-          gDiag.Found = t;
-          gDiag.Accepted = level;
-          gDiag.InNont = f->Nont;
-          return kWrongLookahead;
+        if (node == 0 || nodes[node].Term > t) [[unlikely]] {
+          return NoAlternative(c, k, t, level, f->Nont);
         }
         if (nodes[node].Edge != 0) {
           edge = nodes[node].Edge;
@@ -183,40 +220,33 @@ Status Parse(Compilation& c, int32_t nont) {
       case kTermEdge: {
         int32_t read = 0;
         st = LexReadTerm(c, read);
-        if (st != kOk) return st;
-        if (read != e.Code) {
-          LexMatchTerm(c, e.Code, read);
-          gDiag.InNont = f->Nont;
-          return kWrongTerminal;
-        }
+        if (st != kOk) [[unlikely]]
+          return st;
+        if (read != e.Code) [[unlikely]]
+          return WrongTerminal(c, e.Code, read, f->Nont);
         break;
       }
       case kNontEdge:
-        if (e.Code < 1 || e.Code > lang.Nonterminals.Max) return kBadNonterminalCode;
+        if (e.Code < 1 || e.Code > lang.Nonterminals.Max) [[unlikely]]
+          return kBadNonterminalCode;
         f->Edge = e.Next;
         f->Node = e.Node;
         st = PushFrame(c, depth, e.Code);
-        if (st != kOk) return st;
+        if (st != kOk) [[unlikely]]
+          return st;
         f = &c.Frames[depth - 1];  // go on with the frame just pushed
         edge = f->Edge;
         node = f->Node;
         continue;
       case kActionEdge:
         st = SemRunDecoded(c, e.Code);
-        if (st != kOk) {
-          if (gDiag.Kind == kDiagNone) {
-            gDiag.Kind = kDiagText;
-            gDiag.Action = e.Code;
-            gDiag.Instr = c.InstrPtr;
-            gDiag.InNont = f->Nont;
-            gDiag.Place = LastRead(c);
-          }
-          return st;
-        }
+        if (st != kOk) [[unlikely]]
+          return ActionFailed(c, st, e.Code, f->Nont);
         break;
       case kOutTermEdge:
         st = OutTWrite(c, e.Code);
-        if (st != kOk) return st;
+        if (st != kOk) [[unlikely]]
+          return st;
         break;
       case kEndEdge: {
         bool valid = false;
@@ -224,11 +254,13 @@ Status Parse(Compilation& c, int32_t nont) {
         if (n.DLRF == 0) {  // most production ends: the next terminal is looked at, no more
           int32_t t = 0;
           st = LexTermAhead(c, t, 1);
-          if (st != kOk) return st;
+          if (st != kOk) [[unlikely]]
+            return st;
           TraceCheck(c, t);
         } else {
           st = ValidView(c, n.DLRF, valid);
-          if (st != kOk) return st;
+          if (st != kOk) [[unlikely]]
+            return st;
         }
         if (!valid) {
           edge = 0;
@@ -236,15 +268,8 @@ Status Parse(Compilation& c, int32_t nont) {
         }
         // A new left-recursive round needs a source terminal since the previous one began;
         // the first round may follow a production that read nothing (a list's empty base).
-        if (f->RoundStart != kNoRound && c.Consumed == f->RoundStart) {
-          gDiag.Kind = kDiagNotKind;
-          gDiag.EndOwner = f->Nont;
-          gDiag.Place = c.TermCount > 0 ? c.TermAt[c.TermHead] : LastRead(c);
-          DiagText(
-              "a new left-recursive round of %s would begin without a source terminal "
-              "read since the previous one",
-              n.Name);
-          return kNotKindAny;
+        if (f->RoundStart != kNoRound && c.Consumed == f->RoundStart) [[unlikely]] {
+          return RoundWithoutProgress(c, f->Nont);
         }
         f->RoundStart = c.Consumed;
         edge = n.RecEdgeRoot;

@@ -40,6 +40,14 @@ struct QuickOp {
   SemValue* Src;
 };
 
+// A slot of the keyword hash: the keyword's entry (0 = empty), with the hash and length of
+// the part of its text that counts (the first 25 characters).
+struct KwdSlot {
+  int32_t Kwd;
+  uint32_t Hash;
+  int32_t Len;
+};
+
 struct Compilation {
   Language* Lang;
   const char* InName;
@@ -104,7 +112,7 @@ struct Compilation {
   // general tests in their order).
   int32_t StartOf[256];
   // Keyword lookup by hash: slots hold keyword entry numbers, 0 = empty; KwdMask + 1 slots.
-  int32_t* KwdSlots;
+  KwdSlot* KwdSlots;
   uint32_t KwdMask;
 };
 
@@ -127,13 +135,17 @@ inline SemValue& ValQueued(Compilation& c, int32_t i) {
   return c.ValBuf[(c.ValHead + i - 1) & (kQueueRing - 1)];
 }
 
-// Hash of a keyword text over its significant characters.
-inline uint32_t KwdHash(const char* text) {
+// Hash of the first `n` characters of a text (a keyword's significant ones).
+inline uint32_t KwdHash(const char* text, int32_t n) {
   uint32_t h = 2166136261u;
-  for (int i = 0; i < kNameMax && text[i] != '\0'; ++i) {
-    h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
-  }
+  for (int32_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
   return h;
+}
+// The length of a text's significant part: up to its end, at most kNameMax characters.
+inline int32_t KwdSignificant(const char* text) {
+  int32_t n = 0;
+  while (n < kNameMax && text[n] != '\0') ++n;
+  return n;
 }
 
 // Makes the trace texts of the language's terminals (1 without memory).

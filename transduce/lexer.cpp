@@ -105,6 +105,20 @@ Status LexNumber(Compilation& c, unsigned char ch) {
   return FinishNumber(c, value);
 }
 
+// The string terminal of a scanned literal of `len` characters (a character terminal when
+// strings and characters share their delimiter and it holds one), with its value.
+Status FinishString(Compilation& c, const char* text, int32_t len) {
+  const Language& lang = *c.Lang;
+  if (lang.StrDelim == lang.CharDelim && len == 1) {
+    Status st = AddFromText(c, lang.CharCode);
+    if (st != kOk) return st;
+    return LexStoreChar(c, text[0]);
+  }
+  Status st = AddFromText(c, lang.StrCode);
+  if (st != kOk) return st;
+  return StoreText(c, kValString, text, static_cast<size_t>(len));
+}
+
 Status LexString(Compilation& c) {
   const Language& lang = *c.Lang;
   char text[kLexemeMax + 1];
@@ -120,14 +134,7 @@ Status LexString(Compilation& c) {
     text[len++] = static_cast<char>(d);
   }
   text[len] = '\0';
-  if (lang.StrDelim == lang.CharDelim && len == 1) {
-    st = AddFromText(c, lang.CharCode);
-    if (st != kOk) return st;
-    return LexStoreChar(c, text[0]);
-  }
-  st = AddFromText(c, lang.StrCode);
-  if (st != kOk) return st;
-  return LexStore(c, kValString, text);
+  return FinishString(c, text, len);
 }
 
 Status LexCharacter(Compilation& c) {
@@ -209,9 +216,10 @@ void LexFailed(Compilation& c, Status st, unsigned char first) {
   }
 }
 
-// Whether only the character at position 1 is read ahead: the usual state between terminals.
+// Whether at most the character at position 1 is read ahead: the usual state between
+// terminals.
 inline bool CanScanFast(const Compilation& c) {
-  return c.CharCount == 1 && c.InFile != nullptr;
+  return c.CharCount <= 1 && c.InFile != nullptr;
 }
 
 // LexGetTerm in the usual state between terminals. White space, identifiers, numbers and
@@ -223,7 +231,7 @@ inline bool CanScanFast(const Compilation& c) {
   const unsigned char* q = r.Buf + r.Pos;  // the bytes after the character at position 1
   const unsigned char* end = r.Buf + r.Len;
   uint64_t offset = c.Offset;
-  unsigned char ch = c.CharBuf[1];
+  unsigned char ch = c.CharBuf[1];  // meaningful when CharCount is 1
   // Reads the character after the one just consumed; false after a read error.
   auto read = [&]() {
     if (q < end) {
@@ -247,6 +255,11 @@ inline bool CanScanFast(const Compilation& c) {
     r.Pos = static_cast<size_t>(q - r.Buf);
   };
   done = true;
+  if (c.CharCount == 0) {  // nothing read ahead (after a literal): CharAhead's fetch
+    if (!read()) return kReadError;
+    c.CharBuf[1] = ch;
+    c.CharCount = 1;
+  }
   while (IsWhite(ch)) {
     ++offset;
     if (ch == '\n') {
@@ -306,6 +319,36 @@ inline bool CanScanFast(const Compilation& c) {
     readFailed = !read();
     sync();
     if (!readFailed) st = AddFromText(c, start);
+  } else if (start == kStartString) {
+    // As LexString: the delimiter consumed, then each character read and consumed, up to the
+    // closing delimiter; nothing is left read ahead.
+    char text[kLexemeMax + 1];
+    int len = 0;
+    const char delim = c.Lang->StrDelim;
+    ++offset;  // the delimiter, never a line end (that is white space)
+    for (;;) {
+      if (!read()) {
+        readFailed = true;
+        break;
+      }
+      ++offset;
+      if (ch == '\n') {
+        ++c.Line;
+        c.LineStart = offset;
+      }
+      if (static_cast<char>(ch) == delim) break;
+      if (len == kLexemeMax) {
+        st = kStringTooLong;
+        break;
+      }
+      text[len++] = static_cast<char>(ch);
+    }
+    sync();
+    c.CharCount = 0;
+    if (!readFailed && st == kOk) {
+      text[len] = '\0';
+      st = FinishString(c, text, len);
+    }
   } else {
     sync();
     done = false;
@@ -403,7 +446,10 @@ void CompStartTable(Compilation& c) {
       continue;
     }
     char as = static_cast<char>(ch);
-    if (lang.UseStrings && lang.StrDelim != '\0' && as == lang.StrDelim) continue;
+    if (lang.UseStrings && lang.StrDelim != '\0' && as == lang.StrDelim) {
+      start = kStartString;
+      continue;
+    }
     if (lang.UseChars && lang.CharDelim != '\0' && as == lang.CharDelim) continue;
     if (!lang.SymbNodes.Exists()) continue;
     // The first step of LexSymbol's walk for this character.

@@ -116,7 +116,13 @@ struct Compilation {
   uint32_t KwdMask;
 };
 
-enum : int32_t { kStartAny = 0, kStartLetter = -1, kStartDigit = -2, kStartSymbol = -3 };
+enum : int32_t {
+  kStartAny = 0,
+  kStartLetter = -1,
+  kStartDigit = -2,
+  kStartSymbol = -3,
+  kStartString = -4,
+};
 
 // Ring slot of the queued terminal `k` places after the oldest (0 = the oldest).
 inline int32_t TermSlot(const Compilation& c, int32_t k) {

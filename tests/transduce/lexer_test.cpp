@@ -187,6 +187,9 @@ const LexCase kLexCases[] = {
     {"String200", kLiterals, "\"" + k200 + "\"", "str(string:" + k200 + ") eoi"},
     {"String201", kLiterals, "\"" + k201 + "\"", "!58"},
     {"UnclosedString", kLiterals, "\"abc", "!58"},
+    // After a literal nothing is read ahead: the next terminal starts from there.
+    {"LiteralsBackToBack", kLiterals, "\"ab\"x\"c\nd\"12\"\"<",
+     "str(string:ab) id(identifier:x) str(string:c\nd) num(integer:12) str(string:) lt eoi"},
     {"Character", kLiterals, "'a' 'b'", "chr(char:a) chr(char:b) eoi"},
     {"CharacterIsTheDelimiter", kLiterals, "'''", "chr(char:') eoi"},
     {"CharacterIsTheOtherDelimiter", kLiterals, "'\"'", "chr(char:\") eoi"},

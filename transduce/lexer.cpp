@@ -319,6 +319,30 @@ inline bool CanScanFast(const Compilation& c) {
     readFailed = !read();
     sync();
     if (!readFailed) st = AddFromText(c, start);
+  } else if (start == kStartSymbolSteps) {
+    // As LexSymbol where every prefix on the way is a symbol: each matching character is
+    // consumed and the next one read, until a level has no node for it.
+    const SymbNode* nodes = c.Lang->SymbNodes.Entries;
+    int32_t node = c.Lang->SymbRoot;
+    int32_t match = 0;
+    while (node != 0) {
+      signed char key = static_cast<signed char>(ch);
+      while (node != 0 && key > nodes[node].Char) node = nodes[node].Altr;
+      if (node == 0 || key < nodes[node].Char) break;
+      match = nodes[node].Term;
+      ++offset;
+      if (ch == '\n') {
+        ++c.Line;
+        c.LineStart = offset;
+      }
+      if (!read()) {
+        readFailed = true;
+        break;
+      }
+      node = nodes[node].Next;
+    }
+    sync();
+    if (!readFailed) st = AddFromText(c, match);
   } else if (start == kStartString) {
     // As LexString: the delimiter consumed, then each character read and consumed, up to the
     // closing delimiter; nothing is left read ahead.
@@ -414,7 +438,7 @@ Status LexGeneral(Compilation& c, unsigned char ch) {
     st = LexIdentifier(c, ch);
   } else if (start == kStartDigit || IsDigit(ch)) {
     st = LexNumber(c, ch);
-  } else if (start == kStartSymbol) {
+  } else if (start == kStartSymbol || start == kStartSymbolSteps) {
     st = LexSymbol(c, ch);
   } else if (lang.UseStrings && lang.StrDelim != '\0' && static_cast<char>(ch) == lang.StrDelim) {
     st = LexString(c);
@@ -425,6 +449,21 @@ Status LexGeneral(Compilation& c, unsigned char ch) {
   }
   if (st != kOk) LexFailed(c, st, ch);
   return st;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether every node of the symbol tree from `node` on (its level and all below) ends a symbol:
+// then the longest match never has to look more than one character ahead. The depth of the
+// recursion is the length of the longest symbol.
+bool EveryPrefixASymbol(const Language& lang, int32_t node) {
+  for (; node != 0; node = lang.SymbNodes[node].Altr) {
+    const SymbNode& n = lang.SymbNodes[node];
+    if (n.Term == 0 || !EveryPrefixASymbol(lang, n.Next)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -458,7 +497,11 @@ void CompStartTable(Compilation& c) {
     while (node != 0 && key > lang.SymbNodes[node].Char) node = lang.SymbNodes[node].Altr;
     if (node == 0 || key < lang.SymbNodes[node].Char) continue;  // no symbol: LexSymbol fails
     const SymbNode& n = lang.SymbNodes[node];
-    start = n.Term != 0 && n.Next == 0 ? n.Term : kStartSymbol;
+    if (n.Term != 0 && n.Next == 0) {
+      start = n.Term;
+    } else {
+      start = n.Term != 0 && EveryPrefixASymbol(lang, n.Next) ? kStartSymbolSteps : kStartSymbol;
+    }
   }
 }
 

@@ -122,6 +122,7 @@ enum : int32_t {
   kStartDigit = -2,
   kStartSymbol = -3,
   kStartString = -4,
+  kStartSymbolSteps = -5,  // a symbol tree in which every prefix is a symbol too
 };
 
 // Ring slot of the queued terminal `k` places after the oldest (0 = the oldest).

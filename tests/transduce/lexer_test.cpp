@@ -63,7 +63,8 @@ std::string LexLanguage(const std::string& config) {
          "SymbNodes = 40\n" +
          config +
          "[Terminals]\n"
-         "id\nnum\nchr\nstr\neoi\nif\nlt\nle\nshl\nshleq\nminus\nfive\nseven\n"
+         "id\nnum\nchr\nstr\neoi\nif\nlt\nle\nshl\nshleq\nminus\nfive\nseven\ncolon\n"
+         "assign\nbind\n"
          "[Keywords]\n"
          "if = if\n"
          "[Symbols]\n"
@@ -72,7 +73,11 @@ std::string LexLanguage(const std::string& config) {
          "shleq = <<=\n"
          "minus = -\n"
          "five = #####\n"
-         "seven = #######\n";
+         "seven = #######\n"
+         // Every prefix of these is a symbol too.
+         "colon = :\n"
+         "assign = :=\n"
+         "bind = :=:\n";
 }
 
 struct LexCase {
@@ -180,6 +185,8 @@ const LexCase kLexCases[] = {
     {"SymbolOfSevenCharacters", "", "#######", "seven eoi"},
     {"SymbolLongerOneMissing", "", "######x", "five !55"},
     {"SymbolPrefixOnly", "", "####", "!55"},
+    {"SymbolsWithEveryPrefix", "",
+     ": := :=: :=:: ::\n:", "colon assign bind bind colon colon colon colon eoi"},
     {"String", kLiterals, "\"ab c\"", "str(string:ab c) eoi"},
     {"StringKeepsLineEnds", kLiterals, "\"a\nb\"", "str(string:a\nb) eoi"},
     {"EmptyString", kLiterals, "\"\"", "str(string:) eoi"},

@@ -62,7 +62,8 @@ Status FinishIdentifier(Compilation& c, const char* text, int32_t len) {
         break;
       }
     }
-  } else {
+  } else if (c.Lang->Keywords.Exists() && c.Lang->Keywords.Last > 0) {
+    // (Without keywords KwdGetCode finds none.)
     Status st = KwdGetCode(*c.Lang, text, keyword);
     if (st != kOk) return st;
   }

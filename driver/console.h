@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-constexpr size_t kConCap = 1 << 16;  // bytes buffered before a flush
+constexpr size_t kConCap = 1 << 18;  // bytes buffered before a flush
 constexpr size_t kConSlack = 32;     // room behind the buffer for ConWritePadded's fixed copy
 
 struct ConsoleBuffer {

@@ -29,35 +29,15 @@ void ZeroFree(void* p, size_t bytes) {
   munmap(p, bytes);
 }
 
-namespace {
+TextPool gTextPool = {nullptr, 0};
 
-constexpr size_t kTextPoolKeep = 256;  // free blocks kept at most
-
-// The sanitizer build gives every text its own block, so that a use after free is caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kRecycle = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kRecycle = false;
-#else
-constexpr bool kRecycle = true;
-#endif
-#else
-constexpr bool kRecycle = true;
-#endif
-
-TextHeader* gFreeTexts = nullptr;
-size_t gFreeTextCount = 0;
-
-}  // namespace
-
-char* TextNew(const char* text, size_t n) {
+char* TextNewSlow(const char* text, size_t n) {
   TextHeader* h;
-  if (kRecycle && n < kTextBlock - sizeof(TextHeader)) {
-    if (gFreeTexts != nullptr) {
-      h = gFreeTexts;
-      gFreeTexts = h->Next;
-      --gFreeTextCount;
+  if (kTextRecycle && n < kTextBlock - sizeof(TextHeader)) {
+    if (gTextPool.Free != nullptr) {
+      h = gTextPool.Free;
+      gTextPool.Free = h->Next;
+      --gTextPool.Count;
     } else {
       h = static_cast<TextHeader*>(malloc(kTextBlock));
       if (h == nullptr) return nullptr;
@@ -76,23 +56,11 @@ char* TextNew(const char* text, size_t n) {
   return out;
 }
 
-void TextFree(char* text) {
-  if (text == nullptr) return;
-  TextHeader* h = reinterpret_cast<TextHeader*>(text) - 1;
-  if (h->Pooled == 1 && gFreeTextCount < kTextPoolKeep) {
-    h->Next = gFreeTexts;
-    gFreeTexts = h;
-    ++gFreeTextCount;
-    return;
-  }
-  free(h);
-}
-
 void TextPoolRelease() {
-  while (gFreeTexts != nullptr) {
-    TextHeader* h = gFreeTexts;
-    gFreeTexts = h->Next;
+  while (gTextPool.Free != nullptr) {
+    TextHeader* h = gTextPool.Free;
+    gTextPool.Free = h->Next;
     free(h);
   }
-  gFreeTextCount = 0;
+  gTextPool.Count = 0;
 }

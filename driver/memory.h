@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 
 // Returns zeroed storage of `bytes` bytes, or nullptr when it cannot be had.
 void* ZeroAlloc(size_t bytes);
@@ -12,12 +14,6 @@ void ZeroFree(void* p, size_t bytes);
 // Texts of values (identifiers, strings): owned copies, freed with TextFree. A transduction
 // makes and drops one per identifier or string read, so short ones are recycled through a
 // free list instead of going to the allocator each time.
-// Returns a copy of the `n` bytes at `text` with a terminating zero, or nullptr without memory.
-char* TextNew(const char* text, size_t n);
-// Releases a text from TextNew; nullptr is fine.
-void TextFree(char* text);
-// Gives the recycled blocks back to the allocator.
-void TextPoolRelease();
 
 // A text lives behind a header telling its length and whether its block is a recycled one.
 struct TextHeader {
@@ -28,6 +24,79 @@ struct TextHeader {
   size_t Length;  // bytes before the terminating zero; also keeps the text 16-byte aligned
 };
 constexpr size_t kTextBlock = 256;
+constexpr size_t kTextPoolKeep = 256;  // free blocks kept at most
+
+// The sanitizer build gives every text its own block, so that a use after free is caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kTextRecycle = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kTextRecycle = false;
+#else
+constexpr bool kTextRecycle = true;
+#endif
+#else
+constexpr bool kTextRecycle = true;
+#endif
+
+// The free blocks of kTextBlock bytes.
+struct TextPool {
+  TextHeader* Free;
+  size_t Count;
+};
+extern TextPool gTextPool;
+
+// TextNew when no free block serves: from the allocator.
+char* TextNewSlow(const char* text, size_t n);
+
+// Returns a copy of the `n` bytes at `text` with a terminating zero, or nullptr without memory.
+inline char* TextNew(const char* text, size_t n) {
+  if (kTextRecycle && n < kTextBlock - sizeof(TextHeader) && gTextPool.Free != nullptr) {
+    TextHeader* h = gTextPool.Free;
+    gTextPool.Free = h->Next;
+    --gTextPool.Count;
+    h->Pooled = 1;
+    h->Length = n;
+    char* out = reinterpret_cast<char*>(h + 1);
+    memcpy(out, text, n);
+    out[n] = '\0';
+    return out;
+  }
+  return TextNewSlow(text, n);
+}
+
+// TextNew for bytes that stay readable for 32 bytes from `text` (a lexeme buffer): a short
+// text goes into a recycled block by one fixed copy.
+inline char* TextNewPadded(const char* text, size_t n) {
+  if (kTextRecycle && n < 32 && gTextPool.Free != nullptr) {
+    TextHeader* h = gTextPool.Free;
+    gTextPool.Free = h->Next;
+    --gTextPool.Count;
+    h->Pooled = 1;
+    h->Length = n;
+    char* out = reinterpret_cast<char*>(h + 1);
+    memcpy(out, text, 32);
+    out[n] = '\0';
+    return out;
+  }
+  return TextNew(text, n);
+}
+
+// Releases a text from TextNew; nullptr is fine.
+inline void TextFree(char* text) {
+  if (text == nullptr) return;
+  TextHeader* h = reinterpret_cast<TextHeader*>(text) - 1;
+  if (h->Pooled == 1 && gTextPool.Count < kTextPoolKeep) {
+    h->Next = gTextPool.Free;
+    gTextPool.Free = h;
+    ++gTextPool.Count;
+    return;
+  }
+  free(h);
+}
+
+// Gives the recycled blocks back to the allocator.
+void TextPoolRelease();
 
 // The length of a text from TextNew.
 inline size_t TextLen(const char* text) {

@@ -43,7 +43,8 @@ Status AddFromText(Compilation& c, int32_t term) {
   return st;
 }
 
-Status StoreText(Compilation& c, int32_t type, const char* text, size_t len);
+// Queues the value of a text; `padded`: the text stays readable for 32 bytes.
+Status StoreText(Compilation& c, int32_t type, const char* text, size_t len, bool padded);
 
 // The keyword or identifier terminal of a scanned word of `len` characters, with the
 // identifier's value.
@@ -70,7 +71,7 @@ Status FinishIdentifier(Compilation& c, const char* text, int32_t len) {
   if (keyword != 0) return AddFromText(c, keyword);
   Status st = AddFromText(c, c.Lang->IdCode);
   if (st != kOk) return st;
-  return StoreText(c, kValIdent, text, static_cast<size_t>(len));
+  return StoreText(c, kValIdent, text, static_cast<size_t>(len), true);
 }
 
 // The number terminal of scanned digits, with its value.
@@ -117,7 +118,7 @@ Status FinishString(Compilation& c, const char* text, int32_t len) {
   }
   Status st = AddFromText(c, lang.StrCode);
   if (st != kOk) return st;
-  return StoreText(c, kValString, text, static_cast<size_t>(len));
+  return StoreText(c, kValString, text, static_cast<size_t>(len), true);
 }
 
 Status LexString(Compilation& c) {
@@ -535,7 +536,7 @@ bool ValueRoom(Compilation& c, Status& st) {
 
 namespace {
 
-Status StoreText(Compilation& c, int32_t type, const char* text, size_t len) {
+Status StoreText(Compilation& c, int32_t type, const char* text, size_t len, bool padded) {
   if (c.Lang->IgnoreValues) return kOk;
   Status st = kOk;
   if (!ValueRoom(c, st)) return st;
@@ -545,7 +546,7 @@ Status StoreText(Compilation& c, int32_t type, const char* text, size_t len) {
   }
   SemValue v{};
   v.Type = type;
-  v.Datum.Text = TextNew(text, len);
+  v.Datum.Text = padded ? TextNewPadded(text, len) : TextNew(text, len);
   if (v.Datum.Text == nullptr) return kNoMemory;
   return StoreValue(c, v);
 }
@@ -553,7 +554,7 @@ Status StoreText(Compilation& c, int32_t type, const char* text, size_t len) {
 }  // namespace
 
 Status LexStore(Compilation& c, int32_t type, const char* text) {
-  return StoreText(c, type, text, strlen(text));
+  return StoreText(c, type, text, strlen(text), false);
 }
 
 Status LexStoreInt(Compilation& c, int32_t value) {

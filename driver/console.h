@@ -8,7 +8,7 @@
 #include <cstring>
 
 constexpr size_t kConCap = 1 << 18;  // bytes buffered before a flush
-constexpr size_t kConSlack = 32;     // room behind the buffer for ConWritePadded's fixed copy
+constexpr size_t kConSlack = 64;     // room behind the buffer for ConWritePadded's fixed copy
 
 struct ConsoleBuffer {
   char Data[kConCap + kConSlack];
@@ -76,7 +76,11 @@ inline void ConWrite(const char* data, size_t n) {
 // trace texts are padded so): a short text is moved by one fixed-size copy.
 inline void ConWritePadded(const char* data, size_t n) {
   if (n <= kConSlack && n <= kConCap - gConsole.Used) {
-    memcpy(gConsole.Data + gConsole.Used, data, kConSlack);
+    if (n <= kConSlack / 2) {
+      memcpy(gConsole.Data + gConsole.Used, data, kConSlack / 2);
+    } else {
+      memcpy(gConsole.Data + gConsole.Used, data, kConSlack);
+    }
     gConsole.Used += n;
   } else {
     ConWrite(data, n);

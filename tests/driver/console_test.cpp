@@ -51,22 +51,23 @@ TEST(Console, FormatsNumbers) {
   }
 }
 
-// A text padded for the fixed copy goes out exactly, also across a flush of the buffer.
+// A text padded for the fixed copy goes out exactly, whatever its length (short, around
+// either copy size, longer than the padding), also across flushes of the buffer.
 TEST(Console, PaddedWritesAcrossTheBufferEnd) {
-  ConsoleCapture capture;
-  std::string line = "--- checking term x\n";
-  std::string padded = line + std::string(kConSlack, '?');
-  std::string want;
-  for (size_t i = 0; i < 2 * kConCap / line.size() + 3; ++i) {
-    ConWritePadded(padded.data(), line.size());
-    want += line;
+  for (size_t len : {size_t{1}, size_t{20}, kConSlack / 2, kConSlack / 2 + 1, kConSlack - 1,
+                     kConSlack, kConSlack + 1, 3 * kConSlack}) {
+    ConsoleCapture capture;
+    std::string line(len - 1, static_cast<char>('a' + len % 26));
+    line += '\n';
+    std::string padded = line + std::string(kConSlack, '?');
+    std::string want;
+    for (size_t i = 0; i < 2 * kConCap / len + 3; ++i) {
+      ConWritePadded(padded.data(), line.size());
+      want += line;
+    }
+    ConFlush();
+    EXPECT_EQ(capture.Take(), want) << len;
   }
-  std::string longer(3 * kConSlack, 'y');
-  longer += std::string(kConSlack, '?');
-  ConWritePadded(longer.data(), 3 * kConSlack);
-  want += std::string(3 * kConSlack, 'y');
-  ConFlush();
-  EXPECT_EQ(capture.Take(), want);
 }
 
 }  // namespace

@@ -199,10 +199,14 @@ bytes)
   check "a byte above 127 in the source" 55 '1 ' "$sums" high.src target.out
   printf '1+2\026+3' >eoi.src
   check "byte 22 ends the source" 0 '1 2 + ' "$sums" eoi.src target.out
+  printf '2j\261\000' >rest.src
+  check "noise after a complete expression is left unread" 0 '2 ' "$sums" rest.src target.out
   head -c 100000 /dev/urandom | tr -d '\026' >noise.src
   "$quillop" "$sums" noise.src target.out >/dev/null
   st=$?
-  [ $st -ge 55 ] && [ $st -le 62 ] || fail "random source: exit status $st"
+  # Mostly a lexical or syntax error; the sums language does not demand the end of the input,
+  # so noise that starts with a number followed by an identifier is translated up to there (0).
+  [ $st -eq 0 ] || { [ $st -ge 55 ] && [ $st -le 62 ]; } || fail "random source: exit status $st"
   echo "ok: random source (status $st)"
   ;;
 

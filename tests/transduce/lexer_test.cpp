@@ -218,6 +218,32 @@ const LexCase kLexCases[] = {
 INSTANTIATE_TEST_SUITE_P(Lexer, LexTable, ::testing::ValuesIn(kLexCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The keyword hash made once per run finds what the search of the keyword table finds: also
+// keywords that share length, first and last character, and texts that differ only past their
+// first 25 characters.
+TEST(Lexer, KeywordHashAgreesWithTheSearch) {
+  const std::string long25(25, 'k');
+  LoadedLanguage lang(
+      "[Language]\nIdName = id\nEofName = eoi\nTerminals = 20\nKeywords = 20\n[Terminals]\n"
+      "id\neoi\nabc\naxc\nazc\nlong\nx\n[Keywords]\nabc = abc\naxc = axc\nazc = azc\n"
+      "long = " +
+      long25 + "\nx = x\n");
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  std::string source = "abc axc ayc azc ab abcd x xx " + long25 + " " + long25 + "zz k";
+  std::string want =
+      "abc axc id(identifier:ayc) azc id(identifier:ab) id(identifier:abcd) x "
+      "id(identifier:xx) long long id(identifier:k) eoi";
+  for (bool hashed : {false, true}) {
+    Lexing lex(lang.Lang, source);
+    if (hashed) {
+      ASSERT_EQ(CompTraceTexts(lex.c), kOk);
+      ASSERT_NE(lex.c.KwdSlots, nullptr);
+    }
+    ASSERT_EQ(lex.Open(), kOk);
+    EXPECT_EQ(LexAll(lex.c, 20), want) << "hashed " << hashed;
+  }
+}
+
 TEST(Lexer, SymbolWalkBeyondFiveCharactersGives84) {
   // Only a seven-character symbol exists: after five matching characters with no complete
   // symbol among them the walk must look at a sixth, more than the character input holds.

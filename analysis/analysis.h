@@ -29,6 +29,7 @@ Status CheckEdge(const Language& lang, int32_t edge);
 struct ContStack {
   int32_t Edge;
   const ContStack* Below;
+  int32_t Height;  // cells from this one down: Below's Height + 1, 1 for the bottom cell
 };
 
 Status ViewCheck(const Language& lang, int32_t view);

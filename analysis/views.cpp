@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,16 +72,16 @@ void RecordChain(int32_t nont, int32_t depth) {
 // cell read is passed outwards the same way, by its height (0 = the empty stack below all).
 
 struct WalkKey {
-  int32_t* Head;  // nullptr = empty slot
+  int32_t* Head;
   int32_t Edge;
-  int32_t Depth;
-  int32_t Follow;
-  uint32_t Gen;   // the slot is in use when this is gGen
-  size_t Newest;  // the newest entry of this walk + 1; 0 = none
+  int16_t Depth;
+  int16_t Follow;
+  uint32_t Gen;     // the slot is in use when this is gGen
+  uint32_t Newest;  // the newest entry of this walk + 1; 0 = none
 };
 
 struct WalkEntry {
-  size_t Older;  // the entry remembered before it for the same walk + 1; 0 = none
+  uint32_t Older;  // the entry remembered before it for the same walk + 1; 0 = none
   size_t CellFrom, DepFrom;
   uint32_t CellCount, DepCount;
   bool Bottom;  // the stack ended right below the cells read
@@ -88,18 +89,22 @@ struct WalkEntry {
 
 // Only the newest entries of a walk are tried; older ones would cost more than they save.
 constexpr int kEntriesTried = 16;
-// Nothing more is remembered once the dependencies fill this many entries.
-constexpr size_t kMaxDepsKept = size_t{1} << 25;
+// Nothing more is remembered once this many walks are, or their dependencies fill this many
+// entries; the walks are then walked.
+constexpr size_t kMaxWalksKept = size_t{1} << 22;
+constexpr size_t kMaxDepsKept = size_t{1} << 23;
 
 uint64_t* gTests = nullptr;  // the log: (mark key << 1) | value
 size_t gTestCount = 0, gTestCap = 0;
-bool gTestOverflow = false;  // an append failed: nothing may be remembered until the reset
-int32_t gRecording = 0;      // walks being recorded; the log is kept only inside one
-bool gPoisoned = false;      // a walk inside the innermost recorded one could not be remembered
+bool gTestOverflow = false;   // an append failed: nothing may be remembered until the reset
+int32_t gRecording = 0;       // walks being recorded; the log is kept only inside one
+bool gPoisoned = false;       // a walk inside the innermost recorded one could not be remembered
 int32_t gLowest = INT32_MAX;  // the lowest stack height read inside the innermost recorded walk
 uint32_t* gSeen = nullptr;    // per mark key: gSeenGen when met in the part being cut down
 size_t gSeenSize = 0;
 uint32_t gSeenGen = 0;
+uint32_t* gEdgeMet = nullptr;  // per edge, depth and follow switch: gGen when walked
+size_t gEdgeCount = 0;
 WalkKey* gKeys = nullptr;
 size_t gKeyCap = 0, gKeyUsed = 0;
 uint32_t gGen = 1;
@@ -114,7 +119,9 @@ uint64_t MarkKey(bool end, int32_t nont, int32_t depth) {
   return (static_cast<uint64_t>(nont) << 4) | (static_cast<uint64_t>(depth) << 1) | (end ? 1 : 0);
 }
 
-int32_t Height(const ContStack* stack) { return stack == nullptr ? 0 : stack->Height; }
+int32_t Height(const ContStack* stack) {
+  return stack == nullptr ? 0 : stack->Height;
+}
 
 bool Grow(void*& p, size_t& cap, size_t need, size_t size) {
   if (need <= cap) return true;
@@ -159,16 +166,18 @@ void LogStackRead(const ContStack* stack) {
 void MemoReset() {
   free(gTests);
   free(gSeen);
+  free(gEdgeMet);
   free(gKeys);
   free(gEntries);
   free(gCells);
   free(gDeps);
   gTests = gDeps = nullptr;
   gSeen = nullptr;
+  gEdgeMet = nullptr;
   gKeys = nullptr;
   gEntries = nullptr;
   gCells = nullptr;
-  gTestCount = gTestCap = gSeenSize = gKeyCap = gKeyUsed = 0;
+  gTestCount = gTestCap = gSeenSize = gEdgeCount = gKeyCap = gKeyUsed = 0;
   gEntryCount = gEntryCap = gCellCount = gCellCap = gDepCount = gDepCap = 0;
   gSeenGen = 0;
   gGen = 1;
@@ -178,12 +187,15 @@ void MemoReset() {
   gLowest = INT32_MAX;
 }
 
-// The table of first tests per mark key, for a language with `rows` mark rows. Without it
-// nothing is remembered.
-void MemoPrepare(int64_t rows) {
+// The table of first tests per mark key, for a language with `rows` mark rows (without it
+// nothing is remembered), and the table of the edge lists walked, for `edges` edges.
+void MemoPrepare(int64_t rows, int32_t edges) {
   gSeenSize = static_cast<size_t>(rows) << 4;
   gSeen = static_cast<uint32_t*>(calloc(gSeenSize, sizeof(uint32_t)));
   if (gSeen == nullptr) gSeenSize = 0;
+  gEdgeCount = static_cast<size_t>(edges);
+  gEdgeMet =
+      static_cast<uint32_t*>(calloc((static_cast<size_t>(edges) + 1) * 12, sizeof(uint32_t)));
 }
 
 // Forgets the remembered walks but keeps the storage: a walk is remembered only within the
@@ -193,6 +205,7 @@ void MemoClear() {
   gKeyUsed = 0;
   if (++gGen == 0) {
     if (gKeyCap > 0) memset(gKeys, 0, gKeyCap * sizeof(WalkKey));
+    if (gEdgeMet != nullptr) memset(gEdgeMet, 0, (gEdgeCount + 1) * 12 * sizeof(uint32_t));
     gGen = 1;
   }
   gRecording = 0;
@@ -209,40 +222,45 @@ size_t KeySlot(const int32_t* head, int32_t edge, int32_t depth, int32_t follow)
   return static_cast<size_t>(h >> 17) & (gKeyCap - 1);
 }
 
-WalkKey* KeyFind(const int32_t* head, int32_t edge, int32_t depth, int32_t follow) {
-  if (gKeyCap == 0) return nullptr;
-  for (size_t i = KeySlot(head, edge, depth, follow);; i = (i + 1) & (gKeyCap - 1)) {
-    WalkKey& k = gKeys[i];
-    if (k.Gen != gGen) return nullptr;
-    if (k.Head == head && k.Edge == edge && k.Depth == depth && k.Follow == follow) return &k;
-  }
-}
+struct Taken {
+  WalkKey* Key;  // nullptr when no room could be had
+  bool Met;      // the walk had its slot already
+};
 
-// The slot of the walk, taken when it has none; nullptr when no room can be had.
-WalkKey* KeyTake(int32_t* head, int32_t edge, int32_t depth, int32_t follow) {
-  WalkKey* found = KeyFind(head, edge, depth, follow);
-  if (found != nullptr) return found;
+// The slot of the walk, taken when it has none.
+Taken KeyTake(int32_t* head, int32_t edge, int32_t depth, int32_t follow) {
+  size_t at = 0;
+  if (gKeyCap > 0) {
+    for (at = KeySlot(head, edge, depth, follow); gKeys[at].Gen == gGen;
+         at = (at + 1) & (gKeyCap - 1)) {
+      const WalkKey& k = gKeys[at];
+      if (k.Head == head && k.Edge == edge && k.Depth == depth && k.Follow == follow) {
+        return Taken{&gKeys[at], true};
+      }
+    }
+  }
   if ((gKeyUsed + 1) * 2 > gKeyCap) {
     size_t cap = gKeyCap == 0 ? 1024 : gKeyCap * 2;
     WalkKey* grown = static_cast<WalkKey*>(calloc(cap, sizeof(WalkKey)));
-    if (grown == nullptr) return nullptr;
+    if (grown == nullptr) return Taken{nullptr, false};
     WalkKey* old = gKeys;
     size_t oldCap = gKeyCap;
     gKeys = grown;
     gKeyCap = cap;
     for (size_t i = 0; i < oldCap; ++i) {
       if (old[i].Gen != gGen) continue;
-      size_t at = KeySlot(old[i].Head, old[i].Edge, old[i].Depth, old[i].Follow);
-      while (gKeys[at].Gen == gGen) at = (at + 1) & (gKeyCap - 1);
-      gKeys[at] = old[i];
+      size_t to = KeySlot(old[i].Head, old[i].Edge, old[i].Depth, old[i].Follow);
+      while (gKeys[to].Gen == gGen) to = (to + 1) & (gKeyCap - 1);
+      gKeys[to] = old[i];
     }
     free(old);
+    at = KeySlot(head, edge, depth, follow);
+    while (gKeys[at].Gen == gGen) at = (at + 1) & (gKeyCap - 1);
   }
-  size_t at = KeySlot(head, edge, depth, follow);
-  while (gKeys[at].Gen == gGen) at = (at + 1) & (gKeyCap - 1);
-  gKeys[at] = WalkKey{head, edge, depth, follow, gGen, 0};
+  gKeys[at] =
+      WalkKey{head, edge, static_cast<int16_t>(depth), static_cast<int16_t>(follow), gGen, 0};
   ++gKeyUsed;
-  return &gKeys[at];
+  return Taken{&gKeys[at], false};
 }
 
 bool MarkValue(const Language& lang, uint64_t key) {
@@ -265,17 +283,14 @@ bool Agrees(const Language& lang, const WalkEntry& e, const ContStack* stack) {
   return true;
 }
 
-// True when a remembered walk may stand in for this one; then what it read is logged.
-bool MemoHit(const Language& lang, int32_t edge, const int32_t* head, int32_t depth,
-             const ContStack* stack, int32_t follow) {
-  const WalkKey* k = KeyFind(head, edge, depth, follow);
-  if (k == nullptr) return false;
+// True when a remembered walk of `k` may stand in for this one; then what it read is logged.
+bool MemoHit(const Language& lang, const WalkKey& k, const ContStack* stack) {
   int tried = 0;
-  for (size_t at = k->Newest; at != 0 && tried < kEntriesTried; at = gEntries[at - 1].Older) {
+  for (size_t at = k.Newest; at != 0 && tried < kEntriesTried; at = gEntries[at - 1].Older) {
     ++tried;
     const WalkEntry& e = gEntries[at - 1];
     if (!Agrees(lang, e, stack)) continue;
-    LogAppend(gDeps + e.DepFrom, e.DepCount);
+    if (e.DepCount > 0) LogAppend(gDeps + e.DepFrom, e.DepCount);
     if (e.Bottom) {
       gLowest = 0;
     } else if (e.CellCount > 0) {
@@ -303,10 +318,10 @@ Recording MemoBegin() {
 
 // Remembers a walk whose dependencies are the log from `logFrom` and which read the stack down
 // to height `lowest`. Failing to find room only means that it is not remembered.
-void MemoStore(int32_t edge, int32_t* head, int32_t depth, const ContStack* stack,
-               int32_t follow, size_t logFrom, int32_t lowest) {
+void MemoStore(int32_t edge, int32_t* head, int32_t depth, const ContStack* stack, int32_t follow,
+               size_t logFrom, int32_t lowest) {
   size_t deps = gTestCount - logFrom;
-  if (gDepCount + deps > kMaxDepsKept) return;
+  if (gDepCount + deps > kMaxDepsKept || gEntryCount >= kMaxWalksKept) return;
   int32_t height = Height(stack);
   uint32_t cells = 0;
   bool bottom = false;
@@ -320,14 +335,14 @@ void MemoStore(int32_t edge, int32_t* head, int32_t depth, const ContStack* stac
       !GrowTo(gEntries, gEntryCap, gEntryCount + 1)) {
     return;
   }
-  WalkKey* k = KeyTake(head, edge, depth, follow);
+  WalkKey* k = KeyTake(head, edge, depth, follow).Key;
   if (k == nullptr) return;
   WalkEntry& e = gEntries[gEntryCount++];
   e = WalkEntry{k->Newest, gCellCount, gDepCount, cells, static_cast<uint32_t>(deps), bottom};
-  k->Newest = gEntryCount;
+  k->Newest = static_cast<uint32_t>(gEntryCount);
   const ContStack* s = stack;
   for (uint32_t i = 0; i < cells; ++i, s = s->Below) gCells[gCellCount++] = s->Edge;
-  memcpy(gDeps + gDepCount, gTests + logFrom, deps * sizeof(uint64_t));
+  if (deps > 0) memcpy(gDeps + gDepCount, gTests + logFrom, deps * sizeof(uint64_t));
   gDepCount += deps;
 }
 
@@ -367,6 +382,41 @@ bool EndWalkedBefore(const Language& lang, int32_t first, int32_t m, int32_t own
     if (e.WhoAmI == kEndEdge && lang.Productions[e.Code].Nont == owner) return true;
   }
   return false;
+}
+
+}  // namespace
+
+namespace {
+
+// A walk met before: skipped when a remembered walk stands in for it, else recorded.
+[[gnu::noinline]] Status WalkAgain(Language& lang, const WalkKey& k, int32_t edge, int32_t* head,
+                                   int32_t depth, const ContStack* stack, int32_t follow) {
+  if (MemoHit(lang, k, stack)) return kOk;
+  const Recording r = MemoBegin();
+  Status st = ViewMakeOne(lang, edge, head, depth, stack, follow);
+  MemoFinish(r, st, edge, head, depth, stack, follow);
+  return st;
+}
+
+// A walk of ViewMakeOne that may have been walked before. Most walks are met once (a chain of
+// nonterminals walks each part once per view), and recording one costs as much as the log it
+// cuts: a walk is looked up only when its edge list was walked before at this depth, and
+// recorded only when it is met for the second time. The way through here stays lean, since
+// the walks nest as deep as the grammar's chains.
+Status WalkOnce(Language& lang, int32_t edge, int32_t* head, int32_t depth, const ContStack* stack,
+                int32_t follow) {
+  if (edge == 0 || depth == 0) return ViewMakeOne(lang, edge, head, depth, stack, follow);
+  if (gEdgeMet != nullptr && edge <= static_cast<int32_t>(gEdgeCount)) {
+    uint32_t& met = gEdgeMet[static_cast<size_t>(edge) * 12 + static_cast<size_t>(depth) * 2 +
+                             static_cast<size_t>(follow != 0)];
+    if (met != gGen) {
+      met = gGen;
+      return ViewMakeOne(lang, edge, head, depth, stack, follow);
+    }
+  }
+  const Taken t = KeyTake(head, edge, depth, follow);
+  if (!t.Met) return ViewMakeOne(lang, edge, head, depth, stack, follow);
+  return WalkAgain(lang, *t.Key, edge, head, depth, stack, follow);
 }
 
 }  // namespace
@@ -449,9 +499,9 @@ Status ViewMakeOne(Language& lang, int32_t edge, int32_t* head, int32_t depth,
           return kNotKindAny;
         }
         mark = 1;
-        const ContStack pushed{e.Next, stack};
+        const ContStack pushed{e.Next, stack, Height(stack) + 1};
         ExpandPush(e.Code, depth);
-        st = ViewMakeOne(lang, lang.Nonterminals[e.Code].EdgeRoot, head, depth, &pushed, follow);
+        st = WalkOnce(lang, lang.Nonterminals[e.Code].EdgeRoot, head, depth, &pushed, follow);
         --gExpandCount;
         mark = 0;
         break;
@@ -471,19 +521,15 @@ Status ViewMakeOne(Language& lang, int32_t edge, int32_t* head, int32_t depth,
         if (mark) return kOk;  // this end and the later members of the list are not walked
         mark = 1;
         const NontEntry& n = lang.Nonterminals[owner];
-        st = ViewMakeOne(lang, n.RecEdgeRoot, head, depth, stack, follow);
+        st = WalkOnce(lang, n.RecEdgeRoot, head, depth, stack, follow);
         if (st == kOk) {
+          LogStackRead(stack);
           if (stack == nullptr && follow) {
-            if (!MemoHit(lang, owner, head, depth)) {
-              size_t logFrom = gTestCount;
-              bool recording = MemoBegin();
-              st = ViewMakeOne(lang, lang.Nonterminals[owner].FolEdgeRoot, head, depth, nullptr, 1);
-              if (recording) MemoFinish(st, owner, head, depth, logFrom);
-            }
+            st = WalkOnce(lang, n.FolEdgeRoot, head, depth, nullptr, 1);
           } else if (stack == nullptr) {
             st = ViewIns(lang, head, 0, lambda);
           } else {
-            st = ViewMakeOne(lang, stack->Edge, head, depth, stack->Below, follow);
+            st = WalkOnce(lang, stack->Edge, head, depth, stack->Below, follow);
           }
         }
         mark = 0;
@@ -513,6 +559,7 @@ Status ViewMakeAll(Language& lang) {
   const int32_t k = lang.Lookahead;
   gExpandCount = 0;
   MemoReset();
+  MemoPrepare(lang.MarkRows, lang.Edges.Last);
   // The remembered walks hold pointers into this run's tries; forget them when it ends.
   struct Forget {
     ~Forget() { MemoReset(); }

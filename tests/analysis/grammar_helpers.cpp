@@ -3,6 +3,7 @@
 // compare a whole tree with the text worked out by hand.
 #include "analysis/grammar_helpers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -29,6 +30,19 @@ void Section(std::string& text, const char* header, const std::string& list) {
   text += header;
   text += '\n';
   for (const std::string& n : names) text += n + "\n";
+}
+
+void CollectStrings(const Language& lang, int32_t list, const std::string& prefix,
+                    std::vector<std::string>& out) {
+  for (int32_t v = list; v != 0; v = lang.Views[v].Altr) {
+    const View& view = lang.Views[v];
+    std::string s = prefix + (view.Term == 0 ? "<lambda>" : lang.Terminals[view.Term].Name);
+    if (view.Next == 0) {
+      out.push_back(s);
+    } else {
+      CollectStrings(lang, view.Next, s + " ", out);
+    }
+  }
 }
 
 std::string Lines(const std::string& lines) {
@@ -94,6 +108,13 @@ std::string ViewTree(const Language& lang, int32_t root) {
 
 std::string NodeTree(const Language& lang, int32_t root) {
   return Captured(DumpNodeTree, lang, root, 4);
+}
+
+std::vector<std::string> ViewStrings(const Language& lang, int32_t root) {
+  std::vector<std::string> strings;
+  CollectStrings(lang, root, "", strings);
+  std::sort(strings.begin(), strings.end());
+  return strings;
 }
 
 int32_t EdgeAt(const Language& lang, int32_t list, const std::vector<std::string>& labels) {

@@ -23,6 +23,9 @@ int32_t NontCode(const Language& lang, const char* name);
 std::string EdgeTree(const Language& lang, int32_t root);
 std::string ViewTree(const Language& lang, int32_t root);
 std::string NodeTree(const Language& lang, int32_t root);
+// The strings of a view trie, sorted: one per path from the top list to a view without children,
+// terminal names separated by blanks, "<lambda>" for a lambda view.
+std::vector<std::string> ViewStrings(const Language& lang, int32_t root);
 // The edge reached from the list `list` by following the given labels, 0 when there is none.
 int32_t EdgeAt(const Language& lang, int32_t list, const std::vector<std::string>& labels);
 

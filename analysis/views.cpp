@@ -187,8 +187,8 @@ void MemoReset() {
   gLowest = INT32_MAX;
 }
 
-// The table of first tests per mark key, for a language with `rows` mark rows (without it
-// nothing is remembered), and the table of the edge lists walked, for `edges` edges.
+// The table of first tests per mark key, for `rows` nonterminal codes (without it nothing is
+// remembered), and the table of the edge lists walked, for `edges` edges.
 void MemoPrepare(int64_t rows, int32_t edges) {
   gSeenSize = static_cast<size_t>(rows) << 4;
   gSeen = static_cast<uint32_t*>(calloc(gSeenSize, sizeof(uint32_t)));
@@ -367,6 +367,11 @@ void MemoFinish(const Recording& r, Status st, int32_t edge, int32_t* head, int3
   size_t kept = r.LogFrom;
   for (size_t i = r.LogFrom; i < gTestCount; ++i) {
     size_t key = static_cast<size_t>(gTests[i] >> 1);
+    if (key >= gSeenSize) {  // a mark outside the table: the walk is not remembered
+      gTestCount = r.LogFrom;
+      gPoisoned = true;
+      return;
+    }
     if (gSeen[key] == gSeenGen) continue;
     gSeen[key] = gSeenGen;
     gTests[kept++] = gTests[i];
@@ -559,7 +564,8 @@ Status ViewMakeAll(Language& lang) {
   const int32_t k = lang.Lookahead;
   gExpandCount = 0;
   MemoReset();
-  MemoPrepare(lang.MarkRows, lang.Edges.Last);
+  // Marks are tested only for the nonterminals in use: the table follows them, not the capacity.
+  MemoPrepare(static_cast<int64_t>(lang.Nonterminals.Last) + 1, lang.Edges.Last);
   // The remembered walks hold pointers into this run's tries; forget them when it ends.
   struct Forget {
     ~Forget() { MemoReset(); }

@@ -3,8 +3,8 @@
 #pragma once
 #include "refs/trace.h"
 
-static const char* const kATermNames[] = {"",      "num",  "plus", "minus",
-                                          "times", "lpar", "rpar", "eoi"};
+// clang-format off
+static const char* const kATermNames[] = {"", "num", "plus", "minus", "times", "lpar", "rpar", "eoi"};
 constexpr int kATermCount = 8;
 enum : int32_t {
   T_num = 1,
@@ -42,3 +42,5 @@ static const DNode kATreeFactor[] = {
     {4, 5, 23, -1, 0},  // lpar -> edge 23 (lpar)
 };
 static const DTree kAFactor = {kATreeFactor, 2};
+
+// clang-format on

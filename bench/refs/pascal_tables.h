@@ -3,12 +3,8 @@
 #pragma once
 #include "refs/trace.h"
 
-static const char* const kPTermNames[] = {
-    "",      "id",       "num",      "str",     "semi",   "plus", "minus",  "times",
-    "rpar",  "comma",    "lpar",     "assign",  "eq",     "ne",   "lt",     "le",
-    "gt",    "ge",       "colon",    "dot",     "kdiv",   "kmod", "kand",   "kor",
-    "kthen", "kdo",      "kelse",    "kend",    "kbegin", "kif",  "kwhile", "kwrite",
-    "kvar",  "kprogram", "kinteger", "kstring", "eoi"};
+// clang-format off
+static const char* const kPTermNames[] = {"", "id", "num", "str", "semi", "plus", "minus", "times", "rpar", "comma", "lpar", "assign", "eq", "ne", "lt", "le", "gt", "ge", "colon", "dot", "kdiv", "kmod", "kand", "kor", "kthen", "kdo", "kelse", "kend", "kbegin", "kif", "kwhile", "kwrite", "kvar", "kprogram", "kinteger", "kstring", "eoi"};
 constexpr int kPTermCount = 37;
 enum : int32_t {
   T_id = 1,
@@ -58,30 +54,30 @@ static const DTree kPDecls = {kPTreeDecls, 2};
 
 // DLRF of VarList
 static const VNode kPViewRowsVarList[] = {
-    {1, 1, 2},    // id
-    {9, -1, 0},   // comma
+    {1, 1, 2},  // id
+    {9, -1, 0},  // comma
     {18, -1, 0},  // colon
 };
 static const VTree kPDlrfVarList = {kPViewRowsVarList, 1};
 
 // DLRF of IdList
 static const VNode kPViewRowsIdList[] = {
-    {9, 1, 1},   // comma
+    {9, 1, 1},  // comma
     {1, -1, 0},  // id
 };
 static const VTree kPDlrfIdList = {kPViewRowsIdList, 1};
 
 // Type, top list
 static const DNode kPTreeType[] = {
-    {9, 34, 40, -1, 0},   // kinteger -> edge 40 (kinteger)
+    {9, 34, 40, -1, 0},  // kinteger -> edge 40 (kinteger)
     {11, 35, 43, -1, 0},  // kstring -> edge 43 (kstring)
 };
 static const DTree kPType = {kPTreeType, 2};
 
 // DLRF of Stmts
 static const VNode kPViewRowsStmts[] = {
-    {4, 1, 5},    // semi
-    {1, -1, 0},   // id
+    {4, 1, 5},  // semi
+    {1, -1, 0},  // id
     {28, -1, 0},  // kbegin
     {29, -1, 0},  // kif
     {30, -1, 0},  // kwhile
@@ -91,17 +87,17 @@ static const VTree kPDlrfStmts = {kPViewRowsStmts, 1};
 
 // Stmt, top list
 static const DNode kPTreeStmt[] = {
-    {31, 1, 61, -1, 0},    // id -> edge 61 {nl}
+    {31, 1, 61, -1, 0},  // id -> edge 61 {nl}
     {13, 28, 110, -1, 0},  // kbegin -> edge 110 [Block]
-    {19, 29, 61, -1, 0},   // kif -> edge 61 {nl}
-    {24, 30, 61, -1, 0},   // kwhile -> edge 61 {nl}
-    {29, 31, 61, -1, 0},   // kwrite -> edge 61 {nl}
+    {19, 29, 61, -1, 0},  // kif -> edge 61 {nl}
+    {24, 30, 61, -1, 0},  // kwhile -> edge 61 {nl}
+    {29, 31, 61, -1, 0},  // kwrite -> edge 61 {nl}
 };
 static const DTree kPStmt = {kPTreeStmt, 5};
 
 // Stmt, after edge 61 {nl}
 static const DNode kPTreeStmt_E61[] = {
-    {46, 1, 0, 4, 2},     // id -> undecided
+    {46, 1, 0, 4, 2},  // id -> undecided
     {34, 29, 68, -1, 0},  // kif -> edge 68 (kif)
     {39, 30, 87, -1, 0},  // kwhile -> edge 87 (kwhile)
     {44, 31, 99, -1, 0},  // kwrite -> edge 99 (kwrite)
@@ -110,14 +106,13 @@ static const DNode kPTreeStmt_E61[] = {
 };
 static const DTree kPStmt_E61 = {kPTreeStmt_E61, 4};
 
-// Stmt, after edge 61 {nl} edge 68 (kif) edge 69 <oif> edge 70 {sp} edge 71 <olpar> edge 72 {sp}
-// edge 73 [Cond] edge 74 (kthen) edge 75 <orpar> edge 76 {open} edge 77 [Stmt] edge 78 {close}
+// Stmt, after edge 61 {nl} edge 68 (kif) edge 69 <oif> edge 70 {sp} edge 71 <olpar> edge 72 {sp} edge 73 [Cond] edge 74 (kthen) edge 75 <orpar> edge 76 {open} edge 77 [Stmt] edge 78 {close}
 static const DNode kPTreeStmt_E78[] = {
-    {56, 4, 79, -1, 0},   // semi -> edge 79 end of #16
-    {49, 26, 0, 4, 5},    // kelse -> undecided
+    {56, 4, 79, -1, 0},  // semi -> edge 79 end of #16
+    {49, 26, 0, 4, 5},  // kelse -> undecided
     {62, 27, 79, -1, 0},  // kend -> edge 79 end of #16
     {55, 36, 79, -1, 0},  // eoi -> edge 79 end of #16
-    {50, 1, 80, -1, 0},   // id -> edge 80 (kelse)
+    {50, 1, 80, -1, 0},  // id -> edge 80 (kelse)
     {51, 28, 80, -1, 0},  // kbegin -> edge 80 (kelse)
     {52, 29, 80, -1, 0},  // kif -> edge 80 (kelse)
     {53, 30, 80, -1, 0},  // kwhile -> edge 80 (kelse)
@@ -127,10 +122,10 @@ static const DTree kPStmt_E78 = {kPTreeStmt_E78, 4};
 
 // DLRF of Args
 static const VNode kPViewRowsArgs[] = {
-    {9, 1, 4},    // comma
-    {1, -1, 0},   // id
-    {2, -1, 0},   // num
-    {3, -1, 0},   // str
+    {9, 1, 4},  // comma
+    {1, -1, 0},  // id
+    {2, -1, 0},  // num
+    {3, -1, 0},  // str
     {10, -1, 0},  // lpar
 };
 static const VTree kPDlrfArgs = {kPViewRowsArgs, 1};
@@ -144,26 +139,26 @@ static const DTree kPCond_Rec = {kPTreeCond_Rec, 2};
 
 // DLRF of Cond
 static const VNode kPViewRowsCond[] = {
-    {22, 2, 4},   // kand
-    {23, 6, 4},   // kor
-    {1, -1, 0},   // id
-    {2, -1, 0},   // num
-    {3, -1, 0},   // str
+    {22, 2, 4},  // kand
+    {23, 6, 4},  // kor
+    {1, -1, 0},  // id
+    {2, -1, 0},  // num
+    {3, -1, 0},  // str
     {10, -1, 0},  // lpar
-    {1, -1, 0},   // id
-    {2, -1, 0},   // num
-    {3, -1, 0},   // str
+    {1, -1, 0},  // id
+    {2, -1, 0},  // num
+    {3, -1, 0},  // str
     {10, -1, 0},  // lpar
 };
 static const VTree kPDlrfCond = {kPViewRowsCond, 2};
 
 // Relop, top list
 static const DNode kPTreeRelop[] = {
-    {78, 12, 151, -1, 0},   // eq -> edge 151 (eq)
-    {83, 13, 155, -1, 0},   // ne -> edge 155 (ne)
-    {88, 14, 159, -1, 0},   // lt -> edge 159 (lt)
-    {93, 15, 163, -1, 0},   // le -> edge 163 (le)
-    {98, 16, 167, -1, 0},   // gt -> edge 167 (gt)
+    {78, 12, 151, -1, 0},  // eq -> edge 151 (eq)
+    {83, 13, 155, -1, 0},  // ne -> edge 155 (ne)
+    {88, 14, 159, -1, 0},  // lt -> edge 159 (lt)
+    {93, 15, 163, -1, 0},  // le -> edge 163 (le)
+    {98, 16, 167, -1, 0},  // gt -> edge 167 (gt)
     {103, 17, 171, -1, 0},  // ge -> edge 171 (ge)
 };
 static const DTree kPRelop = {kPTreeRelop, 6};
@@ -177,22 +172,22 @@ static const DTree kPExpr_Rec = {kPTreeExpr_Rec, 2};
 
 // DLRF of Expr
 static const VNode kPViewRowsExpr[] = {
-    {5, 2, 4},    // plus
-    {6, 6, 4},    // minus
-    {1, -1, 0},   // id
-    {2, -1, 0},   // num
-    {3, -1, 0},   // str
+    {5, 2, 4},  // plus
+    {6, 6, 4},  // minus
+    {1, -1, 0},  // id
+    {2, -1, 0},  // num
+    {3, -1, 0},  // str
     {10, -1, 0},  // lpar
-    {1, -1, 0},   // id
-    {2, -1, 0},   // num
-    {3, -1, 0},   // str
+    {1, -1, 0},  // id
+    {2, -1, 0},  // num
+    {3, -1, 0},  // str
     {10, -1, 0},  // lpar
 };
 static const VTree kPDlrfExpr = {kPViewRowsExpr, 2};
 
 // Term, recursive tree, top list
 static const DNode kPTreeTerm_Rec[] = {
-    {118, 7, 189, -1, 0},   // times -> edge 189 (times)
+    {118, 7, 189, -1, 0},  // times -> edge 189 (times)
     {123, 20, 194, -1, 0},  // kdiv -> edge 194 (kdiv)
     {128, 21, 199, -1, 0},  // kmod -> edge 199 (kmod)
 };
@@ -200,41 +195,41 @@ static const DTree kPTerm_Rec = {kPTreeTerm_Rec, 3};
 
 // DLRF of Term
 static const VNode kPViewRowsTerm[] = {
-    {7, 3, 4},    // times
-    {20, 7, 4},   // kdiv
+    {7, 3, 4},  // times
+    {20, 7, 4},  // kdiv
     {21, 11, 4},  // kmod
-    {1, -1, 0},   // id
-    {2, -1, 0},   // num
-    {3, -1, 0},   // str
+    {1, -1, 0},  // id
+    {2, -1, 0},  // num
+    {3, -1, 0},  // str
     {10, -1, 0},  // lpar
-    {1, -1, 0},   // id
-    {2, -1, 0},   // num
-    {3, -1, 0},   // str
+    {1, -1, 0},  // id
+    {2, -1, 0},  // num
+    {3, -1, 0},  // str
     {10, -1, 0},  // lpar
-    {1, -1, 0},   // id
-    {2, -1, 0},   // num
-    {3, -1, 0},   // str
+    {1, -1, 0},  // id
+    {2, -1, 0},  // num
+    {3, -1, 0},  // str
     {10, -1, 0},  // lpar
 };
 static const VTree kPDlrfTerm = {kPViewRowsTerm, 3};
 
 // Factor, top list
 static const DNode kPTreeFactor[] = {
-    {133, 1, 204, -1, 0},   // id -> edge 204 (id)
-    {156, 2, 215, -1, 0},   // num -> edge 215 (num)
-    {178, 3, 218, -1, 0},   // str -> edge 218 (str)
+    {133, 1, 204, -1, 0},  // id -> edge 204 (id)
+    {156, 2, 215, -1, 0},  // num -> edge 215 (num)
+    {178, 3, 218, -1, 0},  // str -> edge 218 (str)
     {200, 10, 221, -1, 0},  // lpar -> edge 221 (lpar)
 };
 static const DTree kPFactor = {kPTreeFactor, 4};
 
 // Factor, after edge 204 (id) edge 205 {w}
 static const DNode kPTreeFactor_E205[] = {
-    {211, 4, 206, -1, 0},   // semi -> edge 206 end of #42
-    {217, 5, 206, -1, 0},   // plus -> edge 206 end of #42
-    {222, 6, 206, -1, 0},   // minus -> edge 206 end of #42
-    {227, 7, 206, -1, 0},   // times -> edge 206 end of #42
-    {232, 8, 206, -1, 0},   // rpar -> edge 206 end of #42
-    {254, 9, 206, -1, 0},   // comma -> edge 206 end of #42
+    {211, 4, 206, -1, 0},  // semi -> edge 206 end of #42
+    {217, 5, 206, -1, 0},  // plus -> edge 206 end of #42
+    {222, 6, 206, -1, 0},  // minus -> edge 206 end of #42
+    {227, 7, 206, -1, 0},  // times -> edge 206 end of #42
+    {232, 8, 206, -1, 0},  // rpar -> edge 206 end of #42
+    {254, 9, 206, -1, 0},  // comma -> edge 206 end of #42
     {205, 10, 207, -1, 0},  // lpar -> edge 207 (lpar)
     {259, 12, 206, -1, 0},  // eq -> edge 206 end of #42
     {265, 13, 206, -1, 0},  // ne -> edge 206 end of #42
@@ -253,3 +248,5 @@ static const DNode kPTreeFactor_E205[] = {
     {210, 36, 206, -1, 0},  // eoi -> edge 206 end of #42
 };
 static const DTree kPFactor_E205 = {kPTreeFactor_E205, 22};
+
+// clang-format on

@@ -158,6 +158,8 @@ void EmitHeader(const char* prefix) {
   printf("// Decision trees and DLRF views as the analysis numbers them, for the reference\n");
   printf("// translators' trace lines. Written by bench_nodemap -h; do not edit.\n");
   printf("#pragma once\n#include \"refs/trace.h\"\n\n");
+  // Kept as written, so that run.sh can compare it with a fresh one byte for byte.
+  printf("// clang-format off\n");
   printf("static const char* const k%sTermNames[] = {\"\"", prefix);
   for (int32_t t = 1; t <= gLang->Terminals.Last; ++t) printf(", \"%s\"", TermName(t));
   printf("};\nconstexpr int k%sTermCount = %d;\n", prefix, gLang->Terminals.Last + 1);
@@ -201,6 +203,7 @@ int main(int argc, char** argv) {
   gLang = LangGet(h);
   if (prefix != nullptr) {
     EmitHeader(prefix);
+    printf("// clang-format on\n");
     LangFree(h);
     return 0;
   }

@@ -227,18 +227,6 @@ Status PerformInstr(Compilation& c, int32_t number) {
 
 namespace {
 
-enum : int32_t {
-  kQuickStep,     // the general step at Instr
-  kQuickReturn,   // return
-  kQuickSpacesN,  // spaces of an integer immediate: Src
-  kQuickSpaces,   // spaces of a register
-  kQuickPut,      // put of a register or the immediate
-  kQuickFetch,    // fetch into a register
-  kQuickWriteln,  // writeln
-  kQuickArith,    // add, sub, mul of a register with a register or the immediate
-  kQuickCopy,     // copy into a register of a register or the immediate
-};
-
 // The register an operand names (r0..r2, g0..g2), the immediate, or nullptr for the stack and
 // anything else.
 SemValue* FixedOperand(Compilation& c, int32_t operand, SemInstr& in) {

@@ -33,6 +33,19 @@ struct ParseFrame {
 // An instruction of an action decoded once per run: its operands resolved to the registers or
 // the immediate they name, so that running it needs no decoding. Instructions with operands
 // that move (the stack) or that fail whenever they run go to the general step (kQuickStep).
+// Kinds of decoded instructions.
+enum : int32_t {
+  kQuickStep,     // the general step at Instr
+  kQuickReturn,   // return
+  kQuickSpacesN,  // spaces of an integer immediate: Src
+  kQuickSpaces,   // spaces of a register
+  kQuickPut,      // put of a register or the immediate
+  kQuickFetch,    // fetch into a register
+  kQuickWriteln,  // writeln
+  kQuickArith,    // add, sub, mul of a register with a register or the immediate
+  kQuickCopy,     // copy into a register of a register or the immediate
+};
+
 struct QuickOp {
   int32_t Kind;
   int32_t Instr;  // the instruction's number
@@ -378,7 +391,16 @@ Status SemRunQuick(Compilation& c, const QuickOp* op);
 inline Status SemRunDecoded(Compilation& c, int32_t action) {
   if (c.ActionOp != nullptr && action >= 1 && action <= c.Lang->Actions.Last) {
     int32_t at = c.ActionOp[action];
-    if (at != 0) return SemRunQuick(c, c.ActionOps + at);
+    if (at != 0) {
+      const QuickOp* op = c.ActionOps + at;
+      // The commonest action of all, spaces of a number and return, right here.
+      if (op[0].Kind == kQuickSpacesN && op[1].Kind == kQuickReturn) {
+        Status st = OutWriteSpaces(c, op[0].Src->Datum.Int);
+        c.InstrPtr = st == kOk ? op[1].Instr : op[0].Instr;
+        return st;
+      }
+      return SemRunQuick(c, op);
+    }
   }
   return SemRunAction(c, action);
 }

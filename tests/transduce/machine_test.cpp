@@ -126,6 +126,8 @@ const MachineCase kMachineCases[] = {
     {"SpacesOfANegativeCount", "", "", "#a\ncopy r0, 0\nsub r0, 2\nspaces r0\nput 1\nreturn\n", kOk,
      "  1", ""},
     {"SpacesOfAString", "", "", "#a\nspaces \"3\"\n", kBadValueType, "", ""},
+    {"SpacesThenReturn", "", "", "#a\nspaces 2\nreturn\n#b\nspaces 1\nput 7\nreturn\n", kOk, "   7",
+     ""},
     {"SpacesOfNothing", "", "", "#a\nspaces r1\n", kBadValueType, "", ""},
     // Control.
     {"PastTheLastInstruction", "", "", "#a\nput 1\n", kNotFinished, "1",
@@ -165,7 +167,7 @@ ActionRun RunActions(Language& lang, bool decoded, int32_t first = 1, int32_t la
   }
   ConsoleCapture capture;
   for (int32_t a = first; a <= last; ++a) {
-    Status st = SemRunAction(c, a);
+    Status st = decoded ? SemRunDecoded(c, a) : SemRunAction(c, a);
     if (a - first < 2) {
       run.St[a - first] = st;
       run.InstrPtr[a - first] = c.InstrPtr;

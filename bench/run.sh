@@ -7,6 +7,7 @@
 #   --sizes "1 10"        source sizes in MB (1 MB = 1,000,000 bytes); default "1 10"
 #   --big                 add the 100 MB size (several minutes more)
 #   --runs N              timed runs per measurement, of which the median is shown; default 5
+#                         (N x 10 / MB for sources under 10 MB, so that short runs count less)
 #   --workloads "..."     any of arith pascal config; default all three
 #   --check-max MB        compare outputs only up to this size (default 10; the trace of a
 #                         100 MB source is a few GB)
@@ -160,8 +161,11 @@ if [ $TIMING = 1 ]; then
     for mb in $SIZES; do
       src=$(source_of "$w" "$mb")
       bytes=$(stat -c %s "$src")
-      say "== timing $w $mb MB ($RUNS rounds)"
-      for round in $(seq 0 "$RUNS"); do  # round 0 warms up and is not counted
+      # Sources under 10 MB get more rounds, so that each measurement spans about as much
+      # time as at 10 MB: a run of a few tens of milliseconds is at the mercy of the machine.
+      rounds=$(awk -v r="$RUNS" -v mb="$mb" 'BEGIN { n = r; if (mb < 10) n = int(r * 10 / mb + 0.5); print (n < r ? r : n) }')
+      say "== timing $w $mb MB ($rounds rounds)"
+      for round in $(seq 0 "$rounds"); do  # round 0 warms up and is not counted
         while IFS=: read -r name bin; do
           read -r sec _ _ rss < <("$B/bench_timeit" 1 /dev/null "$bin" "$lang" "$src" "$SCRATCH/t.target")
           [ -n "${rss:-}" ] || { say "$name failed on $src"; exit 1; }
@@ -183,7 +187,7 @@ if [ $TIMING = 1 ]; then
   rm -f "$SCRATCH/t.target" "$SCRATCH/tiny.src"
 
   echo
-  echo "Transduction, stdout to /dev/null, median of $RUNS runs (MB/s; peak RSS in MiB;"
+  echo "Transduction, stdout to /dev/null, median of $RUNS runs (RUNS x 10 / MB under 10 MB; MB/s; peak RSS in MiB;"
   echo "+RSS = Quillop's peak RSS above its run on a tiny source of the same workload)"
   echo
   awk '

@@ -75,7 +75,7 @@ Status FinishIdentifier(Compilation& c, const char* text, int32_t len) {
 }
 
 // The number terminal of scanned digits, with its value.
-Status FinishNumber(Compilation& c, uint32_t value) {
+inline Status FinishNumber(Compilation& c, uint32_t value) {
   Status st = AddFromText(c, c.Lang->NumCode);
   if (st != kOk) return st;
   return LexStoreInt(c, static_cast<int32_t>(value));
@@ -290,6 +290,12 @@ inline bool CanScanFast(const Compilation& c) {
       }
       text[len++] = static_cast<char>(ch);
       ++offset;
+      // The letters and digits after it that are in the buffer, up to the length limit.
+      size_t room = static_cast<size_t>(kLexemeMax - len);
+      const unsigned char* stop = static_cast<size_t>(end - q) > room ? q + room : end;
+      const unsigned char* from = q;
+      while (q < stop && IsAlnum(*q)) text[len++] = static_cast<char>(*q++);
+      offset += static_cast<uint64_t>(q - from);
       readFailed = !read();
     } while (!readFailed && IsAlnum(ch));
     sync();
@@ -308,6 +314,12 @@ inline bool CanScanFast(const Compilation& c) {
       ++digits;
       value = value * 10u + static_cast<uint32_t>(ch - '0');
       ++offset;
+      size_t room = static_cast<size_t>(kLexemeMax - digits);
+      const unsigned char* stop = static_cast<size_t>(end - q) > room ? q + room : end;
+      const unsigned char* from = q;
+      for (; q < stop && IsDigit(*q); ++q) value = value * 10u + static_cast<uint32_t>(*q - '0');
+      digits += static_cast<int>(q - from);
+      offset += static_cast<uint64_t>(q - from);
       readFailed = !read();
     } while (!readFailed && IsDigit(ch));
     sync();

@@ -34,14 +34,8 @@ TextPool gTextPool = {nullptr, 0};
 char* TextNewSlow(const char* text, size_t n) {
   TextHeader* h;
   if (kTextRecycle && n < kTextBlock - sizeof(TextHeader)) {
-    if (gTextPool.Free != nullptr) {
-      h = gTextPool.Free;
-      gTextPool.Free = h->Next;
-      --gTextPool.Count;
-    } else {
-      h = static_cast<TextHeader*>(malloc(kTextBlock));
-      if (h == nullptr) return nullptr;
-    }
+    h = static_cast<TextHeader*>(malloc(kTextBlock));  // a block to recycle later
+    if (h == nullptr) return nullptr;
     h->Pooled = 1;
   } else {
     if (n > SIZE_MAX - sizeof(TextHeader) - 1) return nullptr;

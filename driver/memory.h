@@ -49,37 +49,38 @@ extern TextPool gTextPool;
 // TextNew when no free block serves: from the allocator.
 char* TextNewSlow(const char* text, size_t n);
 
+// A free block for a text of `n` bytes, its header set; nullptr when none serves.
+inline TextHeader* TextTakeBlock(size_t n) {
+  if (!kTextRecycle || n >= kTextBlock - sizeof(TextHeader) || gTextPool.Free == nullptr) {
+    return nullptr;
+  }
+  TextHeader* h = gTextPool.Free;
+  gTextPool.Free = h->Next;
+  --gTextPool.Count;
+  h->Pooled = 1;
+  h->Length = n;
+  return h;
+}
+
 // Returns a copy of the `n` bytes at `text` with a terminating zero, or nullptr without memory.
 inline char* TextNew(const char* text, size_t n) {
-  if (kTextRecycle && n < kTextBlock - sizeof(TextHeader) && gTextPool.Free != nullptr) {
-    TextHeader* h = gTextPool.Free;
-    gTextPool.Free = h->Next;
-    --gTextPool.Count;
-    h->Pooled = 1;
-    h->Length = n;
-    char* out = reinterpret_cast<char*>(h + 1);
-    memcpy(out, text, n);
-    out[n] = '\0';
-    return out;
-  }
-  return TextNewSlow(text, n);
+  TextHeader* h = TextTakeBlock(n);
+  if (h == nullptr) return TextNewSlow(text, n);
+  char* out = reinterpret_cast<char*>(h + 1);
+  memcpy(out, text, n);
+  out[n] = '\0';
+  return out;
 }
 
 // TextNew for bytes that stay readable for 32 bytes from `text` (a lexeme buffer): a short
 // text goes into a recycled block by one fixed copy.
 inline char* TextNewPadded(const char* text, size_t n) {
-  if (kTextRecycle && n < 32 && gTextPool.Free != nullptr) {
-    TextHeader* h = gTextPool.Free;
-    gTextPool.Free = h->Next;
-    --gTextPool.Count;
-    h->Pooled = 1;
-    h->Length = n;
-    char* out = reinterpret_cast<char*>(h + 1);
-    memcpy(out, text, 32);
-    out[n] = '\0';
-    return out;
-  }
-  return TextNew(text, n);
+  TextHeader* h = n < 32 ? TextTakeBlock(n) : nullptr;
+  if (h == nullptr) return TextNew(text, n);
+  char* out = reinterpret_cast<char*>(h + 1);
+  memcpy(out, text, 32);
+  out[n] = '\0';
+  return out;
 }
 
 // Releases a text from TextNew; nullptr is fine.

@@ -224,10 +224,11 @@ inline bool CanScanFast(const Compilation& c) {
   return c.CharCount <= 1 && c.InFile != nullptr;
 }
 
-// LexGetTerm in the usual state between terminals. White space, identifiers, numbers and
-// one-character symbols are scanned with the input's state in locals, consuming exactly what
-// CharStep would, one character at a time. Anything else is left to the general tests with
-// the state written back and the terminal's place made (done = false).
+// LexGetTerm in the usual state between terminals. White space, identifiers, numbers, strings
+// and symbols whose every prefix is a symbol are scanned with the input's state in locals,
+// straight over the reader's buffer, consuming exactly what the character input would.
+// Anything else is left to the general tests with the state written back and the terminal's
+// place made (done = false).
 [[gnu::always_inline]] inline Status LexScan(Compilation& c, bool& done) {
   ByteReader& r = *c.InFile;
   const unsigned char* q = r.Buf + r.Pos;  // the bytes after the character at position 1
@@ -251,6 +252,14 @@ inline bool CanScanFast(const Compilation& c) {
     ch = static_cast<unsigned char>(b);
     return true;
   };
+  // Counts the character at position 1 as consumed.
+  auto consume = [&]() {
+    ++offset;
+    if (ch == '\n') {
+      ++c.Line;
+      c.LineStart = offset;
+    }
+  };
   auto sync = [&]() {
     c.CharBuf[1] = ch;
     c.Offset = offset;
@@ -263,11 +272,7 @@ inline bool CanScanFast(const Compilation& c) {
     c.CharCount = 1;
   }
   while (IsWhite(ch)) {
-    ++offset;
-    if (ch == '\n') {
-      ++c.Line;
-      c.LineStart = offset;
-    }
+    consume();
     if (!read()) {
       sync();
       c.CharCount = 0;  // as CharStep leaves a failed read
@@ -325,11 +330,7 @@ inline bool CanScanFast(const Compilation& c) {
     sync();
     if (!readFailed && st == kOk) st = FinishNumber(c, value);
   } else if (start > 0) {  // a one-character symbol: consumed, and the next character read
-    ++offset;
-    if (ch == '\n') {
-      ++c.Line;
-      c.LineStart = offset;
-    }
+    consume();
     readFailed = !read();
     sync();
     if (!readFailed) st = AddFromText(c, start);
@@ -344,11 +345,7 @@ inline bool CanScanFast(const Compilation& c) {
       while (node != 0 && key > nodes[node].Char) node = nodes[node].Altr;
       if (node == 0 || key < nodes[node].Char) break;
       match = nodes[node].Term;
-      ++offset;
-      if (ch == '\n') {
-        ++c.Line;
-        c.LineStart = offset;
-      }
+      consume();
       if (!read()) {
         readFailed = true;
         break;
@@ -363,17 +360,13 @@ inline bool CanScanFast(const Compilation& c) {
     char text[kLexemeMax + 1];
     int len = 0;
     const char delim = c.Lang->StrDelim;
-    ++offset;  // the delimiter, never a line end (that is white space)
+    consume();  // the delimiter
     for (;;) {
       if (!read()) {
         readFailed = true;
         break;
       }
-      ++offset;
-      if (ch == '\n') {
-        ++c.Line;
-        c.LineStart = offset;
-      }
+      consume();
       if (static_cast<char>(ch) == delim) break;
       if (len == kLexemeMax) {
         st = kStringTooLong;
@@ -400,12 +393,10 @@ inline bool CanScanFast(const Compilation& c) {
   return st;
 }
 
-}  // namespace
-
-namespace {
 // LexGetTerm past white space, the place of the terminal made: the end of the input, and every
 // start of a terminal by the tests in their order.
 [[gnu::noinline]] Status LexGeneral(Compilation& c, unsigned char ch);
+
 }  // namespace
 
 Status LexGetTerm(Compilation& c) {
@@ -543,10 +534,6 @@ bool ValueRoom(Compilation& c, Status& st) {
   }
   return true;
 }
-
-}  // namespace
-
-namespace {
 
 Status StoreText(Compilation& c, int32_t type, const char* text, size_t len, bool padded) {
   if (c.Lang->IgnoreValues) return kOk;

@@ -379,10 +379,7 @@ Status SemRunQuick(Compilation& c, const QuickOp* op) {
 }
 
 Status SemRunAction(Compilation& c, int32_t action) {
-  if (c.ActionOp != nullptr && action >= 1 && action <= c.Lang->Actions.Last &&
-      c.ActionOp[action] != 0) {
-    return SemRunQuick(c, c.ActionOps + c.ActionOp[action]);
-  }
+  if (const QuickOp* op = DecodedAction(c, action)) return SemRunQuick(c, op);
   int32_t first = c.Lang->Actions[action].FirstInstr;
   if (first == 0) return kOk;
   c.InstrPtr = first;

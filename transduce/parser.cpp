@@ -89,8 +89,8 @@ inline void PopFrame(Compilation& c, int64_t& depth) {
   if (f.Nont <= c.Lang->Nonterminals.Last) c.OpenStart[f.Nont] = f.PrevOpen;
 }
 
-// Whether the lookahead terminals spell a string of the view (ValidView), inline for the
-// parse loop.
+// Whether the lookahead terminals spell a string of the view: the body of ValidView, kept
+// inline so that the parse loop's call of ValidView takes it in line.
 inline Status ViewHolds(Compilation& c, int32_t view, bool& valid) {
   const Language& lang = *c.Lang;
   if (view == 0) {  // most production ends: one terminal looked at, never valid

@@ -30,9 +30,6 @@ struct ParseFrame {
   int64_t PrevOpen;     // the start of the enclosing open activation of the same nonterminal
 };
 
-// An instruction of an action decoded once per run: its operands resolved to the registers or
-// the immediate they name, so that running it needs no decoding. Instructions with operands
-// that move (the stack) or that fail whenever they run go to the general step (kQuickStep).
 // Kinds of decoded instructions.
 enum : int32_t {
   kQuickStep,     // the general step at Instr
@@ -46,6 +43,9 @@ enum : int32_t {
   kQuickCopy,     // copy into a register of a register or the immediate
 };
 
+// An instruction of an action decoded once per run: its operands resolved to the registers or
+// the immediate they name, so that running it needs no decoding. Instructions with operands
+// that move (the stack) or that fail whenever they run go to the general step (kQuickStep).
 struct QuickOp {
   int32_t Kind;
   int32_t Instr;  // the instruction's number
@@ -124,7 +124,7 @@ struct Compilation {
   // code > 0 for a one-character symbol, or one of the kStart* kinds (kStartAny: by the
   // general tests in their order).
   int32_t StartOf[256];
-  // Keyword lookup by hash: slots hold keyword entry numbers, 0 = empty; KwdMask + 1 slots.
+  // Keyword lookup by hash, KwdMask + 1 slots.
   KwdSlot* KwdSlots;
   uint32_t KwdMask;
 };
@@ -385,24 +385,25 @@ inline Status OutWriteSpaces(Compilation& c, int32_t count) {
 Status SemRunAction(Compilation& c, int32_t action);
 // Decodes the instructions of every action for SemRunAction (1 without memory).
 Status CompActionOps(Compilation& c);
+// The decoded list of an action, nullptr when it runs by the general step.
+inline const QuickOp* DecodedAction(const Compilation& c, int32_t action) {
+  if (c.ActionOp == nullptr || action < 1 || action > c.Lang->Actions.Last) return nullptr;
+  int32_t at = c.ActionOp[action];
+  return at != 0 ? c.ActionOps + at : nullptr;
+}
 // Runs an action from its decoded list.
 Status SemRunQuick(Compilation& c, const QuickOp* op);
 // SemRunAction, with the decoded list looked up here, in line.
 inline Status SemRunDecoded(Compilation& c, int32_t action) {
-  if (c.ActionOp != nullptr && action >= 1 && action <= c.Lang->Actions.Last) {
-    int32_t at = c.ActionOp[action];
-    if (at != 0) {
-      const QuickOp* op = c.ActionOps + at;
-      // The commonest action of all, spaces of a number and return, right here.
-      if (op[0].Kind == kQuickSpacesN && op[1].Kind == kQuickReturn) {
-        Status st = OutWriteSpaces(c, op[0].Src->Datum.Int);
-        c.InstrPtr = st == kOk ? op[1].Instr : op[0].Instr;
-        return st;
-      }
-      return SemRunQuick(c, op);
-    }
+  const QuickOp* op = DecodedAction(c, action);
+  if (op == nullptr) return SemRunAction(c, action);
+  // The commonest action of all, spaces of a number and return, right here.
+  if (op[0].Kind == kQuickSpacesN && op[1].Kind == kQuickReturn) {
+    Status st = OutWriteSpaces(c, op[0].Src->Datum.Int);
+    c.InstrPtr = st == kOk ? op[1].Instr : op[0].Instr;
+    return st;
   }
-  return SemRunAction(c, action);
+  return SemRunQuick(c, op);
 }
 Status PerformInstr(Compilation& c, int32_t number);
 Status GetValAdr(Compilation& c, int32_t operand, SemValue*& location, SemInstr& instr);

@@ -52,8 +52,12 @@ void CompRelease(Compilation& c) {
   }
   free(c.Frames);
   c.Frames = nullptr;
-  free(c.OpenStart);
-  c.OpenStart = nullptr;
+  free(c.Steps);
+  free(c.RunNodes);
+  free(c.NontRuns);
+  c.Steps = nullptr;
+  c.RunNodes = nullptr;
+  c.NontRuns = nullptr;
   free(c.TraceText);
   free(c.TraceAt);
   free(c.TraceLen);

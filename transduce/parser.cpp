@@ -54,41 +54,6 @@ void RecordReentry(const Compilation& c, int64_t top, int32_t nont) {
   gDiag.Place = c.TermCount > 0 ? c.TermAt[c.TermHead] : LastRead(c);
 }
 
-// Pushes a frame for an activation of `nont`; the array grows by doubling.
-inline Status PushFrame(Compilation& c, int64_t& depth, int32_t nont) {
-  if (depth == c.FrameCap) {
-    int64_t cap = c.FrameCap == 0 ? 64 : c.FrameCap * 2;
-    void* grown = realloc(c.Frames, static_cast<size_t>(cap) * sizeof(ParseFrame));
-    if (grown == nullptr) return kNoMemory;
-    c.Frames = static_cast<ParseFrame*>(grown);
-    c.FrameCap = cap;
-  }
-  const NontEntry& n = c.Lang->Nonterminals[nont];
-  ParseFrame& f = c.Frames[depth++];
-  f.Nont = nont;
-  f.Edge = n.EdgeRoot;
-  f.Node = n.NodeRoot;
-  f.RoundStart = kNoRound;
-  f.PrevOpen = -1;
-  if (nont <= c.Lang->Nonterminals.Last) {
-    int64_t& open = c.OpenStart[nont];
-    // Entered again while an activation of it is open, with no source terminal in between:
-    // the parse could only go round for ever.
-    if (open >= 0 && static_cast<uint64_t>(open) == c.Consumed) {
-      RecordReentry(c, depth - 1, nont);
-      return kNotKindAny;
-    }
-    f.PrevOpen = open;
-    open = static_cast<int64_t>(c.Consumed);
-  }
-  return kOk;
-}
-
-inline void PopFrame(Compilation& c, int64_t& depth) {
-  const ParseFrame& f = c.Frames[--depth];
-  if (f.Nont <= c.Lang->Nonterminals.Last) c.OpenStart[f.Nont] = f.PrevOpen;
-}
-
 // Whether the lookahead terminals spell a string of the view: the body of ValidView, kept
 // inline so that the parse loop's call of ValidView takes it in line.
 inline Status ViewHolds(Compilation& c, int32_t view, bool& valid) {
@@ -158,7 +123,113 @@ inline Status ViewHolds(Compilation& c, int32_t view, bool& valid) {
   return kNotKindAny;
 }
 
+// The step that runs the list starting at `edge` with decision tree `node`: the edge itself, or
+// the decision step `decide` (made here) when the list has a tree; 0 (the activation ends) for
+// an empty list.
+int32_t ListStep(Compilation& c, int32_t edge, int32_t node, int32_t decide, int32_t fail) {
+  const int32_t edges = c.Lang->Edges.Exists() ? c.Lang->Edges.Last : 0;
+  if (edge == 0) return 0;
+  if (edge < 0 || edge > edges) return fail;
+  if (node == 0) return edge;
+  c.Steps[decide] = ParseStep{kStepDecide, node, 0, edge};
+  return decide;
+}
+
+// Makes the parser's program: steps 1..E are the edges, E + 1 fails with 78, E + 1 + e decides
+// the list after edge e, and two steps per nonterminal decide its lists. Codes out of range
+// become steps that fail as the edge would.
+Status CompParseSteps(Compilation& c) {
+  const Language& lang = *c.Lang;
+  const int32_t edges = lang.Edges.Exists() ? lang.Edges.Last : 0;
+  const int32_t nodes = lang.Nodes.Exists() ? lang.Nodes.Last : 0;
+  const int32_t nonts = lang.Nonterminals.Last;
+  const int32_t fail = edges + 1;
+  const int64_t count = 2 * static_cast<int64_t>(edges) + 2 + 2 * static_cast<int64_t>(nonts);
+  c.Steps = static_cast<ParseStep*>(calloc(static_cast<size_t>(count), sizeof(ParseStep)));
+  c.RunNodes = static_cast<RunNode*>(calloc(static_cast<size_t>(nodes) + 1, sizeof(RunNode)));
+  c.NontRuns = static_cast<NontRun*>(calloc(static_cast<size_t>(nonts) + 1, sizeof(NontRun)));
+  if (c.Steps == nullptr || c.RunNodes == nullptr || c.NontRuns == nullptr) return kNoMemory;
+  c.Steps[0] = ParseStep{kStepPop, 0, 0, 0};
+  c.Steps[fail] = ParseStep{kStepFail, 0, 0, kBadEdgeType};
+  for (int32_t n = 1; n <= nodes; ++n) {
+    const Node& from = lang.Nodes[n];
+    auto link = [nodes](int32_t to) { return to >= 0 && to <= nodes ? to : 0; };
+    int32_t step = from.Edge >= 0 && from.Edge <= edges ? from.Edge : fail;
+    c.RunNodes[n] = RunNode{link(from.Next), link(from.Altr), from.Term, step};
+  }
+  for (int32_t e = 1; e <= edges; ++e) {
+    const Edge& edge = lang.Edges[e];
+    ParseStep& s = c.Steps[e];
+    s = ParseStep{kStepFail, edge.Code, 0, kBadEdgeType};
+    s.Next = ListStep(c, edge.Next, edge.Node, fail + e, fail);
+    switch (edge.WhoAmI) {
+      case kTermEdge:
+        s.Kind = kStepTerm;
+        break;
+      case kNontEdge:
+        if (edge.Code < 1 || edge.Code > lang.Nonterminals.Max) {
+          s.Aux = kBadNonterminalCode;
+        } else {
+          s.Kind = edge.Code <= nonts ? kStepNont : kStepNontEmpty;
+        }
+        break;
+      case kActionEdge:
+        s.Kind = kStepActionSlow;
+        if (const QuickOp* op = DecodedAction(c, edge.Code)) {
+          s.Aux = static_cast<int32_t>(op - c.ActionOps);
+          bool spaces = op[0].Kind == kQuickSpacesN && op[1].Kind == kQuickReturn;
+          s.Kind = spaces ? kStepActionSpaces : kStepAction;
+        }
+        break;
+      case kOutTermEdge:
+        s.Kind = kStepOutTermSlow;
+        if (c.ShapeLen != nullptr && lang.OutTerms.Exists() && edge.Code >= 1 &&
+            edge.Code <= lang.OutTerms.Last) {
+          s.Kind = kStepOutTerm;
+          s.Aux = c.ShapeLen[edge.Code];
+        }
+        break;
+      case kEndEdge:
+        s.Kind = kStepEnd;
+        break;
+      default:
+        break;
+    }
+  }
+  const int32_t roots = 2 * edges + 2;  // the first of the nonterminals' decision steps
+  for (int32_t n = 1; n <= nonts; ++n) {
+    const NontEntry& entry = lang.Nonterminals[n];
+    NontRun& run = c.NontRuns[n];
+    run.Open = -1;
+    run.Start = ListStep(c, entry.EdgeRoot, entry.NodeRoot, roots + 2 * (n - 1), fail);
+    run.RecStart = ListStep(c, entry.RecEdgeRoot, entry.RecNodeRoot, roots + 2 * n - 1, fail);
+    run.DLRF = entry.DLRF;
+  }
+  c.NontRuns[0].Open = -1;
+  return kOk;
+}
+
 }  // namespace
+
+// The parse loop goes from step to step by an indirect jump at the end of every step where the
+// compiler can take the address of a label (one jump per kind of step predicts better than one
+// shared jump), and by its switch elsewhere.
+#if defined(__GNUC__)
+#define QUILLOP_STEP_LABELS 1
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#define STEP(kind) \
+  case kind:       \
+    Label_##kind:
+#define NEXT_STEP()              \
+  do {                           \
+    sp = &steps[step];           \
+    goto* kStepLabels[sp->Kind]; \
+  } while (0)
+#else
+#define STEP(kind) case kind:
+#define NEXT_STEP() continue
+#endif
 
 Status Parse(Compilation& c, int32_t nont) {
   Language& lang = *c.Lang;
@@ -167,90 +238,82 @@ Status Parse(Compilation& c, int32_t nont) {
     return kNotAllocated;
   }
   if (nont < 1 || nont > lang.Nonterminals.Max) return kBadNonterminalCode;
-  if (c.OpenStart == nullptr) {
-    size_t n = static_cast<size_t>(lang.Nonterminals.Last) + 1;
-    c.OpenStart = static_cast<int64_t*>(malloc(n * sizeof(int64_t)));
-    if (c.OpenStart == nullptr) return kNoMemory;
-    for (size_t i = 0; i < n; ++i) c.OpenStart[i] = -1;
+  if (nont > lang.Nonterminals.Last) return kOk;  // no productions: nothing to parse
+  if (c.Steps == nullptr) {
+    Status made = CompParseSteps(c);
+    if (made != kOk) return made;
   }
-  int64_t depth = 0;
-  Status st = PushFrame(c, depth, nont);
-  if (st != kOk) return st;
-  const Edge* edges = lang.Edges.Entries;
-  const Node* nodes = lang.Nodes.Entries;
-  // The top frame's place is kept in locals, and written back only when a nested nonterminal
-  // is entered.
-  ParseFrame* f = &c.Frames[0];
-  int32_t edge = f->Edge;
-  int32_t node = f->Node;
+  if (c.Frames == nullptr) {
+    c.FrameCap = 64;
+    c.Frames =
+        static_cast<ParseFrame*>(malloc(static_cast<size_t>(c.FrameCap) * sizeof(ParseFrame)));
+    if (c.Frames == nullptr) return kNoMemory;
+  }
+#ifdef QUILLOP_STEP_LABELS
+  // In the order of the kinds.
+  static void* const kStepLabels[] = {
+      &&Label_kStepPop,          &&Label_kStepDecide,     &&Label_kStepTerm,
+      &&Label_kStepNont,         &&Label_kStepNontEmpty,  &&Label_kStepAction,
+      &&Label_kStepActionSpaces, &&Label_kStepActionSlow, &&Label_kStepOutTerm,
+      &&Label_kStepOutTermSlow,  &&Label_kStepEnd,        &&Label_kStepFail};
+  static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == kStepFail + 1);
+#endif
+  const ParseStep* steps = c.Steps;
+  const RunNode* nodes = c.RunNodes;
+  NontRun* nonts = c.NontRuns;
+  Status st;
+  // The open activations: the innermost at f, the parse's own at c.Frames[0].
+  ParseFrame* f = c.Frames;
+  ParseFrame* limit = c.Frames + c.FrameCap;
+  int32_t step = 0;  // where the activation at f goes on
+  int32_t enter = nont;
+  const ParseStep* sp = steps;
+  goto push;
   for (;;) {
-    if (edge == 0) {
-      PopFrame(c, depth);
-      if (depth == 0) return kOk;
-      f = &c.Frames[depth - 1];
-      edge = f->Edge;
-      node = f->Node;
-      continue;
-    }
-    if (node != 0) {
-      // Decide among the alternatives by the lookahead terminals.
-      int32_t level = node;  // first node of the level being searched
-      for (int32_t k = 1; node != 0; ++k) {
-        int32_t t = 0;
-        st = LexTermAhead(c, t, k);
-        if (st != kOk) [[unlikely]]
-          return st;
-        while (node != 0 && nodes[node].Term < t) {
-          node = nodes[node].Altr;
-          if (node != 0) TraceNode(c, node, nodes[node].Term);
-        }
-        if (node == 0 || nodes[node].Term > t) [[unlikely]] {
-          return NoAlternative(c, k, t, level, f->Nont);
-        }
-        if (nodes[node].Edge != 0) {
-          edge = nodes[node].Edge;
-          break;
-        }
-        node = nodes[node].Next;
-        level = node;
-      }
-    }
-    const Edge& e = edges[edge];
-    switch (e.WhoAmI) {
-      case kTermEdge: {
+    sp = &steps[step];
+    switch (sp->Kind) {
+      STEP(kStepTerm) {
         int32_t read = 0;
         st = LexReadTerm(c, read);
         if (st != kOk) [[unlikely]]
           return st;
-        if (read != e.Code) [[unlikely]]
-          return WrongTerminal(c, e.Code, read, f->Nont);
-        break;
+        if (read != sp->Code) [[unlikely]]
+          return WrongTerminal(c, sp->Code, read, f->Nont);
+        step = sp->Next;
+        NEXT_STEP();
       }
-      case kNontEdge:
-        if (e.Code < 1 || e.Code > lang.Nonterminals.Max) [[unlikely]]
-          return kBadNonterminalCode;
-        f->Edge = e.Next;
-        f->Node = e.Node;
-        st = PushFrame(c, depth, e.Code);
+      STEP(kStepNont) {
+        enter = sp->Code;
+        step = sp->Next;
+        ++f;
+        goto push;
+      }
+      STEP(kStepActionSpaces) {
+        const QuickOp* op = c.ActionOps + sp->Aux;
+        st = OutWriteSpaces(c, op[0].Src->Datum.Int);
+        c.InstrPtr = st == kOk ? op[1].Instr : op[0].Instr;
         if (st != kOk) [[unlikely]]
-          return st;
-        f = &c.Frames[depth - 1];  // go on with the frame just pushed
-        edge = f->Edge;
-        node = f->Node;
-        continue;
-      case kActionEdge:
-        st = SemRunDecoded(c, e.Code);
+          return ActionFailed(c, st, sp->Code, f->Nont);
+        step = sp->Next;
+        NEXT_STEP();
+      }
+      STEP(kStepAction) {
+        st = SemRunQuick(c, c.ActionOps + sp->Aux);
         if (st != kOk) [[unlikely]]
-          return ActionFailed(c, st, e.Code, f->Nont);
-        break;
-      case kOutTermEdge:
-        st = OutTWrite(c, e.Code);
-        if (st != kOk) [[unlikely]]
-          return st;
-        break;
-      case kEndEdge: {
+          return ActionFailed(c, st, sp->Code, f->Nont);
+        step = sp->Next;
+        NEXT_STEP();
+      }
+      STEP(kStepOutTerm) {
+        const char* shape = lang.OutTerms[sp->Code].Shape;
+        if (c.OutFile == nullptr || !WriterPutPadded(*c.OutFile, shape, sp->Aux)) [[unlikely]]
+          return kWriteError;
+        step = sp->Next;
+        NEXT_STEP();
+      }
+      STEP(kStepEnd) {
+        const NontRun& n = nonts[f->Nont];
         bool valid = false;
-        const NontEntry& n = lang.Nonterminals[f->Nont];
         if (n.DLRF == 0) {  // most production ends: the next terminal is looked at, no more
           int32_t t = 0;
           st = LexTermAhead(c, t, 1);
@@ -262,27 +325,105 @@ Status Parse(Compilation& c, int32_t nont) {
           if (st != kOk) [[unlikely]]
             return st;
         }
-        if (!valid) {
-          edge = 0;
-          continue;
-        }
+        if (!valid) break;  // the activation ends
         // A new left-recursive round needs a source terminal since the previous one began;
         // the first round may follow a production that read nothing (a list's empty base).
         if (f->RoundStart != kNoRound && c.Consumed == f->RoundStart) [[unlikely]] {
           return RoundWithoutProgress(c, f->Nont);
         }
         f->RoundStart = c.Consumed;
-        edge = n.RecEdgeRoot;
-        node = n.RecNodeRoot;
-        continue;
+        step = n.RecStart;
+        NEXT_STEP();
       }
+      STEP(kStepDecide) {
+        // Decide among the alternatives by the lookahead terminals.
+        int32_t node = sp->Code;
+        int32_t level = node;  // first node of the level being searched
+        step = sp->Aux;        // the list's first edge, when no node decides
+        for (int32_t k = 1; node != 0; ++k) {
+          int32_t t = 0;
+          st = LexTermAhead(c, t, k);
+          if (st != kOk) [[unlikely]]
+            return st;
+          while (node != 0 && nodes[node].Term < t) {
+            node = nodes[node].Altr;
+            if (node != 0) TraceNode(c, node, nodes[node].Term);
+          }
+          if (node == 0 || nodes[node].Term > t) [[unlikely]] {
+            return NoAlternative(c, k, t, level, f->Nont);
+          }
+          if (nodes[node].Step != 0) {
+            step = nodes[node].Step;
+            break;
+          }
+          node = nodes[node].Next;
+          level = node;
+        }
+        NEXT_STEP();
+      }
+      STEP(kStepPop) {
+        break;
+      }
+      STEP(kStepNontEmpty) {
+        step = sp->Next;
+        NEXT_STEP();
+      }
+      STEP(kStepActionSlow) {
+        st = SemRunDecoded(c, sp->Code);
+        if (st != kOk) [[unlikely]]
+          return ActionFailed(c, st, sp->Code, f->Nont);
+        step = sp->Next;
+        NEXT_STEP();
+      }
+      STEP(kStepOutTermSlow) {
+        st = OutTWrite(c, sp->Code);
+        if (st != kOk) [[unlikely]]
+          return st;
+        step = sp->Next;
+        NEXT_STEP();
+      }
+      STEP(kStepFail)
       default:
-        return kBadEdgeType;
+        return sp->Aux;
     }
-    node = e.Node;
-    edge = e.Next;
+    // The activation at f ends.
+    nonts[f->Nont].Open = f->PrevOpen;
+    if (f == c.Frames) return kOk;
+    step = f->Ret;
+    --f;
+    NEXT_STEP();
+  push:
+    // An activation of `enter` begins at f, to go on at `step` when it ends.
+    if (f == limit) [[unlikely]] {
+      int64_t depth = f - c.Frames;
+      int64_t cap = c.FrameCap * 2;
+      void* grown = realloc(c.Frames, static_cast<size_t>(cap) * sizeof(ParseFrame));
+      if (grown == nullptr) return kNoMemory;
+      c.Frames = static_cast<ParseFrame*>(grown);
+      c.FrameCap = cap;
+      f = c.Frames + depth;
+      limit = c.Frames + cap;
+    }
+    NontRun& n = nonts[enter];
+    // Entered again while an activation of it is open, with no source terminal in between:
+    // the parse could only go round for ever.
+    if (static_cast<uint64_t>(n.Open) == c.Consumed) [[unlikely]] {
+      RecordReentry(c, f - c.Frames, enter);
+      return kNotKindAny;
+    }
+    *f = ParseFrame{enter, step, kNoRound, n.Open};
+    n.Open = static_cast<int64_t>(c.Consumed);
+    step = n.Start;
+    NEXT_STEP();
   }
 }
+
+#undef STEP
+#undef NEXT_STEP
+#ifdef QUILLOP_STEP_LABELS
+#pragma GCC diagnostic pop
+#undef QUILLOP_STEP_LABELS
+#endif
 
 Status ValidView(Compilation& c, int32_t view, bool& valid) {
   return ViewHolds(c, view, valid);

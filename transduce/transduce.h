@@ -24,10 +24,51 @@ constexpr int32_t kQueueRing = 8;
 // limited by memory only.
 struct ParseFrame {
   int32_t Nont;
-  int32_t Edge;
-  int32_t Node;
+  int32_t Ret;          // the step of the activation that entered this one, after it
   uint64_t RoundStart;  // source terminals consumed when the current round began; kNoRound before
   int64_t PrevOpen;     // the start of the enclosing open activation of the same nonterminal
+};
+
+// The parser's program, made once per run from the edge trees and their decision trees: step e
+// runs edge e; a decision step chooses among the members of a list by its decision tree; step
+// 0 closes the activation. Every link and code is checked once, when the program is made.
+enum : int32_t {
+  kStepPop,           // the activation ends
+  kStepDecide,        // Code: the list's decision tree; Aux: the list's first edge
+  kStepTerm,          // Code: the terminal to read
+  kStepNont,          // Code: the nonterminal to enter
+  kStepNontEmpty,     // a nonterminal beyond the last one defined: it has no productions
+  kStepAction,        // Code: the action; Aux: its decoded list
+  kStepActionSpaces,  // an action of spaces of a number and return, decoded at Aux
+  kStepActionSlow,    // an action run by SemRunDecoded
+  kStepOutTerm,       // Code: the output terminal; Aux: its shape's length
+  kStepOutTermSlow,   // an output terminal written by OutTWrite
+  kStepEnd,           // a production's end
+  kStepFail,          // fails with status Aux
+};
+
+struct ParseStep {
+  int32_t Kind;
+  int32_t Code;
+  int32_t Next;  // the step after this one
+  int32_t Aux;
+};
+
+// A decision node with the step its choice runs.
+struct RunNode {
+  int32_t Next;
+  int32_t Altr;
+  int32_t Term;
+  int32_t Step;  // 0 = undecided, look one position deeper
+};
+
+// Per nonterminal: where its activations start, its left-recursive rounds and its DLRF view.
+struct NontRun {
+  int64_t Open;  // start of its innermost open activation, -1 = none
+  int32_t Start;
+  int32_t RecStart;
+  int32_t DLRF;
+  int32_t Unused;
 };
 
 // Kinds of decoded instructions.
@@ -88,7 +129,10 @@ struct Compilation {
   uint64_t Consumed;   // source terminals consumed so far
   ParseFrame* Frames;  // the parse stack
   int64_t FrameCap;
-  int64_t* OpenStart;  // per nonterminal: start of its innermost open activation, -1 = none
+  // The parser's program (made by the first Parse of a run).
+  ParseStep* Steps;
+  RunNode* RunNodes;
+  NontRun* NontRuns;  // entries 0..Nonterminals.Last
 
   // Where the input stands, for diagnostics: consumed bytes, line and the start of that line.
   uint64_t Offset;

@@ -357,6 +357,45 @@ TEST(Parser, NonterminalCodeOutOfRange) {
   CompRelease(c);
 }
 
+// An edge whose kind, code or link is out of range fails only when the parse reaches it, with
+// the status of that edge, and after everything before it has run.
+TEST(Parser, DamagedEdgeFailsWhenReached) {
+  // S ::= <o>(x): the first edge writes "o", the second reads x.
+  const std::string text = Letters("S ::= <o>(x)\n").Text();
+  const struct {
+    const char* name;
+    int32_t kind;  // of the second edge; 0 = leave it
+    int32_t code;
+    int32_t next;  // of the first edge; 0 = leave it
+    Status status;
+    std::string target;
+  } cases[] = {
+      {"unknown kind", 9, 1, 0, kBadEdgeType, "o"},
+      {"nonterminal 0", kNontEdge, 0, 0, kBadNonterminalCode, "o"},
+      {"nonterminal above the capacity", kNontEdge, 21, 0, kBadNonterminalCode, "o"},
+      {"nonterminal without productions", kNontEdge, 5, 0, kOk, "o"},
+      {"output terminal 0", kOutTermEdge, 0, 0, kBadOutTermCode, "o"},
+      {"output terminal above the last", kOutTermEdge, 5, 0, kBadOutTermCode, "o"},
+      {"output terminal", kOutTermEdge, 2, 0, kOk, "ofirst"},
+      {"link beyond the last edge", 0, 0, 250, kBadEdgeType, "o"},
+  };
+  for (const auto& t : cases) {
+    LoadedLanguage lang(text);
+    ASSERT_EQ(lang.St, kOk);
+    Language& l = *lang.Lang;
+    int32_t first = l.Nonterminals[1].EdgeRoot;
+    ASSERT_EQ(l.Nonterminals[1].NodeRoot, 0);
+    ASSERT_EQ(l.Edges[first].WhoAmI, kOutTermEdge);
+    int32_t second = l.Edges[first].Next;
+    ASSERT_EQ(l.Edges[second].WhoAmI, kTermEdge);
+    if (t.kind != 0) l.Edges[second] = Edge{l.Edges[second].Next, 0, 0, t.code, t.kind};
+    if (t.next != 0) l.Edges[first].Next = t.next;
+    std::string target, printed;
+    EXPECT_EQ(Transduce(l, "x", &target, &printed), t.status) << t.name;
+    EXPECT_EQ(target, t.target) << t.name;
+  }
+}
+
 // ---- Writers ----
 
 TEST(Writers, WriteToTheTarget) {

@@ -378,6 +378,23 @@ Status SemRunQuick(Compilation& c, const QuickOp* op) {
   }
 }
 
+Status SemRunEcho(Compilation& c, const QuickOp* op) {
+  Status st = SemFetch(c, *op[0].Dst);
+  if (st != kOk) {
+    c.InstrPtr = op[0].Instr;
+    return st;
+  }
+  const SemValue* v = op[1].Src;
+  st = v->Type == kValInteger ? OutWriteInt(c, v->Datum.Int) : Put(c, v);
+  if (st != kOk) {
+    c.InstrPtr = op[1].Instr;
+    return st;
+  }
+  st = OutWriteSpaces(c, op[2].Src->Datum.Int);
+  c.InstrPtr = st == kOk ? op[3].Instr : op[2].Instr;
+  return st;
+}
+
 Status SemRunAction(Compilation& c, int32_t action) {
   if (const QuickOp* op = DecodedAction(c, action)) return SemRunQuick(c, op);
   int32_t first = c.Lang->Actions[action].FirstInstr;

@@ -178,7 +178,7 @@ Status CompParseSteps(Compilation& c) {
         if (const QuickOp* op = DecodedAction(c, edge.Code)) {
           s.Aux = static_cast<int32_t>(op - c.ActionOps);
           bool spaces = op[0].Kind == kQuickSpacesN && op[1].Kind == kQuickReturn;
-          s.Kind = spaces ? kStepActionSpaces : kStepAction;
+          s.Kind = spaces ? kStepActionSpaces : IsEchoAction(op) ? kStepActionEcho : kStepAction;
         }
         break;
       case kOutTermEdge:
@@ -252,10 +252,11 @@ Status Parse(Compilation& c, int32_t nont) {
 #ifdef QUILLOP_STEP_LABELS
   // In the order of the kinds.
   static void* const kStepLabels[] = {
-      &&Label_kStepPop,          &&Label_kStepDecide,     &&Label_kStepTerm,
-      &&Label_kStepNont,         &&Label_kStepNontEmpty,  &&Label_kStepAction,
-      &&Label_kStepActionSpaces, &&Label_kStepActionSlow, &&Label_kStepOutTerm,
-      &&Label_kStepOutTermSlow,  &&Label_kStepEnd,        &&Label_kStepFail};
+      &&Label_kStepPop,          &&Label_kStepDecide,      &&Label_kStepTerm,
+      &&Label_kStepNont,         &&Label_kStepNontEmpty,   &&Label_kStepAction,
+      &&Label_kStepActionSpaces, &&Label_kStepActionEcho,  &&Label_kStepActionSlow,
+      &&Label_kStepOutTerm,      &&Label_kStepOutTermSlow, &&Label_kStepEnd,
+      &&Label_kStepFail};
   static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == kStepFail + 1);
 #endif
   const ParseStep* steps = c.Steps;
@@ -292,6 +293,13 @@ Status Parse(Compilation& c, int32_t nont) {
         const QuickOp* op = c.ActionOps + sp->Aux;
         st = OutWriteSpaces(c, op[0].Src->Datum.Int);
         c.InstrPtr = st == kOk ? op[1].Instr : op[0].Instr;
+        if (st != kOk) [[unlikely]]
+          return ActionFailed(c, st, sp->Code, f->Nont);
+        step = sp->Next;
+        NEXT_STEP();
+      }
+      STEP(kStepActionEcho) {
+        st = SemRunEcho(c, c.ActionOps + sp->Aux);
         if (st != kOk) [[unlikely]]
           return ActionFailed(c, st, sp->Code, f->Nont);
         step = sp->Next;

@@ -40,6 +40,7 @@ enum : int32_t {
   kStepNontEmpty,     // a nonterminal beyond the last one defined: it has no productions
   kStepAction,        // Code: the action; Aux: its decoded list
   kStepActionSpaces,  // an action of spaces of a number and return, decoded at Aux
+  kStepActionEcho,    // an action that IsEchoAction, decoded at Aux
   kStepActionSlow,    // an action run by SemRunDecoded
   kStepOutTerm,       // Code: the output terminal; Aux: its shape's length
   kStepOutTermSlow,   // an output terminal written by OutTWrite
@@ -437,6 +438,14 @@ inline const QuickOp* DecodedAction(const Compilation& c, int32_t action) {
 }
 // Runs an action from its decoded list.
 Status SemRunQuick(Compilation& c, const QuickOp* op);
+// Whether a decoded list is fetch, put, spaces of a number and return: the action that writes
+// the value of the terminal just read.
+inline bool IsEchoAction(const QuickOp* op) {
+  return op[0].Kind == kQuickFetch && op[1].Kind == kQuickPut && op[2].Kind == kQuickSpacesN &&
+         op[3].Kind == kQuickReturn;
+}
+// SemRunQuick for a list that IsEchoAction.
+Status SemRunEcho(Compilation& c, const QuickOp* op);
 // SemRunAction, with the decoded list looked up here, in line.
 inline Status SemRunDecoded(Compilation& c, int32_t action) {
   const QuickOp* op = DecodedAction(c, action);

@@ -59,9 +59,7 @@ void CompRelease(Compilation& c) {
   c.RunNodes = nullptr;
   c.NontRuns = nullptr;
   free(c.TraceText);
-  free(c.TraceAt);
-  free(c.TraceLen);
-  free(c.SwitchLen);
+  free(c.Traces);
   free(c.NodeTrace);
   free(c.NodeTraceAt);
   free(c.KwdSlots);
@@ -76,8 +74,7 @@ void CompRelease(Compilation& c) {
   c.NodeTraceCount = 0;
   c.KwdSlots = nullptr;
   c.TraceText = nullptr;
-  c.TraceAt = nullptr;
-  c.TraceLen = c.SwitchLen = nullptr;
+  c.Traces = nullptr;
   c.TraceCount = 0;
   TextPoolRelease();
 }
@@ -89,26 +86,25 @@ Status CompTraceTexts(Compilation& c) {
   static const char kSwitch[] = " switching by ";
   size_t per = sizeof kCheck - 1 + kNameMax + 1 + sizeof kSwitch - 1 + kNameMax + 1;
   c.TraceText = static_cast<char*>(malloc(count * per + kConSlack));
-  c.TraceAt = static_cast<uint32_t*>(malloc(count * sizeof(uint32_t)));
-  c.TraceLen = static_cast<uint16_t*>(malloc(count * sizeof(uint16_t)));
-  c.SwitchLen = static_cast<uint16_t*>(malloc(count * sizeof(uint16_t)));
-  if (!c.TraceText || !c.TraceAt || !c.TraceLen || !c.SwitchLen) return kNoMemory;
+  c.Traces = static_cast<TraceRef*>(malloc(count * sizeof(TraceRef)));
+  if (!c.TraceText || !c.Traces) return kNoMemory;
   size_t at = 0;
   for (size_t t = 0; t < count; ++t) {
     const char* name = terms.Exists() ? terms[static_cast<int32_t>(t)].Name : "";
     size_t n = strlen(name);
-    c.TraceAt[t] = static_cast<uint32_t>(at);
+    TraceRef& ref = c.Traces[t];
+    ref.At = static_cast<uint32_t>(at);
     char* p = c.TraceText + at;
     memcpy(p, kCheck, sizeof kCheck - 1);
     memcpy(p + sizeof kCheck - 1, name, n);
     p[sizeof kCheck - 1 + n] = '\n';
-    c.TraceLen[t] = static_cast<uint16_t>(sizeof kCheck + n);
-    char* q = p + c.TraceLen[t];
+    ref.Len = static_cast<uint16_t>(sizeof kCheck + n);
+    char* q = p + ref.Len;
     memcpy(q, kSwitch, sizeof kSwitch - 1);
     memcpy(q + sizeof kSwitch - 1, name, n);
     q[sizeof kSwitch - 1 + n] = '\n';
-    c.SwitchLen[t] = static_cast<uint16_t>(sizeof kSwitch + n);
-    at += c.TraceLen[t] + c.SwitchLen[t];
+    ref.SwitchLen = static_cast<uint16_t>(sizeof kSwitch + n);
+    at += ref.Len + ref.SwitchLen;
   }
   c.TraceCount = static_cast<uint32_t>(count);
   // One line per decision node, so that a step along a node list is one copy.
@@ -126,8 +122,9 @@ Status CompTraceTexts(Compilation& c) {
     memcpy(p, "... testing node #", 18);
     size_t len = 18 + FormatInt(static_cast<int32_t>(n), p + 18);
     if (term >= 0 && term < static_cast<int32_t>(count)) {
-      memcpy(p + len, c.TraceText + c.TraceAt[term] + c.TraceLen[term], c.SwitchLen[term]);
-      len += c.SwitchLen[term];
+      const TraceRef& ref = c.Traces[term];
+      memcpy(p + len, c.TraceText + ref.At + ref.Len, ref.SwitchLen);
+      len += ref.SwitchLen;
     } else {
       memcpy(p + len, kSwitch, sizeof kSwitch - 1);
       len += sizeof kSwitch - 1;
@@ -150,7 +147,7 @@ Status CompTraceTexts(Compilation& c) {
   const Table<KeywordEntry>& kwds = c.Lang->Keywords;
   if (kwds.Exists() && kwds.Last > 0) {
     uint32_t slots = 16;
-    while (slots < 2u * static_cast<uint32_t>(kwds.Last)) slots *= 2;
+    while (slots < 4u * static_cast<uint32_t>(kwds.Last)) slots *= 2;
     c.KwdSlots = static_cast<KwdSlot*>(calloc(slots, sizeof(KwdSlot)));
     if (c.KwdSlots == nullptr) return kNoMemory;
     c.KwdMask = slots - 1;
@@ -160,6 +157,7 @@ Status CompTraceTexts(Compilation& c) {
       uint32_t i = hash & c.KwdMask;
       while (c.KwdSlots[i].Kwd != 0) i = (i + 1) & c.KwdMask;
       c.KwdSlots[i] = KwdSlot{k, hash, len};
+      c.KwdLens[static_cast<unsigned char>(kwds[k].Shape[0])] |= 1u << len;
     }
   }
   return kOk;

@@ -53,14 +53,17 @@ Status FinishIdentifier(Compilation& c, const char* text, int32_t len) {
   if (c.KwdSlots != nullptr) {
     // Same answer as KwdGetCode: texts are compared on their first 25 characters, and keyword
     // texts are unique on those.
+    static_assert(kNameMax < 32);
     int32_t n = len < kNameMax ? len : kNameMax;
-    uint32_t hash = KwdHash(text, n);
-    for (uint32_t i = hash & c.KwdMask; c.KwdSlots[i].Kwd != 0; i = (i + 1) & c.KwdMask) {
-      const KwdSlot& slot = c.KwdSlots[i];
-      if (slot.Hash == hash && slot.Len == n &&
-          memcmp(c.Lang->Keywords[slot.Kwd].Shape, text, static_cast<size_t>(n)) == 0) {
-        keyword = c.Lang->Keywords[slot.Kwd].Term;
-        break;
+    if ((c.KwdLens[static_cast<unsigned char>(text[0])] >> n) & 1u) {
+      uint32_t hash = KwdHash(text, n);
+      for (uint32_t i = hash & c.KwdMask; c.KwdSlots[i].Kwd != 0; i = (i + 1) & c.KwdMask) {
+        const KwdSlot& slot = c.KwdSlots[i];
+        if (slot.Hash == hash && slot.Len == n &&
+            memcmp(c.Lang->Keywords[slot.Kwd].Shape, text, static_cast<size_t>(n)) == 0) {
+          keyword = c.Lang->Keywords[slot.Kwd].Term;
+          break;
+        }
       }
     }
   } else if (c.Lang->Keywords.Exists() && c.Lang->Keywords.Last > 0) {

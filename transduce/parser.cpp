@@ -13,7 +13,8 @@ const char* TermName(const Language& lang, int32_t term) {
 // "--- checking term %s\n" for terminal `term`.
 inline void TraceCheck(Compilation& c, int32_t term) {
   if (static_cast<uint32_t>(term) < c.TraceCount) {
-    ConWritePadded(c.TraceText + c.TraceAt[term], c.TraceLen[term]);
+    const TraceRef& ref = c.Traces[term];
+    ConWritePadded(c.TraceText + ref.At, ref.Len);
     return;
   }
   ConWrite("--- checking term ", 18);
@@ -21,23 +22,29 @@ inline void TraceCheck(Compilation& c, int32_t term) {
   ConPutc('\n');
 }
 
-// "... testing node #%d switching by %s\n" for a node and its terminal.
-inline void TraceNode(Compilation& c, int32_t node, int32_t term) {
-  if (static_cast<uint32_t>(node) < c.NodeTraceCount) {
-    ConWritePadded(c.NodeTrace + c.NodeTraceAt[node],
-                   c.NodeTraceAt[node + 1] - c.NodeTraceAt[node]);
-    return;
-  }
+// "... testing node #%d switching by %s\n" for a node and its terminal, when its line was not
+// made beforehand.
+[[gnu::noinline]] void FormatTraceNode(Compilation& c, int32_t node, int32_t term) {
   char number[12];
   ConWrite("... testing node #", 18);
   ConWrite(number, FormatInt(node, number));
   if (static_cast<uint32_t>(term) < c.TraceCount) {
-    ConWrite(c.TraceText + c.TraceAt[term] + c.TraceLen[term], c.SwitchLen[term]);
+    const TraceRef& ref = c.Traces[term];
+    ConWrite(c.TraceText + ref.At + ref.Len, ref.SwitchLen);
     return;
   }
   ConWrite(" switching by ", 14);
   ConPuts(TermName(*c.Lang, term));
   ConPutc('\n');
+}
+
+inline void TraceNode(Compilation& c, const RunNode* nodes, int32_t node) {
+  const RunNode& n = nodes[node];
+  if (n.TraceLen != 0) {
+    ConWritePadded(c.NodeTrace + n.TraceAt, n.TraceLen);
+  } else {
+    FormatTraceNode(c, node, n.Term);
+  }
 }
 
 // Records the nonterminals from the open activation of `nont` to the frame entering it again.
@@ -155,7 +162,12 @@ Status CompParseSteps(Compilation& c) {
     const Node& from = lang.Nodes[n];
     auto link = [nodes](int32_t to) { return to >= 0 && to <= nodes ? to : 0; };
     int32_t step = from.Edge >= 0 && from.Edge <= edges ? from.Edge : fail;
-    c.RunNodes[n] = RunNode{link(from.Next), link(from.Altr), from.Term, step};
+    RunNode& run = c.RunNodes[n];
+    run = RunNode{link(from.Next), link(from.Altr), from.Term, step, 0, 0};
+    if (static_cast<uint32_t>(n) < c.NodeTraceCount) {
+      run.TraceAt = c.NodeTraceAt[n];
+      run.TraceLen = c.NodeTraceAt[n + 1] - c.NodeTraceAt[n];
+    }
   }
   for (int32_t e = 1; e <= edges; ++e) {
     const Edge& edge = lang.Edges[e];
@@ -355,7 +367,7 @@ Status Parse(Compilation& c, int32_t nont) {
             return st;
           while (node != 0 && nodes[node].Term < t) {
             node = nodes[node].Altr;
-            if (node != 0) TraceNode(c, node, nodes[node].Term);
+            if (node != 0) TraceNode(c, nodes, node);
           }
           if (node == 0 || nodes[node].Term > t) [[unlikely]] {
             return NoAlternative(c, k, t, level, f->Nont);

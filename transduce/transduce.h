@@ -55,12 +55,22 @@ struct ParseStep {
   int32_t Aux;
 };
 
-// A decision node with the step its choice runs.
+// A decision node with the step its choice runs and where its trace line is.
 struct RunNode {
   int32_t Next;
   int32_t Altr;
   int32_t Term;
   int32_t Step;  // 0 = undecided, look one position deeper
+  uint32_t TraceAt;
+  uint32_t TraceLen;  // 0: no trace line made, it is formatted when written
+};
+
+// Where a terminal's trace texts are: "--- checking term NAME\n" at At, Len bytes, and
+// " switching by NAME\n" right after it, SwitchLen bytes.
+struct TraceRef {
+  uint32_t At;
+  uint16_t Len;
+  uint16_t SwitchLen;
 };
 
 // Per nonterminal: where its activations start, its left-recursive rounds and its DLRF view.
@@ -148,11 +158,9 @@ struct Compilation {
                      // queue holds at most five, fewer than the ring's other seven slots
 
   // The trace texts of every terminal code, made once per run: "--- checking term NAME\n" and
-  // " switching by NAME\n", at TraceAt[t] with lengths TraceLen[t] and SwitchLen[t].
+  // " switching by NAME\n", where Traces[t] says.
   char* TraceText;
-  uint32_t* TraceAt;
-  uint16_t* TraceLen;
-  uint16_t* SwitchLen;
+  TraceRef* Traces;
   uint32_t TraceCount;  // terminal codes with trace texts (0..TraceCount-1); 0 = none made
   // "... testing node #N switching by NAME\n" of every decision node, at NodeTraceAt[n].
   char* NodeTrace;
@@ -172,6 +180,9 @@ struct Compilation {
   // Keyword lookup by hash, KwdMask + 1 slots.
   KwdSlot* KwdSlots;
   uint32_t KwdMask;
+  // Per first character: bit n set when a keyword of n significant characters starts with it,
+  // so that most identifiers are told from keywords without a lookup.
+  uint32_t KwdLens[256];
 };
 
 enum : int32_t {

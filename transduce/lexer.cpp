@@ -341,7 +341,7 @@ inline bool CanScanFast(const Compilation& c) {
     // As LexSymbol where every prefix on the way is a symbol: each matching character is
     // consumed and the next one read, until a level has no node for it.
     const SymbNode* nodes = c.Lang->SymbNodes.Entries;
-    int32_t node = c.Lang->SymbRoot;
+    int32_t node = c.StartNode[ch];  // the walk's first step, made beforehand
     int32_t match = 0;
     while (node != 0) {
       signed char key = static_cast<signed char>(ch);
@@ -509,6 +509,7 @@ void CompStartTable(Compilation& c) {
       start = n.Term;
     } else {
       start = n.Term != 0 && EveryPrefixASymbol(lang, n.Next) ? kStartSymbolSteps : kStartSymbol;
+      c.StartNode[ch] = node;
     }
   }
 }

@@ -177,6 +177,8 @@ struct Compilation {
   // code > 0 for a one-character symbol, or one of the kStart* kinds (kStartAny: by the
   // general tests in their order).
   int32_t StartOf[256];
+  // For kStartSymbolSteps: the symbol tree's node of the first character.
+  int32_t StartNode[256];
   // Keyword lookup by hash, KwdMask + 1 slots.
   KwdSlot* KwdSlots;
   uint32_t KwdMask;

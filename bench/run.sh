@@ -150,7 +150,8 @@ if [ $FAILED = 1 ]; then say "run.sh: the translators disagree; timings would co
 
 # ---- Timing ----
 # The programs take turns run by run, so that a slow moment of a busy machine falls on all of
-# them alike; the median of each program's runs is shown.
+# them alike; the median of each program's runs is shown. The ratios are the medians of the
+# ratios within each round, which a busy machine moves far less than the times themselves.
 if [ $TIMING = 1 ]; then
   RESULTS=$WORK/results.txt
   RAW=$WORK/runs.txt
@@ -169,7 +170,7 @@ if [ $TIMING = 1 ]; then
         while IFS=: read -r name bin; do
           read -r sec _ _ rss < <("$B/bench_timeit" 1 /dev/null "$bin" "$lang" "$src" "$SCRATCH/t.target")
           [ -n "${rss:-}" ] || { say "$name failed on $src"; exit 1; }
-          [ "$round" = 0 ] || echo "$w $mb $bytes $name $sec $rss" >>"$RAW"
+          [ "$round" = 0 ] || echo "$w $mb $bytes $name $sec $rss $round" >>"$RAW"
         done < <(programs_of "$w")
       done
     done
@@ -184,19 +185,41 @@ if [ $TIMING = 1 ]; then
       if (k != key) { flush(); key = k; n = 0; peak = 0 }
       v[++n] = $5; if ($6 > peak) peak = $6 }
     END { flush() }' >"$RESULTS"
+  # Per workload and size: the median over the rounds of Quillop's time over each reference's.
+  RATIOS=$WORK/ratios.txt
+  awk '{ t[$1 " " $2, $7, $4] = $5; if (!(($1 " " $2, $7) in seen)) { seen[$1 " " $2, $7] = 1; rounds[$1 " " $2] = rounds[$1 " " $2] " " $7 } }
+    function median(list,   a, n, i, j, x) {
+      n = split(list, a, " ")
+      for (i = 2; i <= n; ++i) { x = a[i] + 0; for (j = i - 1; j >= 1 && a[j] + 0 > x; --j) a[j + 1] = a[j]; a[j + 1] = x }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    END {
+      for (k in rounds) {
+        split(rounds[k], rs, " ")
+        yy = ""; hand = ""
+        for (i in rs) {
+          r = rs[i]
+          if ((k, r, "quillop") in t && (k, r, "flex+bison") in t) yy = yy " " t[k, r, "quillop"] / t[k, r, "flex+bison"]
+          if ((k, r, "quillop") in t && (k, r, "hand") in t) hand = hand " " t[k, r, "quillop"] / t[k, r, "hand"]
+        }
+        print k, (yy == "" ? "-" : median(yy)), (hand == "" ? "-" : median(hand))
+      }
+    }' "$RAW" >"$RATIOS"
   rm -f "$SCRATCH/t.target" "$SCRATCH/tiny.src"
 
   echo
   echo "Transduction, stdout to /dev/null, median of $RUNS runs (RUNS x 10 / MB under 10 MB; MB/s; peak RSS in MiB;"
-  echo "+RSS = Quillop's peak RSS above its run on a tiny source of the same workload)"
+  echo "+RSS = Quillop's peak RSS above its run on a tiny source of the same workload; Q / ref = median of"
+  echo "the rounds' ratios of times)"
   echo
   awk '
-    FNR == NR { tiny[$1] = $2; next }
+    FILENAME == ARGV[1] { tiny[$1] = $2; next }
+    FILENAME == ARGV[2] { qyy[$1 " " $2] = $3; qhand[$1 " " $2] = $4; next }
     { key = $1 " " $2; if (!(key in seen)) { seen[key] = 1; order[n++] = key; bytes[key] = $3 }
       t[key, $4] = $5; r[key, $4] = $6 }
     function rate(k, p) { return (k, p) in t ? sprintf("%.1f", bytes[k] / 1e6 / t[k, p]) : "-" }
     function mem(k, p) { return (k, p) in r ? sprintf("%.1f", r[k, p] / 1024) : "-" }
-    function ratio(k, a, b) { return ((k, a) in t && (k, b) in t) ? sprintf("%.2f", t[k, a] / t[k, b]) : "-" }
+    function ratio(v) { return v == "-" || v == "" ? "-" : sprintf("%.2f", v) }
     END {
       printf "| workload | MB | Quillop MB/s | RSS | +RSS | flex+bison MB/s | RSS | hand MB/s | RSS | Q / flex+bison | Q / hand | flex+bison no trace MB/s | hand no trace MB/s |\n"
       printf "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n"
@@ -205,10 +228,10 @@ if [ $TIMING = 1 ]; then
         extra = (k, "quillop") in r ? sprintf("%.1f", (r[k, "quillop"] - tiny[f[1]]) / 1024) : "-"
         printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", f[1], f[2],
           rate(k, "quillop"), mem(k, "quillop"), extra, rate(k, "flex+bison"), mem(k, "flex+bison"),
-          rate(k, "hand"), mem(k, "hand"), ratio(k, "quillop", "flex+bison"), ratio(k, "quillop", "hand"),
+          rate(k, "hand"), mem(k, "hand"), ratio(qyy[k]), ratio(qhand[k]),
           rate(k, "flex+bison-notrace"), rate(k, "hand-notrace")
       }
-    }' "$WORK/tiny.txt" "$RESULTS"
+    }' "$WORK/tiny.txt" "$RATIOS" "$RESULTS"
 
   # Scaling: time per MB of each size against the smallest size (1.00 = linear).
   echo

@@ -30,7 +30,7 @@ Status ReaderOpen(ByteReader& r, const char* name) {
     close(fd);
     return kCannotOpen;
   }
-  r.Buf = static_cast<unsigned char*>(malloc(kReadBuf));
+  r.Buf = static_cast<unsigned char*>(malloc(kReadBuf + kReaderSlack));
   if (r.Buf == nullptr) {
     close(fd);
     return kNoMemory;

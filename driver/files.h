@@ -6,10 +6,14 @@
 
 #include "driver/status.h"
 
+// Room behind a file reader's buffer: its bytes stay readable this far past the end, so that
+// a short text taken from the buffer can be moved by one fixed-size copy.
+constexpr size_t kReaderSlack = 32;
+
 // Reads a file (or a block of memory) byte by byte through a large buffer.
 struct ByteReader {
   int Fd;              // -1 when reading from memory or when closed
-  unsigned char* Buf;  // owned buffer for a file; the caller's bytes for memory
+  unsigned char* Buf;  // owned buffer for a file (kReaderSlack behind it); the caller's bytes
   size_t Pos, Len;     // next byte and end of the bytes in Buf
   bool Owned;          // Buf was allocated here
   bool Failed;         // a read failed

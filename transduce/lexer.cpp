@@ -47,7 +47,7 @@ Status AddFromText(Compilation& c, int32_t term) {
 Status StoreText(Compilation& c, int32_t type, const char* text, size_t len, bool padded);
 
 // The keyword or identifier terminal of a scanned word of `len` characters, with the
-// identifier's value.
+// identifier's value. The text needs no terminating zero, and stays readable for 32 bytes.
 Status FinishIdentifier(Compilation& c, const char* text, int32_t len) {
   int32_t keyword = 0;
   if (c.KwdSlots != nullptr) {
@@ -67,8 +67,12 @@ Status FinishIdentifier(Compilation& c, const char* text, int32_t len) {
       }
     }
   } else if (c.Lang->Keywords.Exists() && c.Lang->Keywords.Last > 0) {
-    // (Without keywords KwdGetCode finds none.)
-    Status st = KwdGetCode(*c.Lang, text, keyword);
+    // (Without keywords KwdGetCode finds none.) The word may lie in the read buffer.
+    char word[kLexemeMax + 1];
+    size_t n = static_cast<size_t>(len < kLexemeMax ? len : kLexemeMax);
+    memcpy(word, text, n);
+    word[n] = '\0';
+    Status st = KwdGetCode(*c.Lang, word, keyword);
     if (st != kOk) return st;
   }
   if (keyword != 0) return AddFromText(c, keyword);
@@ -288,7 +292,25 @@ inline bool CanScanFast(const Compilation& c) {
   const int32_t start = c.StartOf[ch];
   Status st = kOk;
   bool readFailed = false;
-  if (start == kStartLetter) {
+  if (start == kStartLetter && r.Owned && q > r.Buf && q[-1] == ch && end - q >= kLexemeMax) {
+    // The usual word: it ends well inside the read buffer, which holds it as it stands (and
+    // stays readable past it). At most kLexemeMax characters are consumed, as below.
+    const unsigned char* from = q - 1;
+    const unsigned char* limit = from + kLexemeMax;
+    const unsigned char* e = q;
+    while (e <= limit && IsAlnum(*e)) ++e;
+    if (e > limit) {
+      st = kIdentifierTooLong;
+      e = limit;
+    }
+    offset += static_cast<uint64_t>(e - from);
+    q = e;
+    ch = *q++;
+    sync();
+    if (st == kOk) {
+      st = FinishIdentifier(c, reinterpret_cast<const char*>(from), static_cast<int32_t>(e - from));
+    }
+  } else if (start == kStartLetter) {
     char text[kLexemeMax + 1];
     int len = 0;
     do {

@@ -124,23 +124,31 @@ std::string LexPlaces(Compilation& c) {
   return out;
 }
 
-// The start table made once per run gives the same terminals, values and places as the
-// general tests it stands in for.
-TEST_P(LexTable, StartTableAgrees) {
-  const LexCase& t = GetParam();
-  LoadedLanguage lang(LexLanguage(t.config));
-  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+// The terminals and places of a source read without and with the start table made once per
+// run (which takes the usual words straight from the read buffer when it holds them whole).
+void ExpectStartTableAgrees(Language* lang, const std::string& source, const std::string& what) {
   std::string text[2], places[2];
   for (int made = 0; made < 2; ++made) {
     for (int pass = 0; pass < 2; ++pass) {
-      Lexing lex(lang.Lang, t.source + "\n" + t.source);
+      Lexing lex(lang, source);
       if (made == 1) CompStartTable(lex.c);
       ASSERT_EQ(lex.Open(), kOk);
       (pass == 0 ? text[made] : places[made]) = pass == 0 ? LexAll(lex.c) : LexPlaces(lex.c);
     }
   }
-  EXPECT_EQ(text[1], text[0]);
-  EXPECT_EQ(places[1], places[0]);
+  EXPECT_EQ(text[1], text[0]) << what;
+  EXPECT_EQ(places[1], places[0]) << what;
+}
+
+// The start table gives the same terminals, values and places as the general tests it stands
+// in for, also where the source goes on well past each terminal.
+TEST_P(LexTable, StartTableAgrees) {
+  const LexCase& t = GetParam();
+  LoadedLanguage lang(LexLanguage(t.config));
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  ExpectStartTableAgrees(lang.Lang, t.source + "\n" + t.source, "twice");
+  ExpectStartTableAgrees(lang.Lang, t.source + "\n" + t.source + std::string(300, ' '),
+                         "followed by blanks");
 }
 
 const std::string k200(200, 'x');
@@ -229,19 +237,51 @@ TEST(Lexer, KeywordHashAgreesWithTheSearch) {
       "long = " +
       long25 + "\nx = x\n");
   ASSERT_EQ(lang.St, kOk) << lang.Printed;
-  std::string source = "abc axc ayc azc ab abcd x xx " + long25 + " " + long25 + "zz k";
+  // The blanks after them keep every word well inside the read buffer.
+  std::string source =
+      "abc axc ayc azc ab abcd x xx " + long25 + " " + long25 + "zz k" + std::string(300, ' ');
   std::string want =
       "abc axc id(identifier:ayc) azc id(identifier:ab) id(identifier:abcd) x "
       "id(identifier:xx) long long id(identifier:k) eoi";
-  for (bool hashed : {false, true}) {
+  // By the search, by the hash, and by the hash with words taken from the read buffer.
+  for (int way = 0; way < 3; ++way) {
     Lexing lex(lang.Lang, source);
-    if (hashed) {
+    if (way > 0) {
       ASSERT_EQ(CompTraceTexts(lex.c), kOk);
       ASSERT_NE(lex.c.KwdSlots, nullptr);
     }
+    if (way > 1) CompStartTable(lex.c);
     ASSERT_EQ(lex.Open(), kOk);
-    EXPECT_EQ(LexAll(lex.c, 20), want) << "hashed " << hashed;
+    EXPECT_EQ(LexAll(lex.c, 20), want) << "way " << way;
   }
+}
+
+// Words of 1, 200 and 201 characters (and keywords) that end well inside the read buffer, near
+// its end or past it, and a word cut where the buffer is refilled.
+TEST(Lexer, WordsAroundTheEndOfTheReadBuffer) {
+  LoadedLanguage lang(LexLanguage(""));
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  const size_t kBlock = 1 << 16;  // bytes the reader takes at a time
+  const std::string words[] = {"a", "if", std::string(200, 'w'), std::string(201, 'w'),
+                               std::string(199, 'w') + "9"};
+  for (const std::string& word : words) {
+    for (size_t before : {size_t{0}, size_t{1}, size_t{250}, size_t{199}, size_t{200}, size_t{201},
+                          word.size() - 1, word.size(), word.size() + 1}) {
+      if (before > kBlock) continue;
+      // The word starts `before` bytes ahead of the first refill.
+      std::string source = std::string(kBlock - before, ' ') + word + "<" + word + " " + word;
+      ExpectStartTableAgrees(lang.Lang, source, word.substr(0, 3) + " " + std::to_string(before));
+    }
+  }
+  // The start table's reading of a long source gives every word in full.
+  std::string source;
+  for (int i = 0; i < 3000; ++i) source += "word" + std::to_string(i) + (i % 7 == 0 ? "\n" : " ");
+  Lexing lex(lang.Lang, source);
+  CompStartTable(lex.c);
+  ASSERT_EQ(lex.Open(), kOk);
+  std::string all = LexAll(lex.c, 3001);
+  EXPECT_NE(all.find("id(identifier:word2999) eoi"), std::string::npos);
+  EXPECT_NE(all.find("id(identifier:word1234) id(identifier:word1235)"), std::string::npos);
 }
 
 TEST(Lexer, SymbolWalkBeyondFiveCharactersGives84) {

@@ -332,7 +332,7 @@ Status Parse(Compilation& c, int32_t nont) {
         NEXT_STEP();
       }
       STEP(kStepEnd) {
-        const NontRun& n = nonts[f->Nont];
+        const NontRun& n = *f->Run;
         bool valid = false;
         if (n.DLRF == 0) {  // most production ends: the next terminal is looked at, no more
           int32_t t = 0;
@@ -407,7 +407,7 @@ Status Parse(Compilation& c, int32_t nont) {
         return sp->Aux;
     }
     // The activation at f ends.
-    nonts[f->Nont].Open = f->PrevOpen;
+    f->Run->Open = f->PrevOpen;
     if (f == c.Frames) return kOk;
     step = f->Ret;
     --f;
@@ -431,7 +431,7 @@ Status Parse(Compilation& c, int32_t nont) {
       RecordReentry(c, f - c.Frames, enter);
       return kNotKindAny;
     }
-    *f = ParseFrame{enter, step, kNoRound, n.Open};
+    *f = ParseFrame{&n, enter, step, kNoRound, n.Open};
     n.Open = static_cast<int64_t>(c.Consumed);
     step = n.Start;
     NEXT_STEP();

@@ -384,8 +384,11 @@ Status SemRunEcho(Compilation& c, const QuickOp* op) {
     c.InstrPtr = op[0].Instr;
     return st;
   }
+  // Numbers and identifiers, the usual values, are written here; the others by Put.
   const SemValue* v = op[1].Src;
-  st = v->Type == kValInteger ? OutWriteInt(c, v->Datum.Int) : Put(c, v);
+  st = v->Type == kValInteger ? OutWriteInt(c, v->Datum.Int)
+       : v->Type == kValIdent ? OutWriteText(c, v->Datum.Text)
+                              : Put(c, v);
   if (st != kOk) {
     c.InstrPtr = op[1].Instr;
     return st;

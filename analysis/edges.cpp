@@ -1,5 +1,6 @@
 #include <pthread.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "analysis/analysis.h"
@@ -22,8 +23,7 @@ Status ProdNew(Language& lang, const char* text, int32_t nont, int32_t& prod) {
     if (TableMake(t) != kOk) return kNoMemory;
   }
   CopyCut(t[0].Text, text, kProdTextMax);
-  int32_t i = t.Last;
-  while (strncmp(t[i].Text, text, kProdTextMax) != 0) --i;
+  int32_t i = KeyFind(t, offsetof(Production, Text), text, kProdTextMax);
   if (i != 0) {
     prod = i;
     DiagText(

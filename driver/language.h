@@ -115,12 +115,25 @@ struct SemInstr {
   SemValue Imm;
 };
 
+// A hash index beside a table searched by text, so that a search (and the check for a name given
+// twice) does not walk the whole table: slots hold entry numbers, 0 = empty. It is made once the
+// table holds a few entries, grows by doubling, and follows the table's Last; it holds only
+// entry numbers, so the table itself stays as it is. Without one (a small table, or no memory
+// for it) the search walks the table as before, with the same result.
+struct KeyIndex {
+  int32_t* Slots;
+  size_t Mask;
+  int32_t Indexed;      // entries 1..Indexed are in the index
+  const void* Entries;  // the storage they were taken from
+};
+
 // A table: capacity, fill counter and the entries 0..Max once the first entry exists.
 template <class Entry>
 struct Table {
   int32_t Max;
   int32_t Last;
   Entry* Entries;  // nullptr until the first entry is added
+  KeyIndex Index;  // used by the tables searched by text
   bool Exists() const { return Entries != nullptr; }
   Entry& operator[](int32_t i) { return Entries[i]; }
   const Entry& operator[](int32_t i) const { return Entries[i]; }
@@ -133,6 +146,16 @@ Status TableMake(Table<Entry>& t) {
   return TableMakeRaw(reinterpret_cast<void**>(&t.Entries), t.Max, sizeof(Entry));
 }
 void TableFreeRaw(void* entries, int32_t max, size_t entrySize);
+
+// The highest entry 1..last whose key equals `key` over at most `len` characters (strncmp), 0 for
+// none. Entry i's key is the text at byte keyAt of entry i of `entries`, each `stride` bytes.
+int32_t KeyFindRaw(KeyIndex& index, const void* entries, int32_t last, size_t stride, size_t keyAt,
+                   const char* key, size_t len);
+template <class Entry>
+int32_t KeyFind(Table<Entry>& t, size_t keyAt, const char* key, size_t len) {
+  return KeyFindRaw(t.Index, t.Entries, t.Last, sizeof(Entry), keyAt, key, len);
+}
+void KeyIndexFree(KeyIndex& index);
 
 // Mark grids of the view walks: one row per nonterminal code 0..Max, six columns (depth 0..5).
 constexpr int kMarkColumns = 6;

@@ -22,6 +22,57 @@ template <class Entry>
 void TableFree(Table<Entry>& t) {
   TableFreeRaw(t.Entries, t.Max, sizeof(Entry));
   t.Entries = nullptr;
+  KeyIndexFree(t.Index);
+}
+
+// Below this many entries a walk is as quick as the index.
+constexpr int32_t kKeyIndexFrom = 16;
+
+const char* KeyOf(const void* entries, size_t stride, size_t keyAt, int32_t i) {
+  return static_cast<const char*>(entries) + static_cast<size_t>(i) * stride + keyAt;
+}
+
+// Hashes what strncmp over `len` characters compares: the text up to its end or `len`.
+size_t KeyHash(const char* key, size_t len) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < len && key[i] != '\0'; ++i) {
+    h = (h ^ static_cast<unsigned char>(key[i])) * 16777619u;
+  }
+  return h;
+}
+
+// Puts entry i in the index. An entry with an equal key gives way to the later one, which the
+// walk from Last down would meet first.
+void KeyPut(KeyIndex& ix, size_t stride, size_t keyAt, size_t len, int32_t i) {
+  const char* key = KeyOf(ix.Entries, stride, keyAt, i);
+  size_t s = KeyHash(key, len) & ix.Mask;
+  while (ix.Slots[s] != 0) {
+    if (strncmp(KeyOf(ix.Entries, stride, keyAt, ix.Slots[s]), key, len) == 0) break;
+    s = (s + 1) & ix.Mask;
+  }
+  ix.Slots[s] = i;
+}
+
+// Brings the index up to entries 1..last, at most half the slots full: false when there is none
+// (too few entries, or no memory for it).
+bool KeySync(KeyIndex& ix, const void* entries, int32_t last, size_t stride, size_t keyAt,
+             size_t len) {
+  if (ix.Slots != nullptr && (ix.Entries != entries || ix.Indexed > last)) KeyIndexFree(ix);
+  if (ix.Slots == nullptr && last < kKeyIndexFrom) return false;
+  size_t need = static_cast<size_t>(last) * 2;
+  if (ix.Slots == nullptr || need > ix.Mask + 1) {
+    size_t n = ix.Slots != nullptr ? (ix.Mask + 1) * 2 : 64;
+    while (n < need) n *= 2;
+    auto* slots = static_cast<int32_t*>(calloc(n, sizeof(int32_t)));
+    if (slots == nullptr) return false;
+    free(ix.Slots);
+    ix.Slots = slots;
+    ix.Mask = n - 1;
+    ix.Indexed = 0;
+    ix.Entries = entries;
+  }
+  while (ix.Indexed < last) KeyPut(ix, stride, keyAt, len, ++ix.Indexed);
+  return true;
 }
 
 }  // namespace
@@ -35,6 +86,25 @@ Status TableMakeRaw(void** entries, int32_t max, size_t entrySize) {
 
 void TableFreeRaw(void* entries, int32_t max, size_t entrySize) {
   ZeroFree(entries, TableBytes(max, entrySize));
+}
+
+int32_t KeyFindRaw(KeyIndex& index, const void* entries, int32_t last, size_t stride, size_t keyAt,
+                   const char* key, size_t len) {
+  if (!KeySync(index, entries, last, stride, keyAt, len)) {
+    int32_t i = last;
+    while (i > 0 && strncmp(KeyOf(entries, stride, keyAt, i), key, len) != 0) --i;
+    return i;
+  }
+  size_t s = KeyHash(key, len) & index.Mask;
+  for (int32_t i; (i = index.Slots[s]) != 0; s = (s + 1) & index.Mask) {
+    if (strncmp(KeyOf(entries, stride, keyAt, i), key, len) == 0) return i;
+  }
+  return 0;
+}
+
+void KeyIndexFree(KeyIndex& index) {
+  free(index.Slots);
+  index = KeyIndex{};
 }
 
 void CopyCut(char* dst, const char* src, size_t max) {

@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstring>
 
 #include "driver/diag.h"
@@ -40,14 +41,12 @@ constexpr NameCodes kOutTCodes{kUnknownOutTerm,
 constexpr NameCodes kSemACodes{
     kUnknownAction, kTooManyActions, kActionDefined, "semantic action", "[Actions]", "Actions", 5};
 
-// Sentinel search: the name goes into entry 0, and the walk from Last down stops there at the
-// latest. Returns the entry number found, 0 for none.
+// The search from Last down to the sentinel: the name goes into entry 0, and the entry found is
+// the highest whose name equals it, 0 for none (through the table's key index).
 template <class Entry>
 int32_t Search(Table<Entry>& t, const char* name) {
   CopyCut(t[0].Name, name, kNameMax);
-  int32_t i = t.Last;
-  while (strncmp(t[i].Name, name, kNameMax) != 0) --i;
-  return i;
+  return KeyFind(t, offsetof(Entry, Name), name, kNameMax);
 }
 
 template <class Entry>

@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstring>
 
 #include "driver/console.h"
@@ -9,9 +10,7 @@ namespace {
 // Sentinel search of the keyword table by the first 25 characters of `text`.
 int32_t KwdSearch(Table<KeywordEntry>& t, const char* text) {
   CopyCut(t[0].Shape, text, kNameMax);
-  int32_t i = t.Last;
-  while (strncmp(t[i].Shape, text, kNameMax) != 0) --i;
-  return i;
+  return KeyFind(t, offsetof(KeywordEntry, Shape), text, kNameMax);
 }
 
 }  // namespace

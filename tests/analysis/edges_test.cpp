@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,39 @@ TEST(ProductionText, RepeatedTextGivesTheEarlierNumber) {
   EXPECT_EQ(ProdNew(*l.Lang, "A ::=", 1, prod), kProductionDefined);
   EXPECT_EQ(prod, 2);
   EXPECT_EQ(l.Lang->Productions.Last, 2);
+}
+
+// Thousands of productions: a repeat, also one that differs only after the 150th character,
+// gives the number of the production it repeats, at every size on the way.
+TEST(ProductionText, ThousandsOfProductions) {
+  LoadedLanguage l(GrammarText("Productions = 5000\n", "x eoi", "A", "A ::= (x)"));
+  ASSERT_EQ(l.St, kOk) << l.Printed;
+  Language& lang = *l.Lang;
+  ASSERT_EQ(lang.Productions.Last, 1);
+  std::map<std::string, int32_t> numbers{{"A ::= (x)", 1}};
+  const std::string pad(148, '.');
+  auto textOf = [&](int i) {
+    // Every third text agrees with another in its first 150 characters.
+    if (i % 3 == 0) return "A " + pad + std::to_string(i % 100 + 10) + "!";
+    return "A ::= (x)" + std::to_string(i / 2) + (i % 2 == 0 ? "" : " ");
+  };
+  for (int i = 1; i <= 4000; ++i) {
+    const std::string text = textOf(i);
+    auto it = numbers.find(text.substr(0, 150));
+    int32_t prod = -1;
+    if (it == numbers.end()) {
+      ASSERT_EQ(ProdNew(lang, text.c_str(), 1, prod), kOk) << text;
+      ASSERT_EQ(prod, lang.Productions.Last);
+      numbers.emplace(text.substr(0, 150), prod);
+    } else {
+      ASSERT_EQ(ProdNew(lang, text.c_str(), 1, prod), kProductionDefined) << text;
+      ASSERT_EQ(prod, it->second) << text;
+    }
+  }
+  EXPECT_EQ(lang.Productions.Last, static_cast<int32_t>(numbers.size()));
+  int32_t prod = -1;
+  EXPECT_EQ(ProdNew(lang, "A ::= (x)", 1, prod), kProductionDefined);
+  EXPECT_EQ(prod, 1);
 }
 
 // The edge table holds the production trees and the follow trees together; the follow trees

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -208,3 +210,65 @@ TEST_F(Store, StorageMadeAtFirstEntry) {
 }
 
 }  // namespace
+
+// The key index answers as the walk from Last down does: the highest entry whose first `len`
+// characters equal the key. The table here is built by hand, with repeated keys (which the
+// name tables never hold) so that "the highest" is tested too, and is then cut back and
+// replaced, as the index must notice.
+TEST(KeyIndex, AnswersAsTheWalkFromLastDown) {
+  struct Keyed {
+    int32_t Pad;
+    char Key[8];
+  };
+  constexpr size_t kLen = 5;  // keys compare over five characters
+  std::vector<Keyed> store(3001, Keyed{});
+  Table<Keyed> t{};
+  t.Entries = store.data();
+  t.Max = 3000;
+  auto walk = [&](const char* key) {
+    int32_t i = t.Last;
+    while (i > 0 && strncmp(t[i].Key, key, kLen) != 0) --i;
+    return i;
+  };
+  // Five characters each; entries i and i + 2991 have the same key.
+  auto keyOf = [](int v, char* out) { snprintf(out, 8, "%c%04d", 'a' + v % 3, v % 997); };
+  char key[8];
+  char probe[16];
+  for (int32_t i = 1; i <= 3000; ++i) {
+    keyOf(i, key);
+    memcpy(t[i].Key, key, sizeof key);
+    t.Last = i;
+    if (i % 97 != 0 && i > 40) continue;  // check now and then, and often while small
+    for (int v = 0; v < 1200; v += 7) {
+      keyOf(v, probe);
+      if (v % 2 == 0) strcat(probe, "zz");  // longer than kLen: only the first five count
+      ASSERT_EQ(KeyFind(t, offsetof(Keyed, Key), probe, kLen), walk(probe))
+          << "key " << probe << " with " << i << " entries";
+    }
+  }
+  for (int v = 0; v < 3000; ++v) {
+    keyOf(v, probe);
+    strcat(probe, v % 2 == 0 ? "zz" : "");
+    ASSERT_EQ(KeyFind(t, offsetof(Keyed, Key), probe, kLen), walk(probe)) << "key " << probe;
+  }
+  keyOf(5, key);
+  EXPECT_EQ(KeyFind(t, offsetof(Keyed, Key), key, kLen), 2996);  // the later of the two
+  EXPECT_EQ(KeyFind(t, offsetof(Keyed, Key), "none", kLen), 0);
+  EXPECT_EQ(KeyFind(t, offsetof(Keyed, Key), "", kLen), 0);
+
+  // Fewer entries than were indexed: entries above Last are not found.
+  t.Last = 500;
+  keyOf(2000, key);
+  EXPECT_EQ(KeyFind(t, offsetof(Keyed, Key), key, kLen), walk(key));
+  EXPECT_LE(KeyFind(t, offsetof(Keyed, Key), key, kLen), 500);
+
+  // Other storage under the same table: the index is made again from it.
+  std::vector<Keyed> other(3001, Keyed{});
+  for (int32_t i = 1; i <= 3000; ++i) snprintf(other[i].Key, 8, "k%d", i);
+  t.Entries = other.data();
+  t.Last = 3000;
+  EXPECT_EQ(KeyFind(t, offsetof(Keyed, Key), "k1234", kLen), 1234);
+  keyOf(7, key);
+  EXPECT_EQ(KeyFind(t, offsetof(Keyed, Key), key, kLen), 0);
+  KeyIndexFree(t.Index);
+}

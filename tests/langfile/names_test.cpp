@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "driver/console.h"
@@ -121,6 +122,49 @@ TEST_P(NameTables, TwentyFiveCharactersCount) {
   EXPECT_EQ(Find(base.substr(0, 24), T().Unknown), -1);
   EXPECT_EQ(Add(base.substr(0, 24), kOk), 2);
   EXPECT_EQ(T().Last(Lang()), 2);
+}
+
+// A table of thousands of names answers as a small one: each name gives its code, a repeat
+// (also one that differs only after the 25th character, or only in letter case) is told apart
+// as in a small table, and a name not declared is unknown, at every size on the way.
+TEST_P(NameTables, ThousandsOfNames) {
+  T().Max(Lang()) = 5000;
+  const std::string longStem = "abcdefghijklmnopqrstuvwxy";  // 25 characters
+  std::map<std::string, int32_t> codes;                      // by the 25 characters that count
+  auto nameOf = [&](int i) {
+    if (i % 5 == 0) return longStem + std::to_string(i);  // all five-th names are one name
+    return (i % 2 == 0 ? std::string("n") : std::string("N")) + std::to_string(i / 2);
+  };
+  for (int i = 1; i <= 4000; ++i) {
+    const std::string name = nameOf(i);
+    const std::string key = name.substr(0, 25);
+    auto it = codes.find(key);
+    if (it == codes.end()) {
+      int32_t want = static_cast<int32_t>(codes.size()) + 1;
+      ASSERT_EQ(Add(name, kOk), want);
+      codes.emplace(key, want);
+    } else {
+      ASSERT_EQ(Add(name, T().Defined), it->second);
+    }
+    if (i % 250 == 0 || i < 40) {
+      for (int j = 1; j <= i + 3; j += 3) {
+        auto known = codes.find(nameOf(j).substr(0, 25));
+        if (known == codes.end()) {
+          ASSERT_EQ(Find(nameOf(j), T().Unknown), -1);
+        } else {
+          ASSERT_EQ(Find(nameOf(j), kOk), known->second);
+        }
+      }
+      ASSERT_EQ(Find("n" + std::to_string(i) + "x", T().Unknown), -1);
+    }
+  }
+  EXPECT_EQ(T().Last(Lang()), static_cast<int32_t>(codes.size()));
+  EXPECT_EQ(Find(longStem + "whatever", kOk), codes[longStem]);
+  EXPECT_EQ(Find(longStem.substr(0, 24), T().Unknown), -1);
+  EXPECT_EQ(Find("n8", kOk), codes["n8"]);
+  ASSERT_EQ(codes.count("N8"), 1u);
+  EXPECT_NE(codes["n8"], codes["N8"]);
+  EXPECT_EQ(Find("N8", kOk), codes["N8"]);
 }
 
 TEST_P(NameTables, NameIsTheWholeLineBlanksIncluded) {

@@ -209,8 +209,13 @@ Status MakeNodeTree(Language& lang, int32_t* head, int32_t edge) {
   }
   Status st = CheckEdge(lang, edge);
   if (st != kOk) return st;
+  // The first NodeNarrow of a list enters every member from there to the end of the list. The
+  // calls for the later members would enter the same strings under the same labels again and
+  // change nothing, so they are left out: they made a list of n members cost n^3.
+  bool entered = false;
   for (int32_t m = edge; m != 0; m = lang.Edges[m].Altr) {
-    if (lang.AllAheads || lang.Edges[m].Altr != 0) {
+    if (!entered && (lang.AllAheads || lang.Edges[m].Altr != 0)) {
+      entered = true;
       st = NodeNarrow(lang, head, m, lang.Lookahead);
       if (st != kOk) return st;
     }

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -250,6 +252,105 @@ TEST(DecisionTrees, EmptyLeftRecursiveRestIsRejectedAtOnce) {
   const NontEntry& a = l.Lang->Nonterminals[2];
   ASSERT_NE(a.PureDLRF, 0);
   EXPECT_EQ(l.Lang->Views[a.PureDLRF].Term, 0);  // the lambda at the top
+}
+
+// Building a list's tree, only its first member enters strings: that call enters every member
+// of the list. A NodeNarrow from any later member must then succeed and leave the node table as
+// it was, in every list of the grammar: else the later calls, which are left out, mattered.
+void ExpectLaterMembersAddNothing(Language& lang, const std::string& what) {
+  std::vector<std::pair<int32_t*, int32_t>> lists;  // a list's node cell and its first member
+  for (int32_t n = 1; n <= lang.Nonterminals.Last; ++n) {
+    NontEntry& nt = lang.Nonterminals[n];
+    if (nt.EdgeRoot != 0) lists.emplace_back(&nt.NodeRoot, nt.EdgeRoot);
+    if (nt.RecEdgeRoot != 0) lists.emplace_back(&nt.RecNodeRoot, nt.RecEdgeRoot);
+  }
+  auto nodes = [&lang] {
+    std::vector<Node> all;
+    if (lang.Nodes.Exists()) all.assign(&lang.Nodes[1], &lang.Nodes[1] + lang.Nodes.Last);
+    return all;
+  };
+  for (size_t i = 0; i < lists.size(); ++i) {  // grows with the lists below each member
+    const auto [cell, first] = lists[i];
+    for (int32_t m = first; m != 0; m = lang.Edges[m].Altr) {
+      if (lang.Edges[m].Next != 0) lists.emplace_back(&lang.Edges[m].Node, lang.Edges[m].Next);
+    }
+    for (int32_t m = lang.Edges[first].Altr; m != 0; m = lang.Edges[m].Altr) {
+      if (!lang.AllAheads && lang.Edges[m].Altr == 0) continue;
+      const std::vector<Node> before = nodes();
+      ASSERT_EQ(NodeNarrow(lang, cell, m, lang.Lookahead), kOk) << what << ", member " << m;
+      const std::vector<Node> after = nodes();
+      ASSERT_EQ(after.size(), before.size()) << what << ", member " << m;
+      ASSERT_TRUE(after.empty() ||
+                  memcmp(after.data(), before.data(), after.size() * sizeof(Node)) == 0)
+          << what << ", member " << m;
+    }
+  }
+}
+
+// A list of thousands of members: its decision tree took time that grew with the cube of their
+// number (20 s for 3,000), since each member entered all the members after it again.
+TEST(DecisionTrees, ThousandsOfAlternativesAreQuick) {
+  std::string terms = "eoi";
+  std::string prods = "S ::= [L]\nL ::=\n";
+  for (int i = 1; i <= 3000; ++i) {
+    terms += " t" + std::to_string(i);
+    prods += "L ::= [L](t" + std::to_string(i) + ")\n";
+  }
+  const std::string text = GrammarText(
+      "Terminals = 3001\nProductions = 3002\nEdges = 20000\nViews = 20000\nNodes = 20000\n", terms,
+      "S L", prods);
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(LoadWithin(text, 60), kOk);  // -1: still running after 60 s
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  LoadedLanguage l(text);
+  ASSERT_EQ(l.St, kOk) << l.Printed;
+  // L's left-recursive rests: one node per terminal, each selecting its own member.
+  const NontEntry& nt = l.Lang->Nonterminals[2];
+  int32_t count = 0;
+  for (int32_t n = nt.RecNodeRoot; n != 0; n = l.Lang->Nodes[n].Altr) {
+    ASSERT_NE(l.Lang->Nodes[n].Edge, 0);
+    ++count;
+  }
+  EXPECT_EQ(count, 3000);
+}
+
+TEST(DecisionTrees, LaterMembersOfAListAddNothing) {
+  int loaded = 0;
+  for (const DecisionCase& c : kDecisions) {
+    LoadedLanguage l(GrammarText(c.Config, c.Terminals, c.Nonterminals, c.Productions, "act"));
+    if (l.St != kOk) continue;
+    ++loaded;
+    ExpectLaterMembersAddNothing(*l.Lang, c.Name);
+  }
+  // The languages of the examples, the benchmark and the end-to-end cases, with the variants
+  // that build a tree for every list and that look further ahead.
+  std::vector<std::string> files;
+  const std::string root = QUILLOP_SOURCE_DIR;
+  for (const char* dir : {"/examples", "/bench/lang"}) {
+    for (const auto& f : std::filesystem::directory_iterator(root + dir)) {
+      if (f.path().extension() == ".lng") files.push_back(f.path().string());
+    }
+  }
+  for (const auto& f : std::filesystem::directory_iterator(root + "/tests/e2e/cases")) {
+    if (std::filesystem::exists(f.path() / "lang.lng")) files.push_back(f.path() / "lang.lng");
+  }
+  for (const std::string& file : files) {
+    const std::string text = ReadFile(file);
+    for (const char* extra : {"", "AllAheads = yes\n", "Lookahead = 3\n"}) {
+      std::string variant = text;
+      // At the end of [Language], where it outweighs the file's own setting.
+      size_t at = variant.find("[Language]\n");
+      if (at == std::string::npos) continue;
+      at = variant.find("\n[", at);
+      if (at == std::string::npos) continue;
+      variant.insert(at + 1, extra);
+      LoadedLanguage l(variant);
+      if (l.St != kOk) continue;
+      ++loaded;
+      ExpectLaterMembersAddNothing(*l.Lang, file + " " + extra);
+    }
+  }
+  EXPECT_GT(loaded, 40);
 }
 
 }  // namespace

@@ -157,16 +157,26 @@ Status EnterMembers(Language& lang, int32_t* head, int32_t edge, int32_t label, 
   if (st == kOk && !narrow) st = CheckEdge(lang, label);
   if (st != kOk) return st;
   if (depth == 0) return kOk;
+  // The terminal members come first, by increasing code, and what follows each one goes into
+  // lists below this one: the walk for each goes on from the node of the one before, which
+  // keeps a list of n terminal members from costing n^2.
+  int32_t* from = head;
+  int32_t fromCode = 0;
   for (int32_t m = edge; m != 0; m = lang.Edges[m].Altr) {
     if (CheckEdge(lang, m) != kOk) return kBadEdgeCode;
     const Edge e = lang.Edges[m];
     const int32_t l = narrow ? m : label;
+    if (e.WhoAmI != kTermEdge || e.Code <= fromCode) from = head;
     switch (e.WhoAmI) {
       case kTermEdge: {
         int32_t n = 0;
-        st = NodeIns(lang, head, e.Code, l, n);
+        st = NodeIns(lang, from, e.Code, l, n);
         SetTerm(lang, depth, e.Code);
-        if (st == kOk && n != 0) st = NodeWide(lang, &lang.Nodes[n].Next, e.Next, l, depth - 1);
+        if (st == kOk && n != 0) {
+          from = &lang.Nodes[n].Altr;
+          fromCode = e.Code;
+          st = NodeWide(lang, &lang.Nodes[n].Next, e.Next, l, depth - 1);
+        }
         break;
       }
       case kNontEdge: {

@@ -485,15 +485,24 @@ Status ViewMakeOne(Language& lang, int32_t edge, int32_t* head, int32_t depth,
   if (depth == 0) return kOk;
   int32_t lambda = 0;
   if (edge == 0) return ViewIns(lang, head, 0, lambda);
+  // The terminal members come first, by increasing code, and what follows each one goes into
+  // lists below this one: the walk for each goes on from the view of the one before, which
+  // keeps a list of n terminal members from costing n^2.
+  int32_t* from = head;
+  int32_t fromCode = 0;
   for (int32_t m = edge; m != 0; m = lang.Edges[m].Altr) {
     if (CheckEdge(lang, m) != kOk) return kBadEdgeCode;
     const Edge e = lang.Edges[m];
+    if (e.WhoAmI != kTermEdge || e.Code <= fromCode) from = head;
     switch (e.WhoAmI) {
       case kTermEdge: {
         int32_t v = 0;
-        st = ViewIns(lang, head, e.Code, v);
-        if (st == kOk)
+        st = ViewIns(lang, from, e.Code, v);
+        if (st == kOk) {
+          from = &lang.Views[v].Altr;
+          fromCode = e.Code;
           st = ViewMakeOne(lang, e.Next, &lang.Views[v].Next, depth - 1, stack, follow);
+        }
         break;
       }
       case kNontEdge: {

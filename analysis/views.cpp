@@ -104,6 +104,7 @@ uint32_t* gSeen = nullptr;    // per mark key: gSeenGen when met in the part bei
 size_t gSeenSize = 0;
 uint32_t gSeenGen = 0;
 uint32_t* gEdgeMet = nullptr;  // per edge, depth and follow switch: gGen when walked
+constexpr size_t kEdgeMetColumns = kMarkColumns * 2;  // depths 0..5, follow switch off and on
 size_t gEdgeCount = 0;
 WalkKey* gKeys = nullptr;
 size_t gKeyCap = 0, gKeyUsed = 0;
@@ -194,8 +195,8 @@ void MemoPrepare(int64_t rows, int32_t edges) {
   gSeen = static_cast<uint32_t*>(calloc(gSeenSize, sizeof(uint32_t)));
   if (gSeen == nullptr) gSeenSize = 0;
   gEdgeCount = static_cast<size_t>(edges);
-  gEdgeMet =
-      static_cast<uint32_t*>(calloc((static_cast<size_t>(edges) + 1) * 12, sizeof(uint32_t)));
+  gEdgeMet = static_cast<uint32_t*>(
+      calloc((static_cast<size_t>(edges) + 1) * kEdgeMetColumns, sizeof(uint32_t)));
 }
 
 // Forgets the remembered walks but keeps the storage: a walk is remembered only within the
@@ -205,7 +206,8 @@ void MemoClear() {
   gKeyUsed = 0;
   if (++gGen == 0) {
     if (gKeyCap > 0) memset(gKeys, 0, gKeyCap * sizeof(WalkKey));
-    if (gEdgeMet != nullptr) memset(gEdgeMet, 0, (gEdgeCount + 1) * 12 * sizeof(uint32_t));
+    if (gEdgeMet != nullptr)
+      memset(gEdgeMet, 0, (gEdgeCount + 1) * kEdgeMetColumns * sizeof(uint32_t));
     gGen = 1;
   }
   gRecording = 0;
@@ -412,8 +414,8 @@ Status WalkOnce(Language& lang, int32_t edge, int32_t* head, int32_t depth, cons
                 int32_t follow) {
   if (edge == 0 || depth == 0) return ViewMakeOne(lang, edge, head, depth, stack, follow);
   if (gEdgeMet != nullptr && edge <= static_cast<int32_t>(gEdgeCount)) {
-    uint32_t& met = gEdgeMet[static_cast<size_t>(edge) * 12 + static_cast<size_t>(depth) * 2 +
-                             static_cast<size_t>(follow != 0)];
+    uint32_t& met = gEdgeMet[static_cast<size_t>(edge) * kEdgeMetColumns +
+                             static_cast<size_t>(depth) * 2 + static_cast<size_t>(follow != 0)];
     if (met != gGen) {
       met = gGen;
       return ViewMakeOne(lang, edge, head, depth, stack, follow);

@@ -4,11 +4,12 @@
 #include <cstddef>
 #include <cstring>
 
+#include "driver/memory.h"
 #include "driver/status.h"
 
 // Room behind a file reader's buffer: its bytes stay readable this far past the end, so that
-// a short text taken from the buffer can be moved by one fixed-size copy.
-constexpr size_t kReaderSlack = 32;
+// a text taken from the buffer is a padded one (TextNewPadded).
+constexpr size_t kReaderSlack = kTextPad;
 
 // Reads a file (or a block of memory) byte by byte through a large buffer.
 struct ByteReader {

@@ -24,6 +24,8 @@ struct TextHeader {
   size_t Length;  // bytes before the terminating zero; also keeps the text 16-byte aligned
 };
 constexpr size_t kTextBlock = 256;
+// A padded text stays readable for this many bytes from its start, whatever its length.
+constexpr size_t kTextPad = 32;
 constexpr size_t kTextPoolKeep = 256;  // free blocks kept at most
 
 // The sanitizer build gives every text its own block, so that a use after free is caught.
@@ -72,13 +74,13 @@ inline char* TextNew(const char* text, size_t n) {
   return out;
 }
 
-// TextNew for bytes that stay readable for 32 bytes from `text` (a lexeme buffer): a short
-// text goes into a recycled block by one fixed copy.
+// TextNew for a padded text (a lexeme buffer or the read buffer): a short text goes into a
+// recycled block by one fixed copy.
 inline char* TextNewPadded(const char* text, size_t n) {
-  TextHeader* h = n < 32 ? TextTakeBlock(n) : nullptr;
+  TextHeader* h = n < kTextPad ? TextTakeBlock(n) : nullptr;
   if (h == nullptr) return TextNew(text, n);
   char* out = reinterpret_cast<char*>(h + 1);
-  memcpy(out, text, 32);
+  memcpy(out, text, kTextPad);
   out[n] = '\0';
   return out;
 }

@@ -41,6 +41,16 @@ Status LexClose(Compilation& c) {
   return st;
 }
 
+namespace {
+
+template <class T>
+void FreeAndClear(T*& p) {
+  free(p);
+  p = nullptr;
+}
+
+}  // namespace
+
 void CompRelease(Compilation& c) {
   for (SemValue& v : c.ValBuf) SemClear(v);
   for (SemValue& v : c.RegR) SemClear(v);
@@ -50,32 +60,20 @@ void CompRelease(Compilation& c) {
     ZeroFree(c.Stack, static_cast<size_t>(c.StackSlots) * sizeof(SemValue));
     c.Stack = nullptr;
   }
-  free(c.Frames);
-  c.Frames = nullptr;
-  free(c.Steps);
-  free(c.RunNodes);
-  free(c.NontRuns);
-  c.Steps = nullptr;
-  c.RunNodes = nullptr;
-  c.NontRuns = nullptr;
-  free(c.TraceText);
-  free(c.Traces);
-  free(c.NodeTrace);
-  free(c.NodeTraceAt);
-  free(c.KwdSlots);
-  free(c.ShapeLen);
-  free(c.ActionOps);
-  free(c.ActionOp);
-  c.ActionOps = nullptr;
-  c.ActionOp = nullptr;
-  c.ShapeLen = nullptr;
-  c.NodeTrace = nullptr;
-  c.NodeTraceAt = nullptr;
-  c.NodeTraceCount = 0;
-  c.KwdSlots = nullptr;
-  c.TraceText = nullptr;
-  c.Traces = nullptr;
+  FreeAndClear(c.Frames);
+  FreeAndClear(c.Steps);
+  FreeAndClear(c.RunNodes);
+  FreeAndClear(c.NontRuns);
+  FreeAndClear(c.TraceText);
+  FreeAndClear(c.Traces);
   c.TraceCount = 0;
+  FreeAndClear(c.NodeTrace);
+  FreeAndClear(c.NodeTraceAt);
+  c.NodeTraceCount = 0;
+  FreeAndClear(c.KwdSlots);
+  FreeAndClear(c.ShapeLen);
+  FreeAndClear(c.ActionOps);
+  FreeAndClear(c.ActionOp);
   TextPoolRelease();
 }
 

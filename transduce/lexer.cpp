@@ -43,11 +43,12 @@ Status AddFromText(Compilation& c, int32_t term) {
   return st;
 }
 
-// Queues the value of a text; `padded`: the text stays readable for 32 bytes.
+// Queues the value of a text; `padded`: the text stays readable for kTextPad bytes.
+static_assert(kLexemeMax + 1 >= static_cast<int>(kTextPad), "a lexeme buffer holds a padded text");
 Status StoreText(Compilation& c, int32_t type, const char* text, size_t len, bool padded);
 
 // The keyword or identifier terminal of a scanned word of `len` characters, with the
-// identifier's value. The text needs no terminating zero, and stays readable for 32 bytes.
+// identifier's value. The text needs no terminating zero, and stays readable for kTextPad bytes.
 Status FinishIdentifier(Compilation& c, const char* text, int32_t len) {
   int32_t keyword = 0;
   if (c.KwdSlots != nullptr) {

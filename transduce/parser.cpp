@@ -61,8 +61,8 @@ void RecordReentry(const Compilation& c, int64_t top, int32_t nont) {
   gDiag.Place = c.TermCount > 0 ? c.TermAt[c.TermHead] : LastRead(c);
 }
 
-// Whether the lookahead terminals spell a string of the view: the body of ValidView, kept
-// inline so that the parse loop's call of ValidView takes it in line.
+// Whether the lookahead terminals spell a string of the view: the body of ValidView, which the
+// parse loop runs in line at every production end.
 inline Status ViewHolds(Compilation& c, int32_t view, bool& valid) {
   const Language& lang = *c.Lang;
   if (view == 0) {  // most production ends: one terminal looked at, never valid
@@ -189,8 +189,9 @@ Status CompParseSteps(Compilation& c) {
         s.Kind = kStepActionSlow;
         if (const QuickOp* op = DecodedAction(c, edge.Code)) {
           s.Aux = static_cast<int32_t>(op - c.ActionOps);
-          bool spaces = op[0].Kind == kQuickSpacesN && op[1].Kind == kQuickReturn;
-          s.Kind = spaces ? kStepActionSpaces : IsEchoAction(op) ? kStepActionEcho : kStepAction;
+          s.Kind = IsSpacesAction(op) ? kStepActionSpaces
+                   : IsEchoAction(op) ? kStepActionEcho
+                                      : kStepAction;
         }
         break;
       case kOutTermEdge:
@@ -302,9 +303,7 @@ Status Parse(Compilation& c, int32_t nont) {
         goto push;
       }
       STEP(kStepActionSpaces) {
-        const QuickOp* op = c.ActionOps + sp->Aux;
-        st = OutWriteSpaces(c, op[0].Src->Datum.Int);
-        c.InstrPtr = st == kOk ? op[1].Instr : op[0].Instr;
+        st = SemRunSpaces(c, c.ActionOps + sp->Aux);
         if (st != kOk) [[unlikely]]
           return ActionFailed(c, st, sp->Code, f->Nont);
         step = sp->Next;
@@ -334,17 +333,9 @@ Status Parse(Compilation& c, int32_t nont) {
       STEP(kStepEnd) {
         const NontRun& n = *f->Run;
         bool valid = false;
-        if (n.DLRF == 0) {  // most production ends: the next terminal is looked at, no more
-          int32_t t = 0;
-          st = LexTermAhead(c, t, 1);
-          if (st != kOk) [[unlikely]]
-            return st;
-          TraceCheck(c, t);
-        } else {
-          st = ValidView(c, n.DLRF, valid);
-          if (st != kOk) [[unlikely]]
-            return st;
-        }
+        st = ViewHolds(c, n.DLRF, valid);
+        if (st != kOk) [[unlikely]]
+          return st;
         if (!valid) break;  // the activation ends
         // A new left-recursive round needs a source terminal since the previous one began;
         // the first round may follow a production that read nothing (a list's empty base).

@@ -453,6 +453,16 @@ inline const QuickOp* DecodedAction(const Compilation& c, int32_t action) {
 }
 // Runs an action from its decoded list.
 Status SemRunQuick(Compilation& c, const QuickOp* op);
+// Whether a decoded list is spaces of a number and return, the commonest action of all.
+inline bool IsSpacesAction(const QuickOp* op) {
+  return op[0].Kind == kQuickSpacesN && op[1].Kind == kQuickReturn;
+}
+// SemRunQuick for a list that IsSpacesAction.
+inline Status SemRunSpaces(Compilation& c, const QuickOp* op) {
+  Status st = OutWriteSpaces(c, op[0].Src->Datum.Int);
+  c.InstrPtr = st == kOk ? op[1].Instr : op[0].Instr;
+  return st;
+}
 // Whether a decoded list is fetch, put, spaces of a number and return: the action that writes
 // the value of the terminal just read.
 inline bool IsEchoAction(const QuickOp* op) {
@@ -465,13 +475,7 @@ Status SemRunEcho(Compilation& c, const QuickOp* op);
 inline Status SemRunDecoded(Compilation& c, int32_t action) {
   const QuickOp* op = DecodedAction(c, action);
   if (op == nullptr) return SemRunAction(c, action);
-  // The commonest action of all, spaces of a number and return, right here.
-  if (op[0].Kind == kQuickSpacesN && op[1].Kind == kQuickReturn) {
-    Status st = OutWriteSpaces(c, op[0].Src->Datum.Int);
-    c.InstrPtr = st == kOk ? op[1].Instr : op[0].Instr;
-    return st;
-  }
-  return SemRunQuick(c, op);
+  return IsSpacesAction(op) ? SemRunSpaces(c, op) : SemRunQuick(c, op);
 }
 Status PerformInstr(Compilation& c, int32_t number);
 Status GetValAdr(Compilation& c, int32_t operand, SemValue*& location, SemInstr& instr);

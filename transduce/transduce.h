@@ -215,13 +215,12 @@ inline SemValue& ValQueued(Compilation& c, int32_t i) {
   return c.ValBuf[(c.ValHead + i - 1) & (kQueueRing - 1)];
 }
 
-// Hash of the first `n` characters of a text (a keyword's significant ones): its length and
-// its first and last characters, enough to spread a language's keywords.
+// Hash of the first `n` characters of a text (a keyword's significant ones), over every one of
+// them: keywords that share their length and outer characters still spread.
 inline uint32_t KwdHash(const char* text, int32_t n) {
-  if (n == 0) return 0;
-  uint32_t first = static_cast<unsigned char>(text[0]);
-  uint32_t last = static_cast<unsigned char>(text[n - 1]);
-  return (first * 31u + last) * 31u + static_cast<uint32_t>(n);
+  uint32_t h = 2166136261u;
+  for (int32_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+  return h ^ (h >> 15);
 }
 // The length of a text's significant part: up to its end, at most kNameMax characters.
 inline int32_t KwdSignificant(const char* text) {

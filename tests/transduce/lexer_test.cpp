@@ -1,6 +1,7 @@
 // Character input, the lexer and the terminal listing, driven through an opened compilation.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -38,12 +39,18 @@ std::string LexAll(Compilation& c, int limit = 12) {
     int32_t term = -1;
     Status st = LexReadTerm(c, term);
     if (!out.empty()) out += ' ';
-    if (st != kOk) return out + "!" + std::to_string(st);
+    if (st != kOk) {
+      out += "!";
+      out += std::to_string(st);
+      return out;
+    }
     out += TermText(c, term);
     if (c.ValCount > 0) {
       SemValue v{};
       EXPECT_EQ(SemFetch(c, v), kOk);
-      out += "(" + DescribeValue(v) + ")";
+      out += '(';
+      out += DescribeValue(v);
+      out += ')';
       SemClear(v);
     }
     if (term == c.Lang->EoiCode) break;
@@ -254,6 +261,43 @@ TEST(Lexer, KeywordHashAgreesWithTheSearch) {
     ASSERT_EQ(lex.Open(), kOk);
     EXPECT_EQ(LexAll(lex.c, 20), want) << "way " << way;
   }
+}
+
+// Thousands of keywords of one length with the same first and last characters: each word of
+// that shape is told from them in a few probes, not by a walk over all of them.
+TEST(Lexer, KeywordsOfOneShapeStayFast) {
+  const int kKeywords = 5000;
+  auto word = [](int i) {  // "a", four letters from i, "z"
+    std::string w = "a";
+    for (int k = 0; k < 4; ++k, i /= 26) w += static_cast<char>('a' + i % 26);
+    return w + "z";
+  };
+  std::string text =
+      "[Language]\nIdName = id\nEofName = eoi\nIgnoreValues = yes\nTerminals = 4\n"
+      "Keywords = " +
+      std::to_string(kKeywords) + "\n[Terminals]\nid\neoi\nkw\n[Keywords]\n";
+  for (int i = 0; i < kKeywords; ++i) text += "kw = " + word(2 * i) + "\n";
+  LoadedLanguage lang(text);
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  // Keywords (even numbers) and identifiers of the same shape (odd ones), 200,000 words.
+  std::string source;
+  const int kWords = 200000;
+  for (int i = 0; i < kWords; ++i) source += word(i % (2 * kKeywords)) + " ";
+  Lexing lex(lang.Lang, source);
+  ASSERT_EQ(CompTraceTexts(lex.c), kOk);
+  CompStartTable(lex.c);
+  ASSERT_EQ(lex.Open(), kOk);
+  auto begin = std::chrono::steady_clock::now();
+  int counts[2] = {0, 0};  // keywords, identifiers
+  int32_t term = 0;
+  while (LexReadTerm(lex.c, term) == kOk && term != lang.Lang->EoiCode) {
+    ++counts[term == lang.Lang->IdCode ? 1 : 0];
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  EXPECT_EQ(term, lang.Lang->EoiCode);
+  EXPECT_EQ(counts[0], kWords / 2);
+  EXPECT_EQ(counts[1], kWords / 2);
+  EXPECT_LT(seconds, 1.0);
 }
 
 // Words of 1, 200 and 201 characters (and keywords) that end well inside the read buffer, near

@@ -3,6 +3,7 @@
 
 #include "driver/console.h"
 #include "driver/language.h"
+#include "driver/options.h"
 #include "driver/status.h"
 #include "dump/dump.h"
 #include "dump/explain.h"
@@ -37,10 +38,11 @@ void PrintOutcome(Status st) {
   }
 }
 
-// Scans the arguments from left to right; returns false when the usage text was printed.
-bool ScanArguments(int argc, char** argv, Settings& s) {
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
+// Scans the arguments that are not options from left to right; returns false when the usage
+// text was printed.
+bool ScanArguments(const CliOptions& o, Settings& s) {
+  for (int i = 0; i < o.NameCount; ++i) {
+    const char* a = o.Names[i];
     if (strcmp(a, "/?") == 0 || strcmp(a, "-?") == 0 || strcmp(a, "?") == 0) {
       PrintUsage();
       return false;
@@ -67,11 +69,30 @@ bool ScanArguments(int argc, char** argv, Settings& s) {
   return true;
 }
 
+// Ends a run that printed only to standard output: 5 when that output could not be written.
+int EndPrinted() {
+  return fflush(stdout) == 0 && !ferror(stdout) ? 0 : kWriteError;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  CliOptions o;
+  char why[256];
+  if (!OptParse(argc, argv, o, why, sizeof why)) {
+    fprintf(stderr, "quillop: %s; see 'quillop --help'\n", why);
+    return kExitUsage;
+  }
+  if (o.Help) {
+    OptWriteHelp(stdout);
+    return EndPrinted();
+  }
+  if (o.Version) {
+    OptWriteVersion(stdout);
+    return EndPrinted();
+  }
   Settings s;
-  if (!ScanArguments(argc, argv, s)) {
+  if (!ScanArguments(o, s)) {
     ConFlush();
     return 0;
   }

@@ -1,9 +1,12 @@
 #include "support/support.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -49,6 +52,22 @@ TempFile::~TempFile() {
 
 std::string TempFile::Read() const {
   return ReadFile(path_);
+}
+
+TempDir::TempDir() {
+  char name[] = "/tmp/quillop-dir-XXXXXX";
+  if (mkdtemp(name) != nullptr) path_ = name;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::Put(const std::string& name, const std::string& content) const {
+  std::string path = path_ + "/" + name;
+  std::ofstream(path, std::ios::binary) << content;
+  return path;
 }
 
 std::string DescribeValue(const SemValue& v, const char* empty) {
@@ -101,4 +120,33 @@ std::string DumpText(const Language& lang) {
   ConsoleCapture capture;
   DumpLang(lang);
   return capture.Take();
+}
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& input, const std::string& dir) {
+  TempFile in(input), out, err;
+  ProgramRun run{-1, "", ""};
+  pid_t pid = fork();
+  if (pid < 0) return run;
+  if (pid == 0) {
+    int fdIn = open(in.Path().c_str(), O_RDONLY);
+    int fdOut = open(out.Path().c_str(), O_WRONLY | O_TRUNC);
+    int fdErr = open(err.Path().c_str(), O_WRONLY | O_TRUNC);
+    if (fdIn < 0 || fdOut < 0 || fdErr < 0) _exit(126);
+    if (dup2(fdIn, 0) < 0 || dup2(fdOut, 1) < 0 || dup2(fdErr, 2) < 0) _exit(126);
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    alarm(60);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return run;
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.Out = out.Read();
+  run.Err = err.Read();
+  return run;
 }

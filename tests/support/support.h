@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "driver/language.h"
 
@@ -25,6 +26,19 @@ class TempFile {
   ~TempFile();
   const std::string& Path() const { return path_; }
   std::string Read() const;
+
+ private:
+  std::string path_;
+};
+
+// A temporary directory, removed with all it holds when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& Path() const { return path_; }
+  // Writes a file in the directory; returns its path.
+  std::string Put(const std::string& name, const std::string& content) const;
 
  private:
   std::string path_;
@@ -55,3 +69,13 @@ std::string DescribeValue(const SemValue& v, const char* empty = "empty");
 
 // Reads a whole file (empty when it cannot be read).
 std::string ReadFile(const std::string& path);
+
+// What a run of the built program gave.
+struct ProgramRun {
+  int Status;  // exit status; 128 + signal when killed, -1 when it could not be started
+  std::string Out, Err;
+};
+// Runs the program at `program` with `args` in directory `dir` (empty: the current one), with
+// `input` on its standard input. A run that takes more than a minute is killed.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& input = "", const std::string& dir = "");

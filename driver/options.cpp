@@ -1,0 +1,115 @@
+#include "driver/options.h"
+
+#include <cstring>
+
+#include "quillop/version.h"
+
+namespace {
+
+const char* SetHelp(CliOptions& o, const char*) {
+  o.Help = true;
+  return nullptr;
+}
+const char* SetVersion(CliOptions& o, const char*) {
+  o.Version = true;
+  return nullptr;
+}
+
+// The single-hyphen arguments the program has always taken, for the help text only.
+struct ClassicLine {
+  const char* Form;
+  const char* Help;
+};
+constexpr ClassicLine kClassic[] = {
+    {"--", "end the options: later arguments are names even if they begin with --"},
+    {"-d", "print the dump of the learnt language after both phases"},
+    {"-q", "accepted for older command lines; changes nothing"},
+    {"-lLISTFILE", "write a listing of the language file to LISTFILE"},
+    {"/?, -?, ?", "print the short usage text and end"},
+};
+
+constexpr int kHelpColumn = 20;  // where the help of an option starts
+
+void WriteHelpLine(FILE* out, const char* form, const char* value, const char* help) {
+  int width = fprintf(out, "  %s%s%s", form, value ? "=" : "", value ? value : "");
+  fprintf(out, "%*s%s\n", width < kHelpColumn ? kHelpColumn - width : 1, "", help);
+}
+
+const OptionRow* FindRow(const char* name, size_t len) {
+  for (int i = 0; i < kOptionRowCount; ++i) {
+    const OptionRow& row = kOptionRows[i];
+    if (strlen(row.Name) == len && strncmp(row.Name, name, len) == 0) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// In the order of the help text.
+const OptionRow kOptionRows[] = {
+    {"help", nullptr, "print this help and end", SetHelp},
+    {"version", nullptr, "print the version and how this build was made, and end", SetVersion},
+};
+const int kOptionRowCount = sizeof kOptionRows / sizeof kOptionRows[0];
+
+bool OptParse(int argc, char** argv, CliOptions& o, char* why, size_t whySize) {
+  o.Names = argv + 1;
+  o.NameCount = 0;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    char* a = argv[i];
+    if (optionsEnded || strncmp(a, "--", 2) != 0) {
+      o.Names[o.NameCount++] = a;
+      continue;
+    }
+    if (a[2] == '\0') {
+      optionsEnded = true;
+      continue;
+    }
+    const char* name = a + 2;
+    const char* eq = strchr(name, '=');
+    size_t len = eq ? static_cast<size_t>(eq - name) : strlen(name);
+    const OptionRow* row = FindRow(name, len);
+    if (row == nullptr) {
+      snprintf(why, whySize, "unknown option '--%.*s'", static_cast<int>(len), name);
+      return false;
+    }
+    const char* value = eq ? eq + 1 : nullptr;
+    if (row->Value == nullptr && value != nullptr) {
+      snprintf(why, whySize, "option '--%s' takes no value", row->Name);
+      return false;
+    }
+    if (row->Value != nullptr && (value == nullptr || value[0] == '\0')) {
+      snprintf(why, whySize, "option '--%s' needs a value: --%s=%s", row->Name, row->Name,
+               row->Value);
+      return false;
+    }
+    if (const char* bad = row->Apply(o, value)) {
+      snprintf(why, whySize, "option '--%s': %s", row->Name, bad);
+      return false;
+    }
+  }
+  return true;
+}
+
+void OptWriteHelp(FILE* out) {
+  fputs("Usage: quillop [OPTION]... [-d] [-q] LANGFILE SOURCE TARGET [-lLISTFILE]\n", out);
+  fputs("Learns the language of LANGFILE, then translates SOURCE by its grammar into TARGET.\n",
+        out);
+  fputs("\nOptions:\n", out);
+  for (int i = 0; i < kOptionRowCount; ++i) {
+    const OptionRow& row = kOptionRows[i];
+    char form[64];
+    snprintf(form, sizeof form, "--%s", row.Name);
+    WriteHelpLine(out, form, row.Value, row.Help);
+  }
+  for (const ClassicLine& line : kClassic) WriteHelpLine(out, line.Form, nullptr, line.Help);
+  fputs("\nExit status: 0 when both phases succeed; 1 to 86 the status code of the phase that\n",
+        out);
+  fputs("failed; 100 a command line that cannot be used. See quillop(1).\n", out);
+}
+
+void OptWriteVersion(FILE* out) {
+  fputs("quillop " QUILLOP_VERSION "\n", out);
+  fputs(QUILLOP_BUILD_INFO "\n", out);
+}

@@ -1,0 +1,45 @@
+// The options of the command line: the arguments that begin with "--", in the usual long form
+// `--name` or `--name=value`, up to a lone "--". Every other argument keeps the meaning it has
+// always had (the language, source and target names, -d, -q, -l<file>, /?) and is passed on to
+// the scanner of those in its order.
+//
+// To add an option: a field in CliOptions, a row in kOptionRows (options.cpp), a paragraph in
+// the manual page (docs/quillop.1). The help text and the bash completion come from the table.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Exit status of a command line that cannot be used (an unknown option, a value missing or
+// not usable). The codes 0 to 86 are the status codes of the phases, so this one stands apart.
+constexpr int kExitUsage = 100;
+
+struct CliOptions {
+  bool Help = false;
+  bool Version = false;
+  // The arguments that are not options, in their order; they point into argv.
+  char** Names = nullptr;
+  int NameCount = 0;
+};
+
+struct OptionRow {
+  const char* Name;   // without the leading "--"
+  const char* Value;  // what the value is called in the help ("FILE"); nullptr: takes none
+  const char* Help;   // one line for --help
+  // Stores the option (value is nullptr for one that takes none); returns nullptr, or why the
+  // value cannot be used.
+  const char* (*Apply)(CliOptions& o, const char* value);
+};
+
+extern const OptionRow kOptionRows[];
+extern const int kOptionRowCount;
+
+// Sorts the arguments argv[1..argc-1] into options and names. The names are moved to the front
+// of argv's tail (argv itself is reordered, no memory is taken). Returns false with a one-line
+// message in `why` (no line end) for an unknown option or an unusable value.
+bool OptParse(int argc, char** argv, CliOptions& o, char* why, size_t whySize);
+
+// The usage with every option, one line each.
+void OptWriteHelp(FILE* out);
+// The program's name and version, and a line on how it was built.
+void OptWriteVersion(FILE* out);

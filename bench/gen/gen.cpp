@@ -3,6 +3,9 @@
 //   bench_gen arith  <MB> <out>   one long expression of the arith language, over many lines
 //   bench_gen pascal <MB> <out>   a program of the Pascal-like statement language
 //   bench_gen config <MB> <out>   entries of the config language (lookahead 3)
+//   bench_gen dense  <MB> <out>   the arith language again, written differently: no blanks,
+//                                 deep parentheses, long numbers, short and long lines
+//   bench_gen ledger <MB> <out>   entries, transfers, groups and sums of the ledger language
 //   bench_gen grammar <nonterminals> <lookahead> <out.lng>
 //                                 a language file for timing the analysis
 //
@@ -324,6 +327,114 @@ struct Config {
   }
 };
 
+// ---- (d) dense: the arith language with another kind of source ----
+
+struct Dense {
+  Rng rng{0xde75e};
+  Writer& w;
+
+  void Number() {
+    uint32_t digits = 1 + rng.Below(rng.Chance(20) ? 12 : 4);
+    std::string s(1, static_cast<char>('1' + rng.Below(9)));
+    while (s.size() < digits) s += static_cast<char>('0' + rng.Below(10));
+    w.Raw(s);
+  }
+  void Factor(int depth) {
+    if (depth < 12 && rng.Chance(30)) {
+      w.Raw("(");
+      Expr(depth + 1, 1 + rng.Below(3));
+      w.Raw(")");
+    } else {
+      Number();
+    }
+  }
+  void Break() {
+    if (w.column >= w.width + rng.Below(60)) w.Raw(rng.Chance(10) ? "\n\n" : "\n");
+  }
+  void Term(int depth) {
+    Factor(depth);
+    for (uint32_t n = rng.Below(rng.Chance(30) ? 4 : 2); n > 0; --n) {
+      w.Raw("*");
+      Factor(depth);
+    }
+    Break();
+  }
+  void Expr(int depth, uint32_t terms) {
+    Term(depth);
+    for (uint32_t i = 1; i < terms; ++i) {
+      w.Raw(rng.Chance(50) ? "+" : "-");
+      Term(depth);
+    }
+  }
+  void Run(size_t size) {
+    Term(0);
+    while (w.Size() < size) {
+      w.Raw(rng.Chance(50) ? "+" : "-");
+      Term(0);
+    }
+    w.Raw("\n");
+  }
+};
+
+// ---- (e) ledger: entries, transfers, groups and sums (lookahead 3, actions of many shapes) ----
+
+struct Ledger {
+  Rng rng{0x1ed6e7};
+  Writer& w;
+  int indent = 0;
+
+  std::string Name() {
+    static const char* const kNames[] = {"cash", "bank", "rent", "food", "fuel", "tax",
+                                         "pay",  "gift", "loan", "fee",  "box",  "net"};
+    std::string s = kNames[rng.Below(12)];
+    if (rng.Chance(50)) s += std::to_string(rng.Below(50));
+    return s;
+  }
+  std::string Num() { return std::to_string(rng.Below(rng.Chance(60) ? 1000 : 10000000)); }
+  std::string Atom(int depth) {
+    uint32_t r = rng.Below(100);
+    if (r < 50) return Num();
+    if (r < 85 || depth >= 3) return Name();
+    return "(" + Sum(depth + 1) + ")";
+  }
+  std::string Prod(int depth) {
+    std::string s = Atom(depth);
+    if (rng.Chance(30)) s += " * " + Atom(depth);
+    return s;
+  }
+  std::string Sum(int depth) {
+    std::string s = Prod(depth);
+    for (uint32_t n = rng.Below(4); n > 0; --n) s += (rng.Chance(60) ? " + " : " - ") + Prod(depth);
+    return s;
+  }
+  void Line(const std::string& s) {
+    w.Raw(std::string(static_cast<size_t>(indent), ' ') + s + "\n");
+  }
+  void Item(int depth) {
+    uint32_t r = rng.Below(100);
+    if (depth >= 4) r = r % 92;
+    if (r < 28) {
+      Line(Name() + ": " + Num() + ";");
+    } else if (r < 40) {
+      Line(Name() + ": \"" + Name() + " " + Name() + "\";");
+    } else if (r < 70) {
+      Line(Name() + " -> " + Name() + " " + Num() + ";");
+    } else if (r < 92) {
+      Line(Name() + " := " + Sum(0) + ";");
+    } else {
+      Line("group " + Name() + " {");
+      indent += 2;
+      for (uint32_t n = 1 + rng.Below(6); n > 0; --n) Item(depth + 1);
+      indent -= 2;
+      Line("}");
+    }
+  }
+  void Run(size_t size) {
+    Item(0);
+    while (w.Size() < size) Item(0);
+  }
+};
+
 // ---- Grammars for timing the analysis ----
 //
 // Nonterminal i has two to four productions, each beginning with its own terminal, so the
@@ -396,7 +507,7 @@ void Grammar(FILE* f, int nonts, int lookahead) {
 
 int Usage() {
   fprintf(stderr,
-          "usage: bench_gen arith|pascal|config <MB> <out>\n"
+          "usage: bench_gen arith|pascal|config|dense|ledger <MB> <out>\n"
           "       bench_gen grammar <nonterminals> <lookahead> <out.lng>\n");
   return 2;
 }
@@ -424,6 +535,10 @@ int main(int argc, char** argv) {
     Pascal{.w = w}.Run(size);
   } else if (what == "config") {
     Config{.w = w}.Run(size);
+  } else if (what == "dense") {
+    Dense{.w = w}.Run(size);
+  } else if (what == "ledger") {
+    Ledger{.w = w}.Run(size);
   } else {
     fclose(f);
     return Usage();

@@ -15,6 +15,29 @@
 namespace {
 constexpr size_t kReadBuf = 1 << 16;
 constexpr size_t kWriteBuf = 1 << 16;
+
+// Gives an opened descriptor its buffer; closes it when there is no memory.
+Status ReaderTake(ByteReader& r, int fd) {
+  r.Buf = static_cast<unsigned char*>(malloc(kReadBuf + kReaderSlack));
+  if (r.Buf == nullptr) {
+    close(fd);
+    return kNoMemory;
+  }
+  r.Fd = fd;
+  r.Owned = true;
+  return kOk;
+}
+
+Status WriterTake(ByteWriter& w, int fd) {
+  w.Buf = static_cast<char*>(malloc(kWriteBuf + kWriterSlack));
+  if (w.Buf == nullptr) {
+    close(fd);
+    return kNoMemory;
+  }
+  w.Fd = fd;
+  w.Cap = kWriteBuf;
+  return kOk;
+}
 }  // namespace
 
 Status ReaderOpen(ByteReader& r, const char* name) {
@@ -30,14 +53,17 @@ Status ReaderOpen(ByteReader& r, const char* name) {
     close(fd);
     return kCannotOpen;
   }
-  r.Buf = static_cast<unsigned char*>(malloc(kReadBuf + kReaderSlack));
-  if (r.Buf == nullptr) {
-    close(fd);
-    return kNoMemory;
+  return ReaderTake(r, fd);
+}
+
+Status ReaderOpenFd(ByteReader& r, int fd) {
+  r = ByteReader{-1, nullptr, 0, 0, false, false};
+  int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    DiagText("cannot read standard input: %s", strerror(errno));
+    return kReadError;
   }
-  r.Fd = fd;
-  r.Owned = true;
-  return kOk;
+  return ReaderTake(r, own);
 }
 
 void ReaderOpenMem(ByteReader& r, const void* data, size_t n) {
@@ -79,14 +105,17 @@ Status WriterCreate(ByteWriter& w, const char* name) {
     }
     return kCannotCreate;
   }
-  w.Buf = static_cast<char*>(malloc(kWriteBuf + kWriterSlack));
-  if (w.Buf == nullptr) {
-    close(fd);
-    return kNoMemory;
+  return WriterTake(w, fd);
+}
+
+Status WriterOpenFd(ByteWriter& w, int fd) {
+  w = ByteWriter{-1, nullptr, 0, 0, false};
+  int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    DiagText("cannot write standard output: %s", strerror(errno));
+    return kCannotCreate;
   }
-  w.Fd = fd;
-  w.Cap = kWriteBuf;
-  return kOk;
+  return WriterTake(w, own);
 }
 
 bool WriterFlush(ByteWriter& w) {

@@ -22,6 +22,9 @@ struct ByteReader {
 
 // Opens a file for reading: 3 when it cannot be opened or is a directory, 1 without memory.
 Status ReaderOpen(ByteReader& r, const char* name);
+// Reads from a duplicate of an open descriptor (standard input), which stays open: 4 when it
+// cannot be duplicated, 1 without memory.
+Status ReaderOpenFd(ByteReader& r, int fd);
 // Reads from `n` bytes at `data`, which must outlive the reader.
 void ReaderOpenMem(ByteReader& r, const void* data, size_t n);
 // Refills the buffer; returns the next byte, or -1 at the end of the input or after an error.
@@ -45,6 +48,9 @@ struct ByteWriter {
 
 // Creates (or truncates) a file for writing: 6 when it cannot be created, 1 without memory.
 Status WriterCreate(ByteWriter& w, const char* name);
+// Writes to a duplicate of an open descriptor (standard output), which stays open: 6 when it
+// cannot be duplicated, 1 without memory.
+Status WriterOpenFd(ByteWriter& w, int fd);
 bool WriterFlush(ByteWriter& w);
 bool WriterPutSlow(ByteWriter& w, const char* data, size_t n);
 // Appends bytes; false once any write has failed.

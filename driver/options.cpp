@@ -14,6 +14,18 @@ const char* SetVersion(CliOptions& o, const char*) {
   o.Version = true;
   return nullptr;
 }
+const char* SetQuiet(CliOptions& o, const char*) {
+  o.Quiet = true;
+  return nullptr;
+}
+const char* SetTrace(CliOptions& o, const char* file) {
+  o.Trace = file;
+  return nullptr;
+}
+const char* SetDump(CliOptions& o, const char* file) {
+  o.Dump = file;
+  return nullptr;
+}
 
 // The single-hyphen arguments the program has always taken, for the help text only.
 struct ClassicLine {
@@ -25,6 +37,7 @@ constexpr ClassicLine kClassic[] = {
     {"-d", "print the dump of the learnt language after both phases"},
     {"-q", "accepted for older command lines; changes nothing"},
     {"-lLISTFILE", "write a listing of the language file to LISTFILE"},
+    {"-", "as SOURCE or TARGET with --quiet or --trace: standard input or output"},
     {"/?, -?, ?", "print the short usage text and end"},
 };
 
@@ -49,6 +62,10 @@ const OptionRow* FindRow(const char* name, size_t len) {
 const OptionRow kOptionRows[] = {
     {"help", nullptr, "print this help and end", SetHelp},
     {"version", nullptr, "print the version and how this build was made, and end", SetVersion},
+    {"quiet", nullptr, "write nothing on standard output; errors still go to standard error",
+     SetQuiet},
+    {"trace", "FILE", "write what goes to standard output to FILE instead", SetTrace},
+    {"dump", "FILE", "write the dump of the learnt language (as -d prints it) to FILE", SetDump},
 };
 const int kOptionRowCount = sizeof kOptionRows / sizeof kOptionRows[0];
 

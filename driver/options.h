@@ -17,6 +17,9 @@ constexpr int kExitUsage = 100;
 struct CliOptions {
   bool Help = false;
   bool Version = false;
+  bool Quiet = false;           // nothing on standard output
+  const char* Trace = nullptr;  // standard output's text goes to this file instead
+  const char* Dump = nullptr;   // the dump goes to this file
   // The arguments that are not options, in their order; they point into argv.
   char** Names = nullptr;
   int NameCount = 0;

@@ -26,8 +26,11 @@ Status LexOpen(Compilation& c) {
   c.Offset = 0;
   c.Line = 1;
   c.LineStart = 0;
-  Status st = ReaderOpen(c.Reader, c.InName);
-  if (st != kOk) return st;
+  if (!c.SourceGiven) {
+    Status st = ReaderOpen(c.Reader, c.InName);
+    if (st != kOk) return st;
+  }
+  c.SourceGiven = false;
   c.InFile = &c.Reader;
   return kOk;
 }
@@ -162,17 +165,31 @@ Status CompTraceTexts(Compilation& c) {
 }
 
 Status CompRun(Language& lang, const char* sourceName, const char* targetName) {
+  return CompRunOpen(lang, nullptr, sourceName, nullptr, targetName);
+}
+
+Status CompRunOpen(Language& lang, ByteReader* source, const char* sourceName, ByteWriter* target,
+                   const char* targetName) {
   DiagClear();
   Compilation c;
   memset(&c, 0, sizeof c);
   c.Reader.Fd = -1;
   c.Writer.Fd = -1;
+  if (source != nullptr) {
+    c.Reader = *source;
+    c.SourceGiven = true;
+  }
+  if (target != nullptr) c.Writer = *target;
   c.Lang = &lang;
   c.InName = sourceName;
   if (lang.StackSize > 0 && lang.SemInsts.Last > 0) {
     int64_t slots = static_cast<int64_t>(lang.StackSize) + 1;
     c.Stack = static_cast<SemValue*>(ZeroAlloc(static_cast<size_t>(slots) * sizeof(SemValue)));
-    if (c.Stack == nullptr) return kNoMemory;
+    if (c.Stack == nullptr) {
+      ReaderClose(c.Reader);
+      WriterClose(c.Writer);
+      return kNoMemory;
+    }
     c.StackSlots = slots;
     c.StackTop = 0;
   }
@@ -181,10 +198,12 @@ Status CompRun(Language& lang, const char* sourceName, const char* targetName) {
   CompStartTable(c);
   if (st == kOk) st = LexOpen(c);
   if (st != kOk) {
+    if (c.SourceGiven) ReaderClose(c.Reader);
+    WriterClose(c.Writer);
     CompRelease(c);
     return st;
   }
-  st = WriterCreate(c.Writer, targetName);
+  st = target != nullptr ? kOk : WriterCreate(c.Writer, targetName);
   if (st != kOk) {
     LexClose(c);
     CompRelease(c);

@@ -120,6 +120,7 @@ struct Compilation {
   const char* InName;
   ByteReader* InFile;           // &Reader while the source is open
   ByteWriter* OutFile;          // &Writer while the target is open
+  bool SourceGiven;             // Reader was opened by the caller: LexOpen takes it as it is
   int32_t TermBuf[kQueueRing];  // queued terminals, a ring: the oldest at TermHead
   int32_t TermHead;
   int32_t TermCount;
@@ -237,6 +238,10 @@ void CompStartTable(Compilation& c);
 // ---- Compilation and character input ----
 
 Status CompRun(Language& lang, const char* sourceName, const char* targetName);
+// CompRun with the source, the target or both given open (nullptr: open the named file as
+// CompRun does). The run takes them over and closes them; the names are for the messages.
+Status CompRunOpen(Language& lang, ByteReader* source, const char* sourceName, ByteWriter* target,
+                   const char* targetName);
 Status CompTerm(Compilation& c, const char* sourceName);
 // Appends the next source byte, or the end-of-input character, to the character buffer.
 inline Status CharFetch(Compilation& c) {

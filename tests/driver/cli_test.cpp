@@ -96,4 +96,137 @@ TEST(CliDoubleDash, EndsTheOptions) {
   EXPECT_GT(dumped.Out.size(), plain.Out.size());
 }
 
+// A folder with the worked example and a broken source and language beside it.
+struct ExampleDir {
+  TempDir dir;
+  ExampleDir() {
+    dir.Put("lang.lng", ReadFile(kExamples + "sums.lng"));
+    dir.Put("src", ReadFile(kExamples + "sums.src"));
+    dir.Put("bad.src", "1+(2\n");
+    dir.Put("bad.lng", "[Language]\nLookahead = 9\n[Terminals]\n");
+  }
+  std::string Target() const { return ReadFile(dir.Path() + "/out"); }
+};
+
+// The command lines the output options are tried on: success, a failing source, a failing
+// language file, a missing source, the usage text and surplus names, with and without -d.
+const std::vector<std::vector<std::string>> kRuns = {
+    {"lang.lng", "src", "out"},          {"lang.lng", "bad.src", "out"},
+    {"bad.lng", "src", "out"},           {"lang.lng", "missing", "out"},
+    {"-d", "lang.lng", "src", "out"},    {"lang.lng", "bad.src", "out", "-d"},
+    {"lang.lng", "src", "out", "extra"}, {"/?"},
+};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::string& option) {
+  args.insert(args.begin(), option);
+  return args;
+}
+
+// --quiet leaves standard output empty and changes nothing else; --trace=FILE puts in FILE
+// exactly what standard output got.
+TEST(CliQuietAndTrace, MoveStandardOutputAndKeepTheRest) {
+  for (const auto& args : kRuns) {
+    ExampleDir ex;
+    ProgramRun plain = Quillop(args, "", ex.dir.Path());
+    std::string target = ex.Target();
+    ProgramRun quiet = Quillop(With(args, "--quiet"), "", ex.dir.Path());
+    EXPECT_EQ(quiet.Out, "") << args[0];
+    EXPECT_EQ(quiet.Err, plain.Err) << args[0];
+    EXPECT_EQ(quiet.Status, plain.Status) << args[0];
+    EXPECT_EQ(ex.Target(), target) << args[0];
+    ProgramRun traced = Quillop(With(args, "--trace=trace.txt"), "", ex.dir.Path());
+    EXPECT_EQ(traced.Out, "") << args[0];
+    EXPECT_EQ(ReadFile(ex.dir.Path() + "/trace.txt"), plain.Out) << args[0];
+    EXPECT_EQ(traced.Err, plain.Err) << args[0];
+    EXPECT_EQ(traced.Status, plain.Status) << args[0];
+    EXPECT_EQ(ex.Target(), target) << args[0];
+  }
+}
+
+// --dump=FILE writes what -d adds to standard output to FILE, and only there.
+TEST(CliDump, GoesToItsFile) {
+  for (const auto& args : kRuns) {
+    ExampleDir ex;
+    std::vector<std::string> plainArgs = args;
+    plainArgs.insert(plainArgs.begin(), "-d");
+    ProgramRun withD = Quillop(plainArgs, "", ex.dir.Path());
+    ProgramRun dumped = Quillop(With(args, "--dump=dump.txt"), "", ex.dir.Path());
+    EXPECT_EQ(dumped.Out + ReadFile(ex.dir.Path() + "/dump.txt"), withD.Out) << args[0];
+    EXPECT_EQ(dumped.Status, withD.Status) << args[0];
+    // With -d too the dump is still written once, to the file.
+    ProgramRun both = Quillop(With(plainArgs, "--dump=dump2.txt"), "", ex.dir.Path());
+    EXPECT_EQ(both.Out, dumped.Out) << args[0];
+    EXPECT_EQ(ReadFile(ex.dir.Path() + "/dump2.txt"), ReadFile(ex.dir.Path() + "/dump.txt"));
+  }
+}
+
+// "-" is standard input and output only when standard output is free.
+TEST(CliHyphen, IsAPipeWithStandardOutputFree) {
+  ExampleDir ex;
+  ASSERT_EQ(Quillop({"lang.lng", "src", "out"}, "", ex.dir.Path()).Status, 0);
+  const std::string target = ex.Target();
+  const std::string source = ReadFile(ex.dir.Path() + "/src");
+  for (const char* option : {"--quiet", "--trace=t.txt"}) {
+    ProgramRun piped = Quillop({option, "lang.lng", "-", "-"}, source, ex.dir.Path());
+    EXPECT_EQ(piped.Status, 0) << option << piped.Err;
+    EXPECT_EQ(piped.Out, target) << option;
+    ProgramRun fromStdin = Quillop({option, "lang.lng", "-", "out2"}, source, ex.dir.Path());
+    EXPECT_EQ(fromStdin.Status, 0) << option;
+    EXPECT_EQ(ReadFile(ex.dir.Path() + "/out2"), target) << option;
+  }
+  // Standard output that already holds text, and is not a pipe, keeps it: the target is added.
+  ProgramRun appended =
+      RunProgram("/bin/sh",
+                 {"-c", std::string("{ printf 'head '; '") + QUILLOP_BINARY +
+                            "' --quiet lang.lng - - < src; printf ' tail'; } > all; cat all"},
+                 "", ex.dir.Path());
+  EXPECT_EQ(appended.Out, "head " + target + " tail");
+  // A failing source through the pipe: its status, the message names "-", the target so far.
+  ProgramRun bad = Quillop({"--quiet", "lang.lng", "-", "-"}, "1+(2\n", ex.dir.Path());
+  EXPECT_EQ(bad.Status, 60);
+  EXPECT_EQ(bad.Err.substr(0, 6), "-:2:1:");
+  // Without --quiet or --trace, and with --dump alone, "-" is a file as ever.
+  for (const char* option : {"--dump=d.txt", "--"}) {
+    ex.dir.Put("-", source);
+    ProgramRun fromFile = Quillop({option, "lang.lng", "-", "out3"}, "ignored", ex.dir.Path());
+    EXPECT_EQ(fromFile.Status, 0) << option;
+    EXPECT_EQ(ReadFile(ex.dir.Path() + "/out3"), target) << option;
+    ProgramRun toFile = Quillop({option, "lang.lng", "src", "-"}, "", ex.dir.Path());
+    EXPECT_EQ(toFile.Status, 0) << option;
+    EXPECT_EQ(ReadFile(ex.dir.Path() + "/-"), target) << option;
+    EXPECT_NE(toFile.Out.find(" ... OK"), std::string::npos) << option;
+  }
+}
+
+// A source that is a FIFO, given by name and as standard input.
+TEST(CliFifo, IsReadToItsEnd) {
+  ExampleDir ex;
+  ASSERT_EQ(Quillop({"lang.lng", "src", "out"}, "", ex.dir.Path()).Status, 0);
+  const std::string target = ex.Target();
+  const std::string q = std::string("'") + QUILLOP_BINARY + "'";
+  ProgramRun named = RunProgram(
+      "/bin/sh", {"-c", "mkfifo f && { cat src > f & } && " + q + " lang.lng f fifo.out"}, "",
+      ex.dir.Path());
+  EXPECT_EQ(named.Status, 0) << named.Err;
+  EXPECT_EQ(ReadFile(ex.dir.Path() + "/fifo.out"), target);
+  ProgramRun piped = RunProgram(
+      "/bin/sh", {"-c", "mkfifo g && { cat src > g & } && " + q + " --quiet lang.lng - - < g"}, "",
+      ex.dir.Path());
+  EXPECT_EQ(piped.Status, 0) << piped.Err;
+  EXPECT_EQ(piped.Out, target);
+}
+
+// A file of an option that cannot be created stops the run before it starts.
+TEST(CliOutputFiles, ThatCannotBeCreatedGiveStatus6) {
+  for (const char* option : {"--trace=no/such/dir", "--dump=no/such/dir"}) {
+    ExampleDir ex;
+    ProgramRun run = Quillop({option, "lang.lng", "src", "out"}, "", ex.dir.Path());
+    EXPECT_EQ(run.Status, 6) << option;
+    EXPECT_EQ(run.Out, "") << option;
+    EXPECT_NE(run.Err.find("cannot create 'no/such/dir'"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
+    EXPECT_EQ(ex.Target(), "") << option;
+  }
+}
+
 }  // namespace

@@ -4,13 +4,14 @@
 // move, so such pointers stay valid while entries are added.
 #pragma once
 
+#include "driver/context.h"
 #include "driver/language.h"
 
 // ---- Productions and edge trees ----
 
 Status ProdLine(Language& lang, const char* line);
 // Closes [Productions]: follow trees, views, decision trees and the kind test.
-Status ProdLeave(LanguageHandle handle);
+Status ProdLeave(Context& ctx, LanguageHandle handle);
 Status ProdNew(Language& lang, const char* text, int32_t nont, int32_t& prod);
 Status ProdIns(Language& lang, int32_t* head, const char* rightSide, int32_t prod);
 // Reads the item at the start of `text`; `rest` points just after its closing character.

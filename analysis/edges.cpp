@@ -16,7 +16,7 @@ Status ProdNew(Language& lang, const char* text, int32_t nont, int32_t& prod) {
   Table<Production>& t = lang.Productions;
   if (!t.Exists()) {
     if (t.Max <= 0) {
-      DiagText("Productions = %d in [Language] leaves no room for a production",
+      DiagText(lang.Ses->Diag, "Productions = %d in [Language] leaves no room for a production",
                static_cast<int>(t.Max));
       return kTooManyProductions;
     }
@@ -26,18 +26,19 @@ Status ProdNew(Language& lang, const char* text, int32_t nont, int32_t& prod) {
   int32_t i = KeyFind(t, offsetof(Production, Text), text, kProdTextMax);
   if (i != 0) {
     prod = i;
-    DiagText(
-        "the production is given twice (productions are compared over their first %d "
-        "characters)",
-        kProdTextMax);
-    gDiag.Kind = kDiagDuplicate;
-    gDiag.DupRow = 6;
-    CopyCut(gDiag.DupKey, text, kProdTextMax);
-    gDiag.DupCompare = kProdTextMax;
+    DiagText(lang.Ses->Diag,
+             "the production is given twice (productions are compared over their first %d "
+             "characters)",
+             kProdTextMax);
+    lang.Ses->Diag.Kind = kDiagDuplicate;
+    lang.Ses->Diag.DupRow = 6;
+    CopyCut(lang.Ses->Diag.DupKey, text, kProdTextMax);
+    lang.Ses->Diag.DupCompare = kProdTextMax;
     return kProductionDefined;
   }
   if (t.Last >= t.Max) {
-    DiagText("[Productions] holds at most %d productions (Productions = %d in [Language])",
+    DiagText(lang.Ses->Diag,
+             "[Productions] holds at most %d productions (Productions = %d in [Language])",
              static_cast<int>(t.Max), static_cast<int>(t.Max));
     return kTooManyProductions;
   }
@@ -53,21 +54,21 @@ Status EdgeScan(Language& lang, const char* text, const char*& rest, int32_t& co
   static const char kClose[] = ")]}>";
   const char* open = text[0] != '\0' ? strchr(kOpen, text[0]) : nullptr;
   if (open == nullptr) {
-    DiagCaretAt(text);
+    DiagCaretAt(lang.Ses->Diag, text);
     if (text[0] == ' ' || text[0] == '\t') {
-      DiagText("items are written one directly after the other, without blanks");
+      DiagText(lang.Ses->Diag, "items are written one directly after the other, without blanks");
     } else {
-      DiagText(
-          "an item begins with '(' (terminal), '[' (nonterminal), '{' (action) or '<' "
-          "(output terminal)");
+      DiagText(lang.Ses->Diag,
+               "an item begins with '(' (terminal), '[' (nonterminal), '{' (action) or '<' "
+               "(output terminal)");
     }
     return kLeftDelimExpected;
   }
   int k = static_cast<int>(open - kOpen);
   const char* close = strchr(text + 1, kClose[k]);
   if (close == nullptr) {
-    DiagCaretAt(text);
-    DiagText("the item has no closing '%c'", kClose[k]);
+    DiagCaretAt(lang.Ses->Diag, text);
+    DiagText(lang.Ses->Diag, "the item has no closing '%c'", kClose[k]);
     return kRightDelimMissing;
   }
   char name[kNameMax + 1];
@@ -89,7 +90,7 @@ Status EdgeScan(Language& lang, const char* text, const char*& rest, int32_t& co
       break;
   }
   if (st != kOk) {
-    DiagCaretAt(text);
+    DiagCaretAt(lang.Ses->Diag, text);
     return st;
   }
   kind = k + 1;
@@ -101,16 +102,17 @@ Status EdgeNew(Language& lang, int32_t* link) {
   Table<Edge>& t = lang.Edges;
   if (!t.Exists()) {
     if (t.Max <= 0) {
-      DiagText("Edges = %d in [Language] leaves no room for an edge", static_cast<int>(t.Max));
+      DiagText(lang.Ses->Diag, "Edges = %d in [Language] leaves no room for an edge",
+               static_cast<int>(t.Max));
       return kTooManyEdges;
     }
     if (TableMake(t) != kOk) return kNoMemory;
   }
   if (t.Last >= t.Max) {
-    DiagText(
-        "the production and follow trees need more than %d edges (Edges = %d in "
-        "[Language])",
-        static_cast<int>(t.Max), static_cast<int>(t.Max));
+    DiagText(lang.Ses->Diag,
+             "the production and follow trees need more than %d edges (Edges = %d in "
+             "[Language])",
+             static_cast<int>(t.Max), static_cast<int>(t.Max));
     return kTooManyEdges;
   }
   *link = ++t.Last;
@@ -161,7 +163,7 @@ Status ProdIns(Language& lang, int32_t* head, const char* rightSide, int32_t pro
 Status ProdLine(Language& lang, const char* line) {
   char left[kLineMax + 1];
   char right[kLineMax + 1];
-  Status st = CfgSplitProd(left, right, line);
+  Status st = CfgSplitProd(lang.Ses->Diag, left, right, line);
   if (st != kOk) return st;
   int32_t nont = 0;
   st = NontGetCode(lang, left, nont);
@@ -174,20 +176,20 @@ Status ProdLine(Language& lang, const char* line) {
   // Carets of item failures point into the line: find where the right side starts in it.
   const char* sign = strstr(line, "::=") + 3;
   while (CfgIsSpace(static_cast<unsigned char>(*sign))) ++sign;
-  gDiag.CaretBase = right;
-  gDiag.CaretBaseColumn = static_cast<int32_t>(sign - line);
+  lang.Ses->Diag.CaretBase = right;
+  lang.Ses->Diag.CaretBaseColumn = static_cast<int32_t>(sign - line);
   if (right[0] == '[' && strncmp(right + 1, left, n) == 0 && right[n + 1] == ']') {
     st = ProdIns(lang, &e.RecEdgeRoot, right + n + 2, prod);
   } else {
     st = ProdIns(lang, &e.EdgeRoot, right, prod);
   }
-  gDiag.CaretBase = nullptr;  // `right` ends here
+  lang.Ses->Diag.CaretBase = nullptr;  // `right` ends here
   return st;
 }
 
 Status EdgeCopy(Language& lang, int32_t* head, int32_t source) {
   if (!lang.Edges.Exists()) {
-    ConPuts("*** EdgeCopy ***\n");
+    ConPuts(lang.Ses->Con, "*** EdgeCopy ***\n");
     return kNotAllocated;
   }
   Status st = CheckEdge(lang, source);
@@ -205,7 +207,7 @@ Status EdgeCopy(Language& lang, int32_t* head, int32_t source) {
 
 Status EdgeFol(Language& lang, int32_t edge) {
   if (!lang.Edges.Exists() || !lang.Nonterminals.Exists()) {
-    ConPuts("*** EdgeFol ***\n");
+    ConPuts(lang.Ses->Con, "*** EdgeFol ***\n");
     return kNotAllocated;
   }
   Status st = CheckEdge(lang, edge);
@@ -225,7 +227,7 @@ Status EdgeFol(Language& lang, int32_t edge) {
 
 Status MkFolEdge(Language& lang) {
   if (!lang.Nonterminals.Exists()) {
-    ConPuts("*** MkFolEdge ***\n");
+    ConPuts(lang.Ses->Con, "*** MkFolEdge ***\n");
     return kNotAllocated;
   }
   for (int32_t n = 1; n <= lang.Nonterminals.Last; ++n) {
@@ -261,8 +263,8 @@ void* RunAnalysis(void* arg) {
 
 }  // namespace
 
-Status ProdLeave(LanguageHandle handle) {
-  Language* lang = LangGet(handle);
+Status ProdLeave(Context& ctx, LanguageHandle handle) {
+  Language* lang = LangGet(ctx, handle);
   if (lang == nullptr) return kBadLanguage;
   AnalysisJob job{lang, kOk};
   pthread_attr_t attr;

@@ -18,16 +18,16 @@ void SetTerm(const Language& lang, int32_t depth, int32_t term) {
 }
 
 void RecordConflict(const Language& lang, int32_t term, int32_t holder, int32_t wanter) {
-  gDiag.Kind = kDiagNotKind;
-  gDiag.Nont = gNont;
-  gDiag.Recursive = gRecursive;
-  gDiag.PathLen = gPathLen < kDiagPathMax ? gPathLen : kDiagPathMax;
-  for (int32_t i = 0; i < gDiag.PathLen; ++i) gDiag.Path[i] = gPath[i];
+  lang.Ses->Diag.Kind = kDiagNotKind;
+  lang.Ses->Diag.Nont = gNont;
+  lang.Ses->Diag.Recursive = gRecursive;
+  lang.Ses->Diag.PathLen = gPathLen < kDiagPathMax ? gPathLen : kDiagPathMax;
+  for (int32_t i = 0; i < lang.Ses->Diag.PathLen; ++i) lang.Ses->Diag.Path[i] = gPath[i];
   SetTerm(lang, 1, term);
-  gDiag.TermLen = lang.Lookahead;
-  for (int32_t i = 0; i < gDiag.TermLen && i < 6; ++i) gDiag.Terms[i] = gTerms[i];
-  gDiag.MemberA = holder;
-  gDiag.MemberB = wanter;
+  lang.Ses->Diag.TermLen = lang.Lookahead;
+  for (int32_t i = 0; i < lang.Ses->Diag.TermLen && i < 6; ++i) lang.Ses->Diag.Terms[i] = gTerms[i];
+  lang.Ses->Diag.MemberA = holder;
+  lang.Ses->Diag.MemberB = wanter;
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ Status NodeFromView(Language& lang, int32_t* head, int32_t view, int32_t label, 
   if (st != kOk) return st;
   if (view == 0 || depth == 0) return kOk;
   if (!lang.Views.Exists()) {
-    ConPuts("*** NodeFromView 2 ***\n View node storage\n");
+    ConPuts(lang.Ses->Con, "*** NodeFromView 2 ***\n View node storage\n");
     return kNotAllocated;
   }
   int32_t* cell = head;  // the walk over the node list goes on from view to view
@@ -99,15 +99,16 @@ Status NodeFromView(Language& lang, int32_t* head, int32_t view, int32_t label, 
         // A lambda at the top of the PureDLRF view itself would follow that same view at the
         // same depth again and again: the left-recursive rest can be empty.
         if (view == pdlrf) {
-          gDiag.Kind = kDiagNotKind;
-          gDiag.ChainLen = 0;
+          lang.Ses->Diag.Kind = kDiagNotKind;
+          lang.Ses->Diag.ChainLen = 0;
           for (int32_t n = 1; n <= lang.Nonterminals.Last; ++n) {
-            if (lang.Nonterminals[n].PureDLRF == pdlrf) gDiag.EndOwner = n;
+            if (lang.Nonterminals[n].PureDLRF == pdlrf) lang.Ses->Diag.EndOwner = n;
           }
-          DiagText(
-              "a left-recursive production of %s can go on without reading a terminal, "
-              "so %s could repeat without end",
-              lang.Nonterminals[gDiag.EndOwner].Name, lang.Nonterminals[gDiag.EndOwner].Name);
+          DiagText(lang.Ses->Diag,
+                   "a left-recursive production of %s can go on without reading a terminal, "
+                   "so %s could repeat without end",
+                   lang.Nonterminals[lang.Ses->Diag.EndOwner].Name,
+                   lang.Nonterminals[lang.Ses->Diag.EndOwner].Name);
           return kNotKindAny;
         }
         st = NodeFromView(lang, head, pdlrf, label, depth, cont, pdlrf, ext);
@@ -194,7 +195,7 @@ Status EnterMembers(Language& lang, int32_t* head, int32_t edge, int32_t label, 
         break;
       }
       default:
-        ConPuts(narrow ? "*** NodeNarrow ***\n" : "*** NodeWide ***\n");
+        ConPuts(lang.Ses->Con, narrow ? "*** NodeNarrow ***\n" : "*** NodeWide ***\n");
         return kBadEdgeCode;
     }
     if (st != kOk) return st;
@@ -214,7 +215,7 @@ Status NodeNarrow(Language& lang, int32_t* head, int32_t edge, int32_t depth) {
 
 Status MakeNodeTree(Language& lang, int32_t* head, int32_t edge) {
   if (!lang.Nonterminals.Exists()) {
-    ConPuts("*** MakeNodeTree ***\n Nonterminal info space\n");
+    ConPuts(lang.Ses->Con, "*** MakeNodeTree ***\n Nonterminal info space\n");
     return kNotAllocated;
   }
   Status st = CheckEdge(lang, edge);
@@ -240,7 +241,7 @@ Status MakeNodeTree(Language& lang, int32_t* head, int32_t edge) {
 
 Status NodeRebuild(Language& lang) {
   if (!lang.Nonterminals.Exists()) {
-    ConPuts("*** NodeRebuild ***\n Nonterminal info storage\n");
+    ConPuts(lang.Ses->Con, "*** NodeRebuild ***\n Nonterminal info storage\n");
     return kNotAllocated;
   }
   for (int32_t n = 1; n <= lang.Nonterminals.Last; ++n) {

@@ -39,17 +39,17 @@ void ExpandPush(int32_t nont, int32_t depth) {
 }
 
 // Records the chain from the open expansion of (nont, depth) to the one entered again.
-void RecordChain(int32_t nont, int32_t depth) {
+void RecordChain(Diagnostic& d, int32_t nont, int32_t depth) {
   int64_t top = gExpandCount < gExpandCap ? gExpandCount : gExpandCap;
   int64_t from = top - 1;
   while (from >= 0 && !(gExpanding[from].Nont == nont && gExpanding[from].Depth == depth)) --from;
   if (from < 0) from = 0;
   if (top - from > kDiagChainMax - 1) from = top - (kDiagChainMax - 1);
-  gDiag.Kind = kDiagNotKind;
-  gDiag.ChainLen = 0;
-  for (int64_t i = from; i < top; ++i) gDiag.Chain[gDiag.ChainLen++] = gExpanding[i].Nont;
-  gDiag.Chain[gDiag.ChainLen++] = nont;
-  gDiag.Nont = nont;
+  d.Kind = kDiagNotKind;
+  d.ChainLen = 0;
+  for (int64_t i = from; i < top; ++i) d.Chain[d.ChainLen++] = gExpanding[i].Nont;
+  d.Chain[d.ChainLen++] = nont;
+  d.Nont = nont;
 }
 
 // ---- Remembered walks ----
@@ -479,7 +479,7 @@ Status ViewCopyTree(Language& lang, int32_t* head, int32_t source) {
 Status ViewMakeOne(Language& lang, int32_t edge, int32_t* head, int32_t depth,
                    const ContStack* stack, int32_t follow) {
   if (!lang.Edges.Exists() || !lang.Nonterminals.Exists()) {
-    ConPuts("*** ViewMakeOne ***\n");
+    ConPuts(lang.Ses->Con, "*** ViewMakeOne ***\n");
     return kNotAllocated;
   }
   Status st = CheckEdge(lang, edge);
@@ -511,7 +511,7 @@ Status ViewMakeOne(Language& lang, int32_t edge, int32_t* head, int32_t depth,
         unsigned char& mark = Mark(lang.ExpandMarks, e.Code, depth);
         LogTest(false, e.Code, depth, mark);
         if (mark) {
-          RecordChain(e.Code, depth);
+          RecordChain(lang.Ses->Diag, e.Code, depth);
           return kNotKindAny;
         }
         mark = 1;
@@ -561,7 +561,7 @@ Status ViewMakeOne(Language& lang, int32_t edge, int32_t* head, int32_t depth,
 
 Status ViewMakeAll(Language& lang) {
   if (!lang.Nonterminals.Exists()) {
-    ConPuts("*** ViewMakeAll ***\n");
+    ConPuts(lang.Ses->Con, "*** ViewMakeAll ***\n");
     return kNotAllocated;
   }
   if (lang.ExpandMarks == nullptr || lang.EndMarks == nullptr) {
@@ -604,7 +604,7 @@ Status ViewMakeAll(Language& lang) {
     }
     MemoClear();
     st = ViewMakeOne(lang, e.FolEdgeRoot, &e.NLRF, k, nullptr, 1);
-    if (st == kNotKindAny) gDiag.EndOwner = n;  // found while walking what follows n
+    if (st == kNotKindAny) lang.Ses->Diag.EndOwner = n;  // found while walking what follows n
     if (st != kOk) return st;
     Mark(lang.EndMarks, n, k) = 0;
     st = ViewCopyTree(lang, &e.Follow, e.DLRF);

@@ -2,33 +2,31 @@
 
 #include <cstdarg>
 
-ConsoleBuffer gConsole = {{}, 0, nullptr};
-
 namespace {
-FILE* Sink() {
-  return gConsole.Sink ? gConsole.Sink : stdout;
+FILE* Sink(const ConsoleBuffer& con) {
+  return con.Sink ? con.Sink : stdout;
 }
 }  // namespace
 
-void ConFlush() {
-  if (gConsole.Used > 0) {
-    fwrite(gConsole.Data, 1, gConsole.Used, Sink());
-    gConsole.Used = 0;
+void ConFlush(ConsoleBuffer& con) {
+  if (con.Used > 0) {
+    fwrite(con.Data, 1, con.Used, Sink(con));
+    con.Used = 0;
   }
-  fflush(Sink());
+  fflush(Sink(con));
 }
 
-void ConWriteSlow(const char* data, size_t n) {
-  ConFlush();
+void ConWriteSlow(ConsoleBuffer& con, const char* data, size_t n) {
+  ConFlush(con);
   if (n >= kConCap) {
-    fwrite(data, 1, n, Sink());
+    fwrite(data, 1, n, Sink(con));
     return;
   }
-  memcpy(gConsole.Data, data, n);
-  gConsole.Used = n;
+  memcpy(con.Data, data, n);
+  con.Used = n;
 }
 
-void ConPrintf(const char* fmt, ...) {
+void ConPrintf(ConsoleBuffer& con, const char* fmt, ...) {
   char local[512];
   va_list ap;
   va_start(ap, fmt);
@@ -36,26 +34,26 @@ void ConPrintf(const char* fmt, ...) {
   va_end(ap);
   if (n < 0) return;
   if (static_cast<size_t>(n) < sizeof local) {
-    ConWrite(local, static_cast<size_t>(n));
+    ConWrite(con, local, static_cast<size_t>(n));
     return;
   }
   // Longer than the local buffer: format straight into the sink.
-  ConFlush();
+  ConFlush(con);
   va_start(ap, fmt);
-  vfprintf(Sink(), fmt, ap);
+  vfprintf(Sink(con), fmt, ap);
   va_end(ap);
 }
 
-void ConSpaces(size_t n) {
+void ConSpaces(ConsoleBuffer& con, size_t n) {
   static const char kBlanks[] = "                                ";
   while (n > 0) {
     size_t part = n < sizeof kBlanks - 1 ? n : sizeof kBlanks - 1;
-    ConWrite(kBlanks, part);
+    ConWrite(con, kBlanks, part);
     n -= part;
   }
 }
 
-void ConSetSink(FILE* sink) {
-  ConFlush();
-  gConsole.Sink = sink;
+void ConSetSink(ConsoleBuffer& con, FILE* sink) {
+  ConFlush(con);
+  con.Sink = sink;
 }

@@ -1,5 +1,6 @@
 // Standard output of the program: everything it prints (outcomes, warnings, traces, the dump)
-// goes through one buffer, flushed when full, on ConFlush and before the process ends.
+// goes through the buffer of the session that prints it, flushed when full, on ConFlush and
+// before the process ends.
 #pragma once
 
 #include <cstddef>
@@ -16,11 +17,9 @@ struct ConsoleBuffer {
   FILE* Sink;  // where the buffer is flushed; stdout unless a test redirects it
 };
 
-extern ConsoleBuffer gConsole;
-
-void ConFlush();
-void ConWriteSlow(const char* data, size_t n);
-void ConPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void ConFlush(ConsoleBuffer& con);
+void ConWriteSlow(ConsoleBuffer& con, const char* data, size_t n);
+void ConPrintf(ConsoleBuffer& con, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // Writes the decimal digits of a number backwards, ending at `end`; returns where they start
 // (at most 11 bytes before `end`). Two digits at a time.
 inline char* FormatIntBack(int32_t value, char* end) {
@@ -60,36 +59,36 @@ inline size_t FormatIntPadded(int32_t value, char* out) {
   memcpy(out, p, 16);
   return static_cast<size_t>(digits + 16 - p);
 }
-void ConSpaces(size_t n);
+void ConSpaces(ConsoleBuffer& con, size_t n);
 // Redirects the console to another stream (tests); the buffer is flushed first.
-void ConSetSink(FILE* sink);
+void ConSetSink(ConsoleBuffer& con, FILE* sink);
 
-inline void ConWrite(const char* data, size_t n) {
-  if (n <= kConCap - gConsole.Used) {
-    memcpy(gConsole.Data + gConsole.Used, data, n);
-    gConsole.Used += n;
+inline void ConWrite(ConsoleBuffer& con, const char* data, size_t n) {
+  if (n <= kConCap - con.Used) {
+    memcpy(con.Data + con.Used, data, n);
+    con.Used += n;
   } else {
-    ConWriteSlow(data, n);
+    ConWriteSlow(con, data, n);
   }
 }
 // ConWrite for a text whose memory stays readable for kConSlack bytes after its start (the
 // trace texts are padded so): a short text is moved by one fixed-size copy.
-inline void ConWritePadded(const char* data, size_t n) {
-  if (n <= kConSlack && n <= kConCap - gConsole.Used) {
+inline void ConWritePadded(ConsoleBuffer& con, const char* data, size_t n) {
+  if (n <= kConSlack && n <= kConCap - con.Used) {
     if (n <= kConSlack / 2) {
-      memcpy(gConsole.Data + gConsole.Used, data, kConSlack / 2);
+      memcpy(con.Data + con.Used, data, kConSlack / 2);
     } else {
-      memcpy(gConsole.Data + gConsole.Used, data, kConSlack);
+      memcpy(con.Data + con.Used, data, kConSlack);
     }
-    gConsole.Used += n;
+    con.Used += n;
   } else {
-    ConWrite(data, n);
+    ConWrite(con, data, n);
   }
 }
-inline void ConPuts(const char* s) {
-  ConWrite(s, strlen(s));
+inline void ConPuts(ConsoleBuffer& con, const char* s) {
+  ConWrite(con, s, strlen(s));
 }
-inline void ConPutc(char c) {
-  if (gConsole.Used == kConCap) ConFlush();
-  gConsole.Data[gConsole.Used++] = c;
+inline void ConPutc(ConsoleBuffer& con, char c) {
+  if (con.Used == kConCap) ConFlush(con);
+  con.Data[con.Used++] = c;
 }

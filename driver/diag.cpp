@@ -4,24 +4,22 @@
 #include <cstdio>
 #include <cstring>
 
-Diagnostic gDiag;
-
-void DiagClear() {
-  memset(&gDiag, 0, sizeof gDiag);
-  gDiag.Column = -1;
-  gDiag.Character = -1;
+void DiagClear(Diagnostic& d) {
+  memset(&d, 0, sizeof d);
+  d.Column = -1;
+  d.Character = -1;
 }
 
-void DiagText(const char* fmt, ...) {
-  if (gDiag.Detail[0] != '\0') return;
-  if (gDiag.Kind == kDiagNone) gDiag.Kind = kDiagText;
+void DiagText(Diagnostic& d, const char* fmt, ...) {
+  if (d.Detail[0] != '\0') return;
+  if (d.Kind == kDiagNone) d.Kind = kDiagText;
   va_list ap;
   va_start(ap, fmt);
-  vsnprintf(gDiag.Detail, sizeof gDiag.Detail, fmt, ap);
+  vsnprintf(d.Detail, sizeof d.Detail, fmt, ap);
   va_end(ap);
 }
 
-void DiagCaretAt(const char* p) {
-  if (gDiag.Column >= 0 || gDiag.CaretBase == nullptr) return;
-  gDiag.Column = gDiag.CaretBaseColumn + static_cast<int32_t>(p - gDiag.CaretBase);
+void DiagCaretAt(Diagnostic& d, const char* p) {
+  if (d.Column >= 0 || d.CaretBase == nullptr) return;
+  d.Column = d.CaretBaseColumn + static_cast<int32_t>(p - d.CaretBase);
 }

@@ -65,10 +65,8 @@ struct Diagnostic {
   int32_t LoadRow;     // the section row current then
 };
 
-extern Diagnostic gDiag;
-
-void DiagClear();
+void DiagClear(Diagnostic& d);
 // Records a detail text unless one is recorded already (the deepest failure speaks first).
-void DiagText(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void DiagText(Diagnostic& d, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // Sets the caret under a character of a production's right side.
-void DiagCaretAt(const char* p);
+void DiagCaretAt(Diagnostic& d, const char* p);

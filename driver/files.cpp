@@ -40,27 +40,27 @@ Status WriterTake(ByteWriter& w, int fd) {
 }
 }  // namespace
 
-Status ReaderOpen(ByteReader& r, const char* name) {
+Status ReaderOpen(ByteReader& r, const char* name, Diagnostic& why) {
   r = ByteReader{-1, nullptr, 0, 0, false, false};
   int fd = open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    DiagText("cannot open '%s': %s", name, strerror(errno));
+    DiagText(why, "cannot open '%s': %s", name, strerror(errno));
     return kCannotOpen;
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    DiagText("cannot open '%s': it is a directory", name);
+    DiagText(why, "cannot open '%s': it is a directory", name);
     close(fd);
     return kCannotOpen;
   }
   return ReaderTake(r, fd);
 }
 
-Status ReaderOpenFd(ByteReader& r, int fd) {
+Status ReaderOpenFd(ByteReader& r, int fd, Diagnostic& why) {
   r = ByteReader{-1, nullptr, 0, 0, false, false};
   int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) {
-    DiagText("cannot read standard input: %s", strerror(errno));
+    DiagText(why, "cannot read standard input: %s", strerror(errno));
     return kReadError;
   }
   return ReaderTake(r, own);
@@ -94,25 +94,25 @@ Status ReaderClose(ByteReader& r) {
   return st;
 }
 
-Status WriterCreate(ByteWriter& w, const char* name) {
+Status WriterCreate(ByteWriter& w, const char* name, Diagnostic& why) {
   w = ByteWriter{-1, nullptr, 0, 0, false};
   int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (name[0] == '\0') {
-      DiagText("no target file was named on the command line");
+      DiagText(why, "no target file was named on the command line");
     } else {
-      DiagText("cannot create '%s': %s", name, strerror(errno));
+      DiagText(why, "cannot create '%s': %s", name, strerror(errno));
     }
     return kCannotCreate;
   }
   return WriterTake(w, fd);
 }
 
-Status WriterOpenFd(ByteWriter& w, int fd) {
+Status WriterOpenFd(ByteWriter& w, int fd, Diagnostic& why) {
   w = ByteWriter{-1, nullptr, 0, 0, false};
   int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) {
-    DiagText("cannot write standard output: %s", strerror(errno));
+    DiagText(why, "cannot write standard output: %s", strerror(errno));
     return kCannotCreate;
   }
   return WriterTake(w, own);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "driver/diag.h"
 #include "driver/memory.h"
 #include "driver/status.h"
 
@@ -20,11 +21,12 @@ struct ByteReader {
   bool Failed;         // a read failed
 };
 
-// Opens a file for reading: 3 when it cannot be opened or is a directory, 1 without memory.
-Status ReaderOpen(ByteReader& r, const char* name);
+// Opens a file for reading: 3 when it cannot be opened or is a directory (the reason goes to
+// `why`), 1 without memory.
+Status ReaderOpen(ByteReader& r, const char* name, Diagnostic& why);
 // Reads from a duplicate of an open descriptor (standard input), which stays open: 4 when it
 // cannot be duplicated, 1 without memory.
-Status ReaderOpenFd(ByteReader& r, int fd);
+Status ReaderOpenFd(ByteReader& r, int fd, Diagnostic& why);
 // Reads from `n` bytes at `data`, which must outlive the reader.
 void ReaderOpenMem(ByteReader& r, const void* data, size_t n);
 // Refills the buffer; returns the next byte, or -1 at the end of the input or after an error.
@@ -46,11 +48,12 @@ struct ByteWriter {
   bool Failed;
 };
 
-// Creates (or truncates) a file for writing: 6 when it cannot be created, 1 without memory.
-Status WriterCreate(ByteWriter& w, const char* name);
+// Creates (or truncates) a file for writing: 6 when it cannot be created (the reason goes to
+// `why`), 1 without memory.
+Status WriterCreate(ByteWriter& w, const char* name, Diagnostic& why);
 // Writes to a duplicate of an open descriptor (standard output), which stays open: 6 when it
 // cannot be duplicated, 1 without memory.
-Status WriterOpenFd(ByteWriter& w, int fd);
+Status WriterOpenFd(ByteWriter& w, int fd, Diagnostic& why);
 bool WriterFlush(ByteWriter& w);
 bool WriterPutSlow(ByteWriter& w, const char* data, size_t n);
 // Appends bytes; false once any write has failed.

@@ -12,6 +12,8 @@
 
 #include "driver/status.h"
 
+struct Session;
+
 using LanguageHandle = int32_t;
 
 constexpr int kNameMax = 25;       // significant characters of a declared name
@@ -161,6 +163,9 @@ void KeyIndexFree(KeyIndex& index);
 constexpr int kMarkColumns = 6;
 
 struct Language {
+  // The session of the context that loads and learns the language: the load and the analysis
+  // write their diagnostics, warnings and value texts there. A translation never uses it.
+  Session* Ses;
   int32_t Extensible;
   int32_t Extended;
   int32_t Lookahead;
@@ -211,16 +216,3 @@ struct Language {
 
 // Copies at most `max` characters of `src` into `dst` (which holds max + 1) with a terminator.
 void CopyCut(char* dst, const char* src, size_t max);
-
-// ---- The language store: three slots, handles 1 to 3 ----
-
-// Takes the lowest free slot with a cleared record: 20 when all three are in use.
-Status LangNew(LanguageHandle& handle);
-// 0 for a handle of a slot in use; 72 otherwise.
-Status LangCheck(LanguageHandle handle);
-// The record of a valid handle, or nullptr.
-Language* LangGet(LanguageHandle handle);
-// 83 for no record; otherwise LangCheck of the slot holding it (72 when none does).
-Status LangCheckRef(const Language* lang);
-// Frees every table, the texts its entries own and the mark grids, and frees the slot.
-Status LangFree(LanguageHandle handle);

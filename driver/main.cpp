@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/console.h"
+#include "driver/context.h"
 #include "driver/diag.h"
 #include "driver/files.h"
 #include "driver/language.h"
@@ -25,30 +26,31 @@ struct Settings {
   int Names = 0;
 };
 
-void PrintUsage() {
-  ConPuts("Quillop: Transducer for kind grammars v0.20\n");
-  ConPuts("\tTranslates a source file by the grammar of a language file into a target file.\n");
-  ConPuts("USAGE:\n\tQuillop [-d][-q] <langfile> <sourcefile> <targetfile> [-l<lstfile>]\n");
-  ConPuts("-q supresses printing of banner.\n");
-  ConPuts("-d enables dumping of internal structures.\n");
-  ConPuts("-l specifies listing file.\n");
+void PrintUsage(ConsoleBuffer& con) {
+  ConPuts(con, "Quillop: Transducer for kind grammars v0.20\n");
+  ConPuts(con,
+          "\tTranslates a source file by the grammar of a language file into a target file.\n");
+  ConPuts(con, "USAGE:\n\tQuillop [-d][-q] <langfile> <sourcefile> <targetfile> [-l<lstfile>]\n");
+  ConPuts(con, "-q supresses printing of banner.\n");
+  ConPuts(con, "-d enables dumping of internal structures.\n");
+  ConPuts(con, "-l specifies listing file.\n");
 }
 
-void PrintOutcome(Status st) {
+void PrintOutcome(ConsoleBuffer& con, Status st) {
   if (st == kOk) {
-    ConPuts(" ... OK\n");
+    ConPuts(con, " ... OK\n");
   } else {
-    ConPrintf(" ... %s.\n\n\n", StatusText(st));
+    ConPrintf(con, " ... %s.\n\n\n", StatusText(st));
   }
 }
 
 // Scans the arguments that are not options from left to right; returns false when the usage
 // text was printed.
-bool ScanArguments(const CliOptions& o, Settings& s) {
+bool ScanArguments(ConsoleBuffer& con, const CliOptions& o, Settings& s) {
   for (int i = 0; i < o.NameCount; ++i) {
     const char* a = o.Names[i];
     if (strcmp(a, "/?") == 0 || strcmp(a, "-?") == 0 || strcmp(a, "?") == 0) {
-      PrintUsage();
+      PrintUsage(con);
       return false;
     }
     if (strncmp(a, "-l", 2) == 0) {
@@ -66,7 +68,7 @@ bool ScanArguments(const CliOptions& o, Settings& s) {
       } else if (s.Names == 3) {
         s.TargetName = a;
       } else {
-        ConPuts("\n*** Too many file names!\n");
+        ConPuts(con, "\n*** Too many file names!\n");
       }
     }
   }
@@ -92,7 +94,7 @@ Status CreateFor(const char* option, const char* name, FILE*& f) {
   return kCannotCreate;
 }
 
-Status OpenOutputs(const CliOptions& o, Outputs& out) {
+Status OpenOutputs(ConsoleBuffer& con, const CliOptions& o, Outputs& out) {
   Status st = kOk;
   if (o.Trace != nullptr) {
     st = CreateFor("trace", o.Trace, out.Console);
@@ -104,7 +106,7 @@ Status OpenOutputs(const CliOptions& o, Outputs& out) {
     if (out.Console != nullptr) fclose(out.Console);
     return st;
   }
-  ConSetSink(out.Console);
+  ConSetSink(con, out.Console);
   return kOk;
 }
 
@@ -120,9 +122,9 @@ bool CloseFor(const char* option, const char* name, FILE* f) {
 
 // Flushes the console and closes the files of the options; returns the run's status, or 5 when
 // the run succeeded but a file of an option could not be written.
-Status CloseOutputs(const CliOptions& o, Outputs& out, Status st) {
-  ConFlush();
-  ConSetSink(nullptr);
+Status CloseOutputs(ConsoleBuffer& con, const CliOptions& o, Outputs& out, Status st) {
+  ConFlush(con);
+  ConSetSink(con, nullptr);
   bool ok = CloseFor("dump", o.Dump, out.Dump);
   if (!CloseFor("trace", o.Trace, o.Trace != nullptr ? out.Console : nullptr)) ok = false;
   if (o.Trace == nullptr && out.Console != nullptr) fclose(out.Console);
@@ -131,7 +133,7 @@ Status CloseOutputs(const CliOptions& o, Outputs& out, Status st) {
 
 // The second phase. With standard output free of the console, "-" names standard input as the
 // source and standard output as the target; otherwise it is a file name as ever.
-Status Transduce(const CliOptions& o, const Settings& s, Language& lang) {
+Status Transduce(Session& ses, const CliOptions& o, const Settings& s, const Language& lang) {
   const bool stdoutFree = o.Quiet || o.Trace != nullptr;
   ByteReader in;
   ByteWriter out;
@@ -139,18 +141,50 @@ Status Transduce(const CliOptions& o, const Settings& s, Language& lang) {
   ByteWriter* taken = nullptr;
   Status st = kOk;
   if (stdoutFree && strcmp(s.SourceName, "-") == 0) {
-    DiagClear();
-    st = ReaderOpenFd(in, 0);
+    DiagClear(ses.Diag);
+    st = ReaderOpenFd(in, 0, ses.Diag);
     given = &in;
   }
   if (st == kOk && stdoutFree && strcmp(s.TargetName, "-") == 0) {
-    DiagClear();
-    st = WriterOpenFd(out, 1);
+    DiagClear(ses.Diag);
+    st = WriterOpenFd(out, 1, ses.Diag);
     taken = &out;
   }
-  if (st == kOk) return CompRunOpen(lang, given, s.SourceName, taken, s.TargetName);
+  if (st == kOk) return CompRunOpen(ses, lang, given, s.SourceName, taken, s.TargetName);
   if (given != nullptr) ReaderClose(in);
   return st;
+}
+
+// The two phases in the command's context, with the outputs of the options open.
+Status Run(Context& ctx, const CliOptions& o, Outputs& out) {
+  ConsoleBuffer& con = ctx.Main.Con;
+  Settings s;
+  if (!ScanArguments(con, o, s)) return CloseOutputs(con, o, out, kOk);
+  ConPrintf(con, "\nQuillop v0.12: Language file = '%s'\n", s.LangName);
+  ConPuts(con, "\nLangLearn:\n");
+  LanguageHandle handle = 0;
+  Status st = LangLoad(ctx, handle, s.LangName, s.ListName);
+  Language* lang = LangGet(ctx, handle);
+  PrintOutcome(con, st);
+  if (st != kOk) {
+    ConFlush(con);
+    ExplainLoad(ctx.Main.Diag, st, lang, s.LangName);
+  } else {
+    ConPuts(con, "\nTransduce:\n");
+    st = Transduce(ctx.Main, o, s, *lang);
+    PrintOutcome(con, st);
+    if (st != kOk) {
+      ConFlush(con);
+      ExplainTransduce(ctx.Main.Diag, st, *lang, s.SourceName);
+    }
+  }
+  if ((s.Dump || out.Dump != nullptr) && lang != nullptr) {
+    if (out.Dump != nullptr) ConSetSink(con, out.Dump);
+    DumpLang(con, *lang);
+    ConSetSink(con, out.Console);
+  }
+  LangFree(ctx, handle);
+  return CloseOutputs(con, o, out, st);
 }
 
 }  // namespace
@@ -170,34 +204,12 @@ int main(int argc, char** argv) {
     OptWriteVersion(stdout);
     return EndPrinted();
   }
+  Context* ctx = ContextNew();
+  if (ctx == nullptr) return kNoMemory;
+  ConsoleBuffer& con = ctx->Main.Con;
   Outputs out;
-  Status st = OpenOutputs(o, out);
-  if (st != kOk) return st;
-  Settings s;
-  if (!ScanArguments(o, s)) return CloseOutputs(o, out, kOk);
-  ConPrintf("\nQuillop v0.12: Language file = '%s'\n", s.LangName);
-  ConPuts("\nLangLearn:\n");
-  LanguageHandle handle = 0;
-  st = LangLoad(handle, s.LangName, s.ListName);
-  Language* lang = LangGet(handle);
-  PrintOutcome(st);
-  if (st != kOk) {
-    ConFlush();
-    ExplainLoad(st, lang, s.LangName);
-  } else {
-    ConPuts("\nTransduce:\n");
-    st = Transduce(o, s, *lang);
-    PrintOutcome(st);
-    if (st != kOk) {
-      ConFlush();
-      ExplainTransduce(st, *lang, s.SourceName);
-    }
-  }
-  if ((s.Dump || out.Dump != nullptr) && lang != nullptr) {
-    if (out.Dump != nullptr) ConSetSink(out.Dump);
-    DumpLang(*lang);
-    ConSetSink(out.Console);
-  }
-  LangFree(handle);
-  return CloseOutputs(o, out, st);
+  Status st = OpenOutputs(con, o, out);
+  if (st == kOk) st = Run(*ctx, o, out);
+  ContextFree(ctx);
+  return st;
 }

@@ -29,8 +29,6 @@ void ZeroFree(void* p, size_t bytes) {
   munmap(p, bytes);
 }
 
-TextPool gTextPool = {nullptr, 0};
-
 char* TextNewSlow(const char* text, size_t n) {
   TextHeader* h;
   if (kTextRecycle && n < kTextBlock - sizeof(TextHeader)) {
@@ -50,11 +48,11 @@ char* TextNewSlow(const char* text, size_t n) {
   return out;
 }
 
-void TextPoolRelease() {
-  while (gTextPool.Free != nullptr) {
-    TextHeader* h = gTextPool.Free;
-    gTextPool.Free = h->Next;
+void TextPoolRelease(TextPool& pool) {
+  while (pool.Free != nullptr) {
+    TextHeader* h = pool.Free;
+    pool.Free = h->Next;
     free(h);
   }
-  gTextPool.Count = 0;
+  pool.Count = 0;
 }

@@ -46,27 +46,26 @@ struct TextPool {
   TextHeader* Free;
   size_t Count;
 };
-extern TextPool gTextPool;
 
 // TextNew when no free block serves: from the allocator.
 char* TextNewSlow(const char* text, size_t n);
 
 // A free block for a text of `n` bytes, its header set; nullptr when none serves.
-inline TextHeader* TextTakeBlock(size_t n) {
-  if (!kTextRecycle || n >= kTextBlock - sizeof(TextHeader) || gTextPool.Free == nullptr) {
+inline TextHeader* TextTakeBlock(TextPool& pool, size_t n) {
+  if (!kTextRecycle || n >= kTextBlock - sizeof(TextHeader) || pool.Free == nullptr) {
     return nullptr;
   }
-  TextHeader* h = gTextPool.Free;
-  gTextPool.Free = h->Next;
-  --gTextPool.Count;
+  TextHeader* h = pool.Free;
+  pool.Free = h->Next;
+  --pool.Count;
   h->Pooled = 1;
   h->Length = n;
   return h;
 }
 
 // Returns a copy of the `n` bytes at `text` with a terminating zero, or nullptr without memory.
-inline char* TextNew(const char* text, size_t n) {
-  TextHeader* h = TextTakeBlock(n);
+inline char* TextNew(TextPool& pool, const char* text, size_t n) {
+  TextHeader* h = TextTakeBlock(pool, n);
   if (h == nullptr) return TextNewSlow(text, n);
   char* out = reinterpret_cast<char*>(h + 1);
   memcpy(out, text, n);
@@ -76,30 +75,30 @@ inline char* TextNew(const char* text, size_t n) {
 
 // TextNew for a padded text (a lexeme buffer or the read buffer): a short text goes into a
 // recycled block by one fixed copy.
-inline char* TextNewPadded(const char* text, size_t n) {
-  TextHeader* h = n < kTextPad ? TextTakeBlock(n) : nullptr;
-  if (h == nullptr) return TextNew(text, n);
+inline char* TextNewPadded(TextPool& pool, const char* text, size_t n) {
+  TextHeader* h = n < kTextPad ? TextTakeBlock(pool, n) : nullptr;
+  if (h == nullptr) return TextNew(pool, text, n);
   char* out = reinterpret_cast<char*>(h + 1);
   memcpy(out, text, kTextPad);
   out[n] = '\0';
   return out;
 }
 
-// Releases a text from TextNew; nullptr is fine.
-inline void TextFree(char* text) {
+// Releases a text from TextNew into a pool (any pool: a block belongs to none); nullptr is fine.
+inline void TextFree(TextPool& pool, char* text) {
   if (text == nullptr) return;
   TextHeader* h = reinterpret_cast<TextHeader*>(text) - 1;
-  if (h->Pooled == 1 && gTextPool.Count < kTextPoolKeep) {
-    h->Next = gTextPool.Free;
-    gTextPool.Free = h;
-    ++gTextPool.Count;
+  if (h->Pooled == 1 && pool.Count < kTextPoolKeep) {
+    h->Next = pool.Free;
+    pool.Free = h;
+    ++pool.Count;
     return;
   }
   free(h);
 }
 
 // Gives the recycled blocks back to the allocator.
-void TextPoolRelease();
+void TextPoolRelease(TextPool& pool);
 
 // The length of a text from TextNew.
 inline size_t TextLen(const char* text) {

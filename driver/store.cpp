@@ -1,18 +1,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/language.h"
+#include "driver/context.h"
 #include "driver/memory.h"
 
 namespace {
-
-struct Slot {
-  bool InUse;
-  Language Lang;
-};
-
-// The process-wide store; there is no slot 0.
-Slot gSlots[4];
 
 size_t TableBytes(int32_t max, size_t entrySize) {
   return (static_cast<size_t>(max) + 1) * entrySize;
@@ -113,11 +105,38 @@ void CopyCut(char* dst, const char* src, size_t max) {
   dst[n] = '\0';
 }
 
-Status LangNew(LanguageHandle& handle) {
-  for (LanguageHandle h = 1; h <= 3; ++h) {
-    if (!gSlots[h].InUse) {
-      gSlots[h].InUse = true;
-      memset(&gSlots[h].Lang, 0, sizeof(Language));
+Session* SessionNew() {
+  return static_cast<Session*>(calloc(1, sizeof(Session)));
+}
+
+void SessionFree(Session* s) {
+  if (s == nullptr) return;
+  ConFlush(s->Con);
+  TextPoolRelease(s->Texts);
+  free(s);
+}
+
+Context* ContextNew() {
+  return static_cast<Context*>(calloc(1, sizeof(Context)));
+}
+
+void ContextFree(Context* ctx) {
+  if (ctx == nullptr) return;
+  for (LanguageHandle h = 1; h <= kLangSlots; ++h) {
+    if (ctx->Slots[h].InUse) LangFree(*ctx, h);
+  }
+  ConFlush(ctx->Main.Con);
+  TextPoolRelease(ctx->Main.Texts);
+  free(ctx);
+}
+
+Status LangNew(Context& ctx, LanguageHandle& handle) {
+  for (LanguageHandle h = 1; h <= kLangSlots; ++h) {
+    LangSlot& slot = ctx.Slots[h];
+    if (!slot.InUse) {
+      slot.InUse = true;
+      memset(&slot.Lang, 0, sizeof(Language));
+      slot.Lang.Ses = &ctx.Main;
       handle = h;
       return kOk;
     }
@@ -125,34 +144,32 @@ Status LangNew(LanguageHandle& handle) {
   return kTooManyLanguages;
 }
 
-Status LangCheck(LanguageHandle handle) {
-  if (handle < 1 || handle > 3 || !gSlots[handle].InUse) return kBadLanguage;
+Status LangCheck(const Context& ctx, LanguageHandle handle) {
+  if (handle < 1 || handle > kLangSlots || !ctx.Slots[handle].InUse) return kBadLanguage;
   return kOk;
 }
 
-Language* LangGet(LanguageHandle handle) {
-  return LangCheck(handle) == kOk ? &gSlots[handle].Lang : nullptr;
+Language* LangGet(Context& ctx, LanguageHandle handle) {
+  return LangCheck(ctx, handle) == kOk ? &ctx.Slots[handle].Lang : nullptr;
 }
 
 Status LangCheckRef(const Language* lang) {
   if (lang == nullptr) return kNotAllocated;
-  for (LanguageHandle h = 1; h <= 3; ++h) {
-    if (&gSlots[h].Lang == lang) return LangCheck(h);
-  }
-  return kBadLanguage;
+  return lang->Ses != nullptr ? kOk : kBadLanguage;
 }
 
-Status LangFree(LanguageHandle handle) {
-  Status st = LangCheck(handle);
+Status LangFree(Context& ctx, LanguageHandle handle) {
+  Status st = LangCheck(ctx, handle);
   if (st != kOk) return st;
-  Language& l = gSlots[handle].Lang;
+  Language& l = ctx.Slots[handle].Lang;
+  TextPool& texts = ctx.Main.Texts;
   if (l.SemInsts.Exists()) {
     for (int32_t i = 0; i <= l.SemInsts.Last; ++i) {
       SemValue& v = l.SemInsts[i].Imm;
-      if (v.Type == kValString || v.Type == kValIdent) TextFree(v.Datum.Text);
+      if (v.Type == kValString || v.Type == kValIdent) TextFree(texts, v.Datum.Text);
     }
   }
-  TextPoolRelease();
+  TextPoolRelease(texts);
   TableFree(l.Terminals);
   TableFree(l.Nonterminals);
   TableFree(l.Actions);
@@ -168,6 +185,7 @@ Status LangFree(LanguageHandle handle) {
   ZeroFree(l.ExpandMarks, markBytes);
   ZeroFree(l.EndMarks, markBytes);
   l.ExpandMarks = l.EndMarks = nullptr;
-  gSlots[handle].InUse = false;
+  l.Ses = nullptr;
+  ctx.Slots[handle].InUse = false;
   return kOk;
 }

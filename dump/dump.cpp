@@ -20,20 +20,21 @@ const char* TermName(const Language& lang, int32_t term) {
 // One rule lays out every tree: the first sibling after `lead` spaces, later siblings in
 // `column`; a child list follows its parent's label on the same line, in the column after it.
 template <class Tree>
-Status PrintList(const Language& lang, const Tree& tree, int32_t first, int lead, int column) {
+Status PrintList(ConsoleBuffer& con, const Language& lang, const Tree& tree, int32_t first,
+                 int lead, int column) {
   for (int32_t s = first; s != 0; s = tree.Altr(s)) {
     Status st = tree.Check(lang, s);
     if (st != kOk) return st;
     char label[kLabelMax + 64];
     st = tree.Label(lang, s, label);
     if (st != kOk) return st;
-    ConSpaces(static_cast<size_t>(s == first ? lead : column));
-    ConPuts(label);
+    ConSpaces(con, static_cast<size_t>(s == first ? lead : column));
+    ConPuts(con, label);
     int32_t child = tree.Next(s);
     if (child == 0) {
-      ConPutc('\n');
+      ConPutc(con, '\n');
     } else {
-      st = PrintList(lang, tree, child, 0, column + static_cast<int>(strlen(label)));
+      st = PrintList(con, lang, tree, child, 0, column + static_cast<int>(strlen(label)));
       if (st != kOk) return st;
     }
   }
@@ -117,114 +118,115 @@ const char* TypeName(int32_t type) {
   return type >= 0 && type <= 4 ? kNames[type] : "*** error ***";
 }
 
-Status Lists(const Language& lang) {
-  ConPuts("Terminal names:\n");
+Status Lists(ConsoleBuffer& con, const Language& lang) {
+  ConPuts(con, "Terminal names:\n");
   if (lang.Terminals.Last > 0 && !lang.Terminals.Exists()) return kNotAllocated;
-  for (int32_t i = 1; i <= lang.Terminals.Last; ++i) ConPrintf(" '%s'\n", lang.Terminals[i].Name);
+  for (int32_t i = 1; i <= lang.Terminals.Last; ++i)
+    ConPrintf(con, " '%s'\n", lang.Terminals[i].Name);
 
-  ConPuts("Nonterminal names & numeric info:\n ### First Follow DLRF NLRF Name\n");
+  ConPuts(con, "Nonterminal names & numeric info:\n ### First Follow DLRF NLRF Name\n");
   if (lang.Nonterminals.Last > 0 && !lang.Nonterminals.Exists()) return kNotAllocated;
   for (int32_t i = 1; i <= lang.Nonterminals.Last; ++i) {
     const NontEntry& n = lang.Nonterminals[i];
-    ConPrintf(" %3d %5d %6d %4d %4d '%s'\n", static_cast<int>(i), static_cast<int>(n.First),
+    ConPrintf(con, " %3d %5d %6d %4d %4d '%s'\n", static_cast<int>(i), static_cast<int>(n.First),
               static_cast<int>(n.Follow), static_cast<int>(n.DLRF), static_cast<int>(n.NLRF),
               n.Name);
   }
 
-  ConPuts("Keywords:\n");
+  ConPuts(con, "Keywords:\n");
   if (lang.Keywords.Last > 0 && (!lang.Keywords.Exists() || !lang.Terminals.Exists())) {
     return kNotAllocated;
   }
   for (int32_t i = 1; i <= lang.Keywords.Last; ++i) {
     const KeywordEntry& k = lang.Keywords[i];
     if (k.Term < 1 || k.Term > lang.Terminals.Last) return kBadTerminalCode;
-    ConPrintf(" '%s' = %s\n", k.Shape, lang.Terminals[k.Term].Name);
+    ConPrintf(con, " '%s' = %s\n", k.Shape, lang.Terminals[k.Term].Name);
   }
   return kOk;
 }
 
-Status Trees(const Language& lang) {
-  ConPuts("Production trees:\n");
+Status Trees(ConsoleBuffer& con, const Language& lang) {
+  ConPuts(con, "Production trees:\n");
   for (int32_t i = 1; i <= lang.Nonterminals.Last; ++i) {
     const NontEntry& n = lang.Nonterminals[i];
-    ConPrintf(" %s:\n", n.Name);
-    Status st = DumpEdgeTree(lang, n.EdgeRoot, 3, 3);
+    ConPrintf(con, " %s:\n", n.Name);
+    Status st = DumpEdgeTree(con, lang, n.EdgeRoot, 3, 3);
     if (st != kOk) return st;
     if (n.RecEdgeRoot != 0) {
-      ConPuts("  recursive:\n");
-      st = DumpEdgeTree(lang, n.RecEdgeRoot, 3, 3);
+      ConPuts(con, "  recursive:\n");
+      st = DumpEdgeTree(con, lang, n.RecEdgeRoot, 3, 3);
       if (st != kOk) return st;
     }
-    ConPuts("  follow:\n");
-    st = DumpEdgeTree(lang, n.FolEdgeRoot, 3, 3);
+    ConPuts(con, "  follow:\n");
+    st = DumpEdgeTree(con, lang, n.FolEdgeRoot, 3, 3);
     if (st != kOk) return st;
   }
-  ConPuts("Lookahead functions:\n");
+  ConPuts(con, "Lookahead functions:\n");
   for (int32_t i = 1; i <= lang.Nonterminals.Last; ++i) {
     const NontEntry& n = lang.Nonterminals[i];
-    ConPrintf(" %s:\n", n.Name);
-    ConPuts("  First\n");
-    Status st = DumpViewTree(lang, n.First, 3, 3);
+    ConPrintf(con, " %s:\n", n.Name);
+    ConPuts(con, "  First\n");
+    Status st = DumpViewTree(con, lang, n.First, 3, 3);
     if (st == kOk && n.DLRF != 0) {
-      ConPuts("  PureDLRF\n");
-      st = DumpViewTree(lang, n.PureDLRF, 3, 3);
+      ConPuts(con, "  PureDLRF\n");
+      st = DumpViewTree(con, lang, n.PureDLRF, 3, 3);
       if (st == kOk) {
-        ConPuts("  DLRF\n");
-        st = DumpViewTree(lang, n.DLRF, 3, 3);
+        ConPuts(con, "  DLRF\n");
+        st = DumpViewTree(con, lang, n.DLRF, 3, 3);
       }
     }
     if (st == kOk) {
-      ConPuts("  NLRF\n");
-      st = DumpViewTree(lang, n.NLRF, 3, 3);
+      ConPuts(con, "  NLRF\n");
+      st = DumpViewTree(con, lang, n.NLRF, 3, 3);
     }
     if (st == kOk) {
-      ConPuts("  Follow\n");
-      st = DumpViewTree(lang, n.Follow, 3, 3);
+      ConPuts(con, "  Follow\n");
+      st = DumpViewTree(con, lang, n.Follow, 3, 3);
     }
     if (st != kOk) return st;
   }
   return kOk;
 }
 
-void ViewList(const Language& lang) {
+void ViewList(ConsoleBuffer& con, const Language& lang) {
   if (lang.Views.Last <= 0 || !lang.Views.Exists()) return;
-  ConPuts("\nViews:\n### Altr Next Term\n");
+  ConPuts(con, "\nViews:\n### Altr Next Term\n");
   for (int32_t i = 1; i <= lang.Views.Last; ++i) {
     const View& v = lang.Views[i];
-    ConPrintf("%3d %4d %4d %s\n", static_cast<int>(i), static_cast<int>(v.Altr),
+    ConPrintf(con, "%3d %4d %4d %s\n", static_cast<int>(i), static_cast<int>(v.Altr),
               static_cast<int>(v.Next), v.Term == 0 ? "<lambda>" : TermName(lang, v.Term));
   }
 }
 
-Status Forest(const Language& lang) {
+Status Forest(ConsoleBuffer& con, const Language& lang) {
   if (!lang.Nonterminals.Exists()) return kNotAllocated;
-  ConPuts("Full nonterminal forest:\n");
+  ConPuts(con, "Full nonterminal forest:\n");
   char path[kPathMax];
   for (int32_t i = 1; i <= lang.Nonterminals.Last; ++i) {
     const NontEntry& n = lang.Nonterminals[i];
-    ConPrintf(" %s:\n", n.Name);
+    ConPrintf(con, " %s:\n", n.Name);
     path[0] = '\0';
-    Status st = DumpNodeForest(lang, n.EdgeRoot, n.NodeRoot, path, 0);
+    Status st = DumpNodeForest(con, lang, n.EdgeRoot, n.NodeRoot, path, 0);
     if (st != kOk) return st;
     if (n.RecEdgeRoot != 0) {
-      ConPuts("  recursive:\n");
+      ConPuts(con, "  recursive:\n");
       path[0] = '\0';
-      st = DumpNodeForest(lang, n.RecEdgeRoot, n.RecNodeRoot, path, 0);
+      st = DumpNodeForest(con, lang, n.RecEdgeRoot, n.RecNodeRoot, path, 0);
       if (st != kOk) return st;
     }
   }
   return kOk;
 }
 
-void Instructions(const Language& lang) {
-  ConPuts("\nSemantic instructions:\n");
+void Instructions(ConsoleBuffer& con, const Language& lang) {
+  ConPuts(con, "\nSemantic instructions:\n");
   if (lang.SemInsts.Last <= 0 || !lang.SemInsts.Exists()) return;
   for (int32_t i = 1; i <= lang.SemInsts.Last; ++i) {
     const SemInstr& in = lang.SemInsts[i];
     const char* mnemo = MnemoName(in.Opcode);
-    ConPrintf(" %d:%s %s, %s, %s, %s\n", static_cast<int>(i), mnemo ? mnemo : "*** unknown ***",
-              OperandName(in.Dst), OperandName(in.Src), OperandName(in.Spare),
-              TypeName(in.Imm.Type));
+    ConPrintf(con, " %d:%s %s, %s, %s, %s\n", static_cast<int>(i),
+              mnemo ? mnemo : "*** unknown ***", OperandName(in.Dst), OperandName(in.Src),
+              OperandName(in.Spare), TypeName(in.Imm.Type));
   }
 }
 
@@ -271,49 +273,49 @@ Status EdgeLabel(const Language& lang, int32_t kind, int32_t code, char* out) {
   return kOk;
 }
 
-Status DumpEdgeTree(const Language& lang, int32_t root, int lead, int column) {
+Status DumpEdgeTree(ConsoleBuffer& con, const Language& lang, int32_t root, int lead, int column) {
   if (root == 0) {
-    ConSpaces(static_cast<size_t>(lead));
-    ConPutc('\n');
+    ConSpaces(con, static_cast<size_t>(lead));
+    ConPutc(con, '\n');
     return kOk;
   }
   if (!lang.Edges.Exists()) return kNotAllocated;
-  return PrintList(lang, EdgeTree{lang}, root, lead, column);
+  return PrintList(con, lang, EdgeTree{lang}, root, lead, column);
 }
 
-Status DumpViewTree(const Language& lang, int32_t root, int lead, int column) {
+Status DumpViewTree(ConsoleBuffer& con, const Language& lang, int32_t root, int lead, int column) {
   if (root == 0) {
-    ConSpaces(static_cast<size_t>(lead));
-    ConPutc('\n');
+    ConSpaces(con, static_cast<size_t>(lead));
+    ConPutc(con, '\n');
     return kOk;
   }
   if (!lang.Views.Exists()) return kNotAllocated;
-  return PrintList(lang, ViewTree{lang}, root, lead, column);
+  return PrintList(con, lang, ViewTree{lang}, root, lead, column);
 }
 
-Status DumpNodeTree(const Language& lang, int32_t root, int lead, int column) {
+Status DumpNodeTree(ConsoleBuffer& con, const Language& lang, int32_t root, int lead, int column) {
   if (!lang.Nodes.Exists()) return kNotAllocated;
-  return PrintList(lang, NodeTree{lang}, root, lead, column);
+  return PrintList(con, lang, NodeTree{lang}, root, lead, column);
 }
 
-Status DumpSymb(const Language& lang, int32_t root, int lead, int column) {
+Status DumpSymb(ConsoleBuffer& con, const Language& lang, int32_t root, int lead, int column) {
   if (!lang.SymbNodes.Exists() || !lang.Terminals.Exists()) {
-    ConPuts("*** DumpSymb ***\n");
-    if (!lang.SymbNodes.Exists()) ConPuts(" Symbol space\n");
-    if (!lang.Terminals.Exists()) ConPuts(" Terminal space\n");
+    ConPuts(con, "*** DumpSymb ***\n");
+    if (!lang.SymbNodes.Exists()) ConPuts(con, " Symbol space\n");
+    if (!lang.Terminals.Exists()) ConPuts(con, " Terminal space\n");
     return kNotAllocated;
   }
   if (root == 0) {
-    ConPutc('\n');
+    ConPutc(con, '\n');
     return kOk;
   }
-  return PrintList(lang, SymbTree{lang}, root, lead, column);
+  return PrintList(con, lang, SymbTree{lang}, root, lead, column);
 }
 
-Status DumpNodeForest(const Language& lang, int32_t edge, int32_t nodeRoot, char* path,
-                      size_t pathLen) {
-  ConPrintf("   %s:\n", path);
-  Status st = DumpNodeTree(lang, nodeRoot, 4, 4);
+Status DumpNodeForest(ConsoleBuffer& con, const Language& lang, int32_t edge, int32_t nodeRoot,
+                      char* path, size_t pathLen) {
+  ConPrintf(con, "   %s:\n", path);
+  Status st = DumpNodeTree(con, lang, nodeRoot, 4, 4);
   if (st != kOk) return st;
   for (int32_t e = edge; e != 0; e = lang.Edges[e].Altr) {
     if (e < 0 || e > lang.Edges.Last) return kBadEdgeCode;
@@ -323,20 +325,20 @@ Status DumpNodeForest(const Language& lang, int32_t edge, int32_t nodeRoot, char
     size_t n = strlen(label);
     if (pathLen + n >= kPathMax) return kOk;  // deeper than any production can reach
     memcpy(path + pathLen, label, n + 1);
-    st = DumpNodeForest(lang, lang.Edges[e].Next, lang.Edges[e].Node, path, pathLen + n);
+    st = DumpNodeForest(con, lang, lang.Edges[e].Next, lang.Edges[e].Node, path, pathLen + n);
     path[pathLen] = '\0';
     if (st != kOk) return st;
   }
   return kOk;
 }
 
-Status DumpLang(const Language& lang) {
-  ConPrintf("Language name = '%s'\n", lang.Name);
-  ConPrintf(" Lookahead = %d\n", static_cast<int>(lang.Lookahead));
-  ConPrintf(" Extensible = %s\n", Bool(lang.Extensible));
-  ConPrintf(" UseChars = %s\n", Bool(lang.UseChars));
-  ConPrintf(" UseStrings = %s\n", Bool(lang.UseStrings));
-  ConPrintf(" EoiCode = %d\n", static_cast<int>(lang.EoiCode));
+Status DumpLang(ConsoleBuffer& con, const Language& lang) {
+  ConPrintf(con, "Language name = '%s'\n", lang.Name);
+  ConPrintf(con, " Lookahead = %d\n", static_cast<int>(lang.Lookahead));
+  ConPrintf(con, " Extensible = %s\n", Bool(lang.Extensible));
+  ConPrintf(con, " UseChars = %s\n", Bool(lang.UseChars));
+  ConPrintf(con, " UseStrings = %s\n", Bool(lang.UseStrings));
+  ConPrintf(con, " EoiCode = %d\n", static_cast<int>(lang.EoiCode));
   struct Fill {
     const char* Label;
     int32_t Last, Max;
@@ -354,28 +356,29 @@ Status DumpLang(const Language& lang) {
       {"Instructions", lang.SemInsts.Last, lang.SemInsts.Max},
   };
   for (const Fill& f : fills) {
-    ConPrintf("%s: Last = %d, Max = %d\n", f.Label, static_cast<int>(f.Last),
+    ConPrintf(con, "%s: Last = %d, Max = %d\n", f.Label, static_cast<int>(f.Last),
               static_cast<int>(f.Max));
   }
-  Status st = Lists(lang);
-  if (st == kOk) st = Trees(lang);
+  Status st = Lists(con, lang);
+  if (st == kOk) st = Trees(con, lang);
   if (st != kOk) return st;
-  ViewList(lang);
-  st = Forest(lang);
+  ViewList(con, lang);
+  st = Forest(con, lang);
   if (st != kOk) return st;
   if (lang.SymbRoot != 0) {
-    ConPuts("\nSymbol definition tree:\n");
-    st = DumpSymb(lang, lang.SymbRoot, 1, 1);
+    ConPuts(con, "\nSymbol definition tree:\n");
+    st = DumpSymb(con, lang, lang.SymbRoot, 1, 1);
     if (st != kOk) return st;
   }
   if (lang.Actions.Last > 0) {
-    ConPuts("\nSemantic actions:\n");
+    ConPuts(con, "\nSemantic actions:\n");
     if (!lang.Actions.Exists()) return kNotAllocated;
     for (int32_t i = 1; i <= lang.Actions.Last; ++i) {
-      ConPrintf(" %s:%d\n", lang.Actions[i].Name, static_cast<int>(lang.Actions[i].FirstInstr));
+      ConPrintf(con, " %s:%d\n", lang.Actions[i].Name,
+                static_cast<int>(lang.Actions[i].FirstInstr));
     }
   }
-  ConFlush();
-  Instructions(lang);
+  ConFlush(con);
+  Instructions(con, lang);
   return kOk;
 }

@@ -41,7 +41,8 @@ struct FileLine {
 FileLine FindDeclaration(const char* langName, int row, const char* key, int compare, long before) {
   FileLine found;
   ByteReader in;
-  if (!IsRegularFile(langName) || ReaderOpen(in, langName) != kOk) return found;
+  Diagnostic unused{};
+  if (!IsRegularFile(langName) || ReaderOpen(in, langName, unused) != kOk) return found;
   char line[kLineMax + 1], trimmed[kLineMax + 1], name[kLineMax + 1], value[kLineMax + 1];
   int current = 0;
   long count = 0;
@@ -66,7 +67,7 @@ FileLine FindDeclaration(const char* langName, int row, const char* key, int com
     } else if (current == row) {
       const char* k = trimmed;
       if (row == 7 || row == 8) {
-        k = CfgSplitAssign(name, value, trimmed) == kOk ? value : "";
+        k = CfgSplitAssign(unused, name, value, trimmed) == kOk ? value : "";
       }
       bool same =
           compare == 0 ? strcmp(k, key) == 0 : strncmp(k, key, static_cast<size_t>(compare)) == 0;
@@ -125,42 +126,42 @@ void ExplainMember(const Language& lang, const char* langName, const char* role,
   ShowLine(text, -1);
 }
 
-void ExplainNotKind(Status st, const Language& lang, const char* langName) {
+void ExplainNotKind(const Diagnostic& diag, Status st, const Language& lang, const char* langName) {
   const Table<NontEntry>& nonts = lang.Nonterminals;
   if (st == kNotKindGiven) {
     std::string terms;
-    for (int32_t i = 0; i < gDiag.TermLen; ++i) {
+    for (int32_t i = 0; i < diag.TermLen; ++i) {
       if (i > 0) terms += ' ';
-      terms += Name(lang.Terminals, gDiag.Terms[i]);
+      terms += Name(lang.Terminals, diag.Terms[i]);
     }
     std::string path;
-    for (int32_t i = 0; i < gDiag.PathLen; ++i) path += Label(lang, gDiag.Path[i]);
+    for (int32_t i = 0; i < diag.PathLen; ++i) path += Label(lang, diag.Path[i]);
     fprintf(stderr, "  two alternatives of %s need the same lookahead \"%s\" (Lookahead = %d)\n",
-            Name(nonts, gDiag.Nont), terms.c_str(), static_cast<int>(lang.Lookahead));
+            Name(nonts, diag.Nont), terms.c_str(), static_cast<int>(lang.Lookahead));
     fprintf(stderr, "  the alternatives are those %s%s%s of %s's %sproductions\n",
-            path.empty() ? "at the start" : "after ", path.c_str(), "", Name(nonts, gDiag.Nont),
-            gDiag.Recursive ? "left-recursive " : "");
-    ExplainMember(lang, langName, "this alternative has it", gDiag.MemberA);
-    ExplainMember(lang, langName, "this one needs it too", gDiag.MemberB);
+            path.empty() ? "at the start" : "after ", path.c_str(), "", Name(nonts, diag.Nont),
+            diag.Recursive ? "left-recursive " : "");
+    ExplainMember(lang, langName, "this alternative has it", diag.MemberA);
+    ExplainMember(lang, langName, "this one needs it too", diag.MemberB);
     fprintf(stderr,
             "  a larger Lookahead, or productions that part earlier, can tell them "
             "apart%s\n",
-            gDiag.MemberB != 0 && lang.Edges[gDiag.MemberB].WhoAmI == kEndEdge
+            diag.MemberB != 0 && lang.Edges[diag.MemberB].WhoAmI == kEndEdge
                 ? "; Extended = yes lets the first one keep the lookahead"
                 : "");
     return;
   }
-  if (gDiag.ChainLen > 0) {
+  if (diag.ChainLen > 0) {
     std::string chain;
-    for (int32_t i = 0; i < gDiag.ChainLen; ++i) {
+    for (int32_t i = 0; i < diag.ChainLen; ++i) {
       if (i > 0) chain += " -> ";
-      chain += Name(nonts, gDiag.Chain[i]);
+      chain += Name(nonts, diag.Chain[i]);
     }
     fprintf(stderr, "  %s is entered again without a terminal in between: %s\n",
-            Name(nonts, gDiag.Nont), chain.c_str());
-    if (gDiag.EndOwner != 0) {
+            Name(nonts, diag.Nont), chain.c_str());
+    if (diag.EndOwner != 0) {
       fprintf(stderr, "  (found while following what may come after %s)\n",
-              Name(nonts, gDiag.EndOwner));
+              Name(nonts, diag.EndOwner));
     }
     fprintf(stderr,
             "  only direct left recursion (N ::= [N]...) is allowed; rewrite the chain "
@@ -170,29 +171,29 @@ void ExplainNotKind(Status st, const Language& lang, const char* langName) {
 
 }  // namespace
 
-void ExplainLoad(Status st, const Language* lang, const char* langName) {
+void ExplainLoad(const Diagnostic& diag, Status st, const Language* lang, const char* langName) {
   fflush(stdout);
   std::string head = langName;
-  if (gDiag.LoadLine > 0) {
+  if (diag.LoadLine > 0) {
     char number[24];
-    snprintf(number, sizeof number, ":%lld", static_cast<long long>(gDiag.LoadLine));
+    snprintf(number, sizeof number, ":%lld", static_cast<long long>(diag.LoadLine));
     head += number;
   }
-  if (gDiag.Detail[0] != '\0') {
-    fprintf(stderr, "%s: %s: %s\n", head.c_str(), StatusText(st), gDiag.Detail);
+  if (diag.Detail[0] != '\0') {
+    fprintf(stderr, "%s: %s: %s\n", head.c_str(), StatusText(st), diag.Detail);
   } else {
     fprintf(stderr, "%s: %s\n", head.c_str(), StatusText(st));
   }
-  if (gDiag.LoadLine > 0) ShowLine(gDiag.LoadText, gDiag.Column);
-  if (gDiag.Kind == kDiagDuplicate) {
+  if (diag.LoadLine > 0) ShowLine(diag.LoadText, diag.Column);
+  if (diag.Kind == kDiagDuplicate) {
     FileLine first =
-        FindDeclaration(langName, gDiag.DupRow, gDiag.DupKey, gDiag.DupCompare, gDiag.LoadLine);
+        FindDeclaration(langName, diag.DupRow, diag.DupKey, diag.DupCompare, diag.LoadLine);
     if (first.Number > 0) {
       fprintf(stderr, "%s:%ld: note: first given here\n", langName, first.Number);
       ShowLine(first.Text.c_str(), -1);
     }
   }
-  if (gDiag.Kind == kDiagNotKind && lang != nullptr) ExplainNotKind(st, *lang, langName);
+  if (diag.Kind == kDiagNotKind && lang != nullptr) ExplainNotKind(diag, st, *lang, langName);
 }
 
 namespace {
@@ -233,58 +234,59 @@ std::string Printable(int32_t ch) {
 
 }  // namespace
 
-void ExplainTransduce(Status st, const Language& lang, const char* sourceName) {
+void ExplainTransduce(const Diagnostic& diag, Status st, const Language& lang,
+                      const char* sourceName) {
   fflush(stdout);
-  if (gDiag.Kind == kDiagNone && gDiag.Detail[0] == '\0') {
+  if (diag.Kind == kDiagNone && diag.Detail[0] == '\0') {
     fprintf(stderr, "%s: %s\n", sourceName, StatusText(st));
     return;
   }
-  const SourcePlace& at = gDiag.Place;
+  const SourcePlace& at = diag.Place;
   uint64_t column = at.Offset - at.LineStart + 1;
   std::string line;
   bool haveLine = at.Line > 0 && SourceLine(sourceName, at.LineStart, line);
-  std::string why = gDiag.Detail;
+  std::string why = diag.Detail;
   const Table<TermEntry>& terms = lang.Terminals;
-  if (gDiag.Kind == kDiagSyntax) {
+  if (diag.Kind == kDiagSyntax) {
     std::string text;
     if (haveLine && at.Offset - at.LineStart + at.Length <= line.size()) {
       text = line.substr(static_cast<size_t>(at.Offset - at.LineStart), at.Length);
     }
-    if (gDiag.Found == 0) {
+    if (diag.Found == 0) {
       why = "found '" + text +
             "', for which the language names no terminal (see IdName, NumName, "
             "CharName and StrName)";
     } else {
-      why = "found " + std::string(Name(terms, gDiag.Found));
+      why = "found " + std::string(Name(terms, diag.Found));
       if (!text.empty()) why += " '" + text + "'";
     }
-    if (gDiag.Found == lang.EoiCode && lang.EoiCode != 0 && text.empty()) why += " (end of input)";
-    why += " while parsing " + std::string(Name(lang.Nonterminals, gDiag.InNont));
-    if (gDiag.Wanted != 0) {
-      why += "; expected " + std::string(Name(terms, gDiag.Wanted));
-    } else if (gDiag.Accepted != 0 && lang.Nodes.Exists()) {
+    if (diag.Found == lang.EoiCode && lang.EoiCode != 0 && text.empty()) why += " (end of input)";
+    why += " while parsing " + std::string(Name(lang.Nonterminals, diag.InNont));
+    if (diag.Wanted != 0) {
+      why += "; expected " + std::string(Name(terms, diag.Wanted));
+    } else if (diag.Accepted != 0 && lang.Nodes.Exists()) {
       why += "; expected one of:";
-      for (int32_t n = gDiag.Accepted; n != 0; n = lang.Nodes[n].Altr) {
+      for (int32_t n = diag.Accepted; n != 0; n = lang.Nodes[n].Altr) {
         why += " " + std::string(Name(terms, lang.Nodes[n].Term));
       }
     }
-  } else if (gDiag.Kind == kDiagLexical && gDiag.Character >= 0 && st == kInvalidCharacter) {
-    why = Printable(gDiag.Character) + ": " + why;
-  } else if (gDiag.Kind == kDiagNotKind && gDiag.ChainLen > 0) {
+  } else if (diag.Kind == kDiagLexical && diag.Character >= 0 && st == kInvalidCharacter) {
+    why = Printable(diag.Character) + ": " + why;
+  } else if (diag.Kind == kDiagNotKind && diag.ChainLen > 0) {
     std::string chain;
-    for (int32_t i = 0; i < gDiag.ChainLen; ++i) {
+    for (int32_t i = 0; i < diag.ChainLen; ++i) {
       if (i > 0) chain += " -> ";
-      chain += Name(lang.Nonterminals, gDiag.Chain[i]);
+      chain += Name(lang.Nonterminals, diag.Chain[i]);
     }
-    why = std::string(Name(lang.Nonterminals, gDiag.Nont)) +
+    why = std::string(Name(lang.Nonterminals, diag.Nont)) +
           " is entered again without a source terminal read in between: " + chain;
   }
-  if (gDiag.Action != 0 && lang.Actions.Exists() && gDiag.Action <= lang.Actions.Last) {
-    std::string where = "in action " + std::string(lang.Actions[gDiag.Action].Name);
-    if (lang.SemInsts.Exists() && gDiag.Instr >= 1 && gDiag.Instr <= lang.SemInsts.Last) {
-      const char* mnemo = MnemoName(lang.SemInsts[gDiag.Instr].Opcode);
-      where += ", instruction " + std::to_string(gDiag.Instr) + " (" + (mnemo ? mnemo : "?") + ")";
-    } else if (gDiag.Instr != 0) {
+  if (diag.Action != 0 && lang.Actions.Exists() && diag.Action <= lang.Actions.Last) {
+    std::string where = "in action " + std::string(lang.Actions[diag.Action].Name);
+    if (lang.SemInsts.Exists() && diag.Instr >= 1 && diag.Instr <= lang.SemInsts.Last) {
+      const char* mnemo = MnemoName(lang.SemInsts[diag.Instr].Opcode);
+      where += ", instruction " + std::to_string(diag.Instr) + " (" + (mnemo ? mnemo : "?") + ")";
+    } else if (diag.Instr != 0) {
       where += ", past its last instruction (no return)";
     }
     why = why.empty() ? where : where + ": " + why;

@@ -1,5 +1,5 @@
-// Shared pieces of the fuzz targets: a discarded console, sources handed to the transduction
-// through an in-memory file, and the check that every outcome is a defined status.
+// Shared pieces of the fuzz targets: one context whose console is discarded, sources handed to the
+// transduction through an in-memory file, and the check that every outcome is a defined status.
 #pragma once
 
 #include <sys/mman.h>
@@ -11,20 +11,25 @@
 #include <cstdlib>
 
 #include "driver/console.h"
+#include "driver/context.h"
 #include "driver/status.h"
 
-// Sends everything the program prints to /dev/null. Also caps the files the process writes at
-// 8 MB: an action may rightly write gigabytes of spaces to the target, which would only time
-// out; past the cap the write fails and the run ends with 5 "File write error".
-inline void FuzzDiscardConsole() {
-  static FILE* sink = [] {
+// The context of every run, made at the first call, with everything it prints sent to
+// /dev/null. Also caps the files the process writes at 8 MB: an action may rightly write
+// gigabytes of spaces to the target, which would only time out; past the cap the write fails
+// and the run ends with 5 "File write error".
+inline Context& FuzzContext() {
+  static Context* ctx = [] {
     struct rlimit cap = {size_t{8} << 20, size_t{8} << 20};
     if (setrlimit(RLIMIT_FSIZE, &cap) != 0) abort();
     signal(SIGXFSZ, SIG_IGN);
-    return fopen("/dev/null", "w");
+    FILE* sink = fopen("/dev/null", "w");
+    Context* made = ContextNew();
+    if (sink == nullptr || made == nullptr) abort();
+    ConSetSink(made->Main.Con, sink);
+    return made;
   }();
-  if (sink == nullptr) abort();
-  if (gConsole.Sink != sink) ConSetSink(sink);
+  return *ctx;
 }
 
 // A phase may end only with success or one of the defined codes; the return signal of a

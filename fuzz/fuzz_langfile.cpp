@@ -9,16 +9,16 @@
 #include "langfile/langfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzDiscardConsole();
+  Context& ctx = FuzzContext();
   ByteReader in;
   ReaderOpenMem(in, data, size);
   LanguageHandle handle = 0;
-  Status st = LangLoadFrom(handle, in, "");
+  Status st = LangLoadFrom(ctx, handle, in, "");
   FuzzCheckStatus(st);
-  Language* lang = LangGet(handle);
+  Language* lang = LangGet(ctx, handle);
   if (lang == nullptr) abort();  // a load from memory always keeps its slot
-  DumpLang(*lang);
-  ConFlush();
-  LangFree(handle);
+  DumpLang(ctx.Main.Con, *lang);
+  ConFlush(ctx.Main.Con);
+  LangFree(ctx, handle);
   return 0;
 }

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzMemFile language("quillop-language");
   static FuzzMemFile source("quillop-source");
   static FuzzMemFile target("quillop-target");
-  FuzzDiscardConsole();
+  Context& ctx = FuzzContext();
   const uint8_t* nul = static_cast<const uint8_t*>(memchr(data, 0, size));
   size_t langSize = nul != nullptr ? static_cast<size_t>(nul - data) : size;
   size_t srcStart = nul != nullptr ? langSize + 1 : size;
@@ -24,19 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   source.Fill(data + srcStart, size - srcStart);
 
   LanguageHandle handle = 0;
-  Status st = LangLoad(handle, language.Name(), "");
+  Status st = LangLoad(ctx, handle, language.Name(), "");
   FuzzCheckStatus(st);
-  Language* lang = LangGet(handle);
+  Language* lang = LangGet(ctx, handle);
   if (lang == nullptr) abort();  // the language file can always be opened
   if (st != kOk) {
-    ExplainLoad(st, lang, language.Name());
+    ExplainLoad(ctx.Main.Diag, st, lang, language.Name());
   } else {
-    st = CompRun(*lang, source.Name(), target.Name());
+    st = CompRun(ctx.Main, *lang, source.Name(), target.Name());
     FuzzCheckStatus(st);
-    if (st != kOk) ExplainTransduce(st, *lang, source.Name());
+    if (st != kOk) ExplainTransduce(ctx.Main.Diag, st, *lang, source.Name());
   }
-  DumpLang(*lang);
-  ConFlush();
-  LangFree(handle);
+  DumpLang(ctx.Main.Con, *lang);
+  ConFlush(ctx.Main.Con);
+  LangFree(ctx, handle);
   return 0;
 }

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "driver/files.h"
-#include "driver/language.h"
 #include "fuzz/fuzz_common.h"
 #include "langfile/langfile.h"
 #include "transduce/transduce.h"
@@ -27,12 +26,12 @@ void LoadAll() {
   for (size_t i = 0; i < kCount; ++i) {
     std::string path = std::string(QUILLOP_SOURCE_DIR) + "/" + kLanguages[i];
     LanguageHandle h = 0;
-    Status st = LangLoad(h, path.c_str(), "");
+    Status st = LangLoad(FuzzContext(), h, path.c_str(), "");
     if (st != kOk) {
       fprintf(stderr, "cannot learn %s: status %d\n", path.c_str(), static_cast<int>(st));
       abort();
     }
-    gLangs[i] = LangGet(h);
+    gLangs[i] = LangGet(FuzzContext(), h);
   }
 }
 
@@ -41,12 +40,12 @@ void LoadAll() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzMemFile source("quillop-source");
   static FuzzMemFile target("quillop-target");
-  FuzzDiscardConsole();
+  Context& ctx = FuzzContext();
   static bool loaded = (LoadAll(), true);
   (void)loaded;
   if (size == 0) return 0;
   source.Fill(data + 1, size - 1);
-  FuzzCheckStatus(CompRun(*gLangs[data[0] % kCount], source.Name(), target.Name()));
-  ConFlush();
+  FuzzCheckStatus(CompRun(ctx.Main, *gLangs[data[0] % kCount], source.Name(), target.Name()));
+  ConFlush(ctx.Main.Con);
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "driver/context.h"
 #include "driver/files.h"
 #include "driver/language.h"
 
@@ -14,11 +15,11 @@ constexpr size_t kNamePartMax = 51;  // characters before "=" or "::=", before t
 
 // Allocates a slot and reads the language file into it; writes the listing when listName is
 // not empty. On 3 (file not openable) the slot is released and handle is 0.
-Status LangLoad(LanguageHandle& handle, const char* langName, const char* listName);
+Status LangLoad(Context& ctx, LanguageHandle& handle, const char* langName, const char* listName);
 // The same, reading the language text from `in` (already open); the caller closes it.
-Status LangLoadFrom(LanguageHandle& handle, ByteReader& in, const char* listName);
+Status LangLoadFrom(Context& ctx, LanguageHandle& handle, ByteReader& in, const char* listName);
 
-using SectionHook = Status (*)(LanguageHandle);
+using SectionHook = Status (*)(Context&, LanguageHandle);
 using SectionLine = Status (*)(Language&, const char*);
 
 struct CfgSectionRow {
@@ -32,7 +33,7 @@ constexpr int kSectionRows = 11;
 extern const CfgSectionRow CfgSections[kSectionRows];
 
 // The section switch: leaves the current row and enters the one named by the header.
-Status CfgSection(LanguageHandle handle, const char* header, int& row);
+Status CfgSection(Context& ctx, LanguageHandle handle, const char* header, int& row);
 bool CfgIsHeader(const char* line);
 
 // ---- Text operations ----
@@ -40,31 +41,32 @@ bool CfgIsHeader(const char* line);
 bool CfgIsSpace(int c);
 // Copies src without leading and trailing white space; dst may be src.
 char* CfgTrim(char* dst, const char* src);
-// Splits at the first "=": name (cut to 51 before trimming) and value, both trimmed.
-Status CfgSplitAssign(char* name, char* value, const char* line);
+// Splits at the first "=": name (cut to 51 before trimming) and value, both trimmed; without
+// one, 50 and the reason in `why`.
+Status CfgSplitAssign(Diagnostic& why, char* name, char* value, const char* line);
 // Splits at the first "::=": left part (cut to 51 before trimming) and right part, trimmed.
-Status CfgSplitProd(char* left, char* right, const char* line);
+Status CfgSplitProd(Diagnostic& why, char* left, char* right, const char* line);
 Status CfgYesNo(const char* value, int32_t& flag);
 // Reads a decimal integer with optional sign; hasMax selects whether `max` applies.
 Status CfgInt(const char* value, int32_t min, bool hasMax, int32_t max, int32_t& number);
 
 // ---- [Language] ----
 
-Status LangEnter(LanguageHandle handle);
+Status LangEnter(Context& ctx, LanguageHandle handle);
 Status LangLine(Language& lang, const char* line);
-Status LangLeave(LanguageHandle handle);
+Status LangLeave(Context& ctx, LanguageHandle handle);
 
 // ---- Name tables ----
 
 Status TermGetCode(Language& lang, const char* name, int32_t& code);
 Status TermNew(Language& lang, const char* name, int32_t& code);
 Status TermLine(Language& lang, const char* line);
-Status TermLeave(LanguageHandle handle);
+Status TermLeave(Context& ctx, LanguageHandle handle);
 
 Status NontGetCode(Language& lang, const char* name, int32_t& code);
 Status NontNew(Language& lang, const char* name, int32_t& code);
 Status NontLine(Language& lang, const char* line);
-Status NontLeave(LanguageHandle handle);
+Status NontLeave(Context& ctx, LanguageHandle handle);
 
 Status OutTGetCode(Language& lang, const char* name, int32_t& code);
 Status OutTNew(Language& lang, const char* name, int32_t& code);

@@ -63,8 +63,8 @@ const Variable kVariables[] = {
 
 }  // namespace
 
-Status LangEnter(LanguageHandle handle) {
-  Language* lang = LangGet(handle);
+Status LangEnter(Context& ctx, LanguageHandle handle) {
+  Language* lang = LangGet(ctx, handle);
   if (lang == nullptr) return kBadLanguage;
   lang->Extended = 0;
   lang->IgnoreValues = 0;
@@ -76,7 +76,7 @@ Status LangEnter(LanguageHandle handle) {
 Status LangLine(Language& lang, const char* line) {
   char name[kLineMax + 1];
   char value[kLineMax + 1];
-  Status st = CfgSplitAssign(name, value, line);
+  Status st = CfgSplitAssign(lang.Ses->Diag, name, value, line);
   if (st != kOk) return st;
   for (const Variable& v : kVariables) {
     if (strcasecmp(name, v.Name) != 0) continue;
@@ -88,22 +88,23 @@ Status LangLine(Language& lang, const char* line) {
       case kYesNo: {
         Status st = CfgYesNo(value, *reinterpret_cast<int32_t*>(field));
         if (st != kOk)
-          DiagText(
-              "%s takes yes or no (also y, true, t, +, 1 / n, false, f, -, 0), "
-              "not '%s'",
-              v.Name, value);
+          DiagText(lang.Ses->Diag,
+                   "%s takes yes or no (also y, true, t, +, 1 / n, false, f, -, 0), "
+                   "not '%s'",
+                   v.Name, value);
         return st;
       }
       case kInteger:
       case kCapacity: {
         Status st = CfgInt(value, v.Min, v.HasMax, v.Max, *reinterpret_cast<int32_t*>(field));
         if (st == kIntegerExpected) {
-          DiagText("%s takes a whole number, not '%s'", v.Name, value);
+          DiagText(lang.Ses->Diag, "%s takes a whole number, not '%s'", v.Name, value);
         } else if (st != kOk && v.HasMax) {
-          DiagText("%s must be between %d and %d; '%s' is out of range", v.Name,
+          DiagText(lang.Ses->Diag, "%s must be between %d and %d; '%s' is out of range", v.Name,
                    static_cast<int>(v.Min), static_cast<int>(v.Max), value);
         } else if (st != kOk) {
-          DiagText("%s must be at least %d and at most 2147483647; '%s' is out of range", v.Name,
+          DiagText(lang.Ses->Diag,
+                   "%s must be at least %d and at most 2147483647; '%s' is out of range", v.Name,
                    static_cast<int>(v.Min), value);
         }
         return st;
@@ -113,25 +114,26 @@ Status LangLine(Language& lang, const char* line) {
         return kOk;
     }
   }
-  DiagText("'%s' is not a variable of the [Language] section", name);
+  DiagText(lang.Ses->Diag, "'%s' is not a variable of the [Language] section", name);
   return kUnknownVariable;
 }
 
-Status LangLeave(LanguageHandle handle) {
-  Language* lang = LangGet(handle);
+Status LangLeave(Context& ctx, LanguageHandle handle) {
+  Language* lang = LangGet(ctx, handle);
   if (lang == nullptr) return kBadLanguage;
   if (lang->Lookahead == 0) {
     lang->Lookahead = 1;
-    ConPuts("Warning: lookahead set to default (1)\n");
+    ConPuts(lang->Ses->Con, "Warning: lookahead set to default (1)\n");
   }
   if (lang->Nonterminals.Max == 0) {
     lang->Nonterminals.Max = 1;
-    ConPuts("Warning: maximal # of nonterminals set to default (1)\n");
+    ConPuts(lang->Ses->Con, "Warning: maximal # of nonterminals set to default (1)\n");
   }
   if (lang->CharName[0] != '\0') {
     lang->UseChars = 1;
     if (lang->CharDelim == '\0') {
       ConPuts(
+          lang->Ses->Con,
           "Warning: characters used but no character delimiter specified - therefore set to `'`\n");
       lang->CharDelim = '\'';
     }
@@ -139,7 +141,8 @@ Status LangLeave(LanguageHandle handle) {
   if (lang->StrName[0] != '\0') {
     lang->UseStrings = 1;
     if (lang->StrDelim == '\0') {
-      ConPuts("Warning: strings used but no string delimiter specified - therefore set to `\"`\n");
+      ConPuts(lang->Ses->Con,
+              "Warning: strings used but no string delimiter specified - therefore set to `\"`\n");
       lang->StrDelim = '"';
     }
   }

@@ -31,7 +31,7 @@ bool CfgIsHeader(const char* line) {
   return false;
 }
 
-Status CfgSection(LanguageHandle handle, const char* header, int& row) {
+Status CfgSection(Context& ctx, LanguageHandle handle, const char* header, int& row) {
   int found = -1;
   for (int r = row; r < kSectionRows; ++r) {
     if (CfgSections[r].Header != nullptr && strcasecmp(header, CfgSections[r].Header) == 0) {
@@ -45,29 +45,30 @@ Status CfgSection(LanguageHandle handle, const char* header, int& row) {
       if (strcasecmp(header, CfgSections[r].Header) == 0) earlier = r;
     }
     if (earlier > 0) {
-      DiagText(
-          "%s cannot come after %s: the sections must follow the order [Language], "
-          "[Terminals], [Nonterminals], [OutTerms], [Actions], [Productions], [Keywords], "
-          "[Symbols], [OutShapes], [Instructions]",
-          CfgSections[earlier].Header, CfgSections[row].Header);
+      DiagText(ctx.Main.Diag,
+               "%s cannot come after %s: the sections must follow the order [Language], "
+               "[Terminals], [Nonterminals], [OutTerms], [Actions], [Productions], [Keywords], "
+               "[Symbols], [OutShapes], [Instructions]",
+               CfgSections[earlier].Header, CfgSections[row].Header);
     } else {
-      DiagText("'%s' is not a section header", header);
+      DiagText(ctx.Main.Diag, "'%s' is not a section header", header);
     }
     return kBadSection;
   }
   if (CfgSections[row].Leave != nullptr) {
-    Status st = CfgSections[row].Leave(handle);
+    Status st = CfgSections[row].Leave(ctx, handle);
     if (st != kOk) return st;
   }
   row = found;
-  if (CfgSections[row].Enter != nullptr) return CfgSections[row].Enter(handle);
+  if (CfgSections[row].Enter != nullptr) return CfgSections[row].Enter(ctx, handle);
   return kOk;
 }
 
 namespace {
 
 // Reads the lines of the language file by the line model and hands each to its section.
-Status ReadLines(LanguageHandle handle, Language& lang, ByteReader& in, ByteWriter* listing) {
+Status ReadLines(Context& ctx, LanguageHandle handle, Language& lang, ByteReader& in,
+                 ByteWriter* listing) {
   char line[kLineMax + 1];
   char trimmed[kLineMax + 1];
   int row = 0;
@@ -86,10 +87,10 @@ Status ReadLines(LanguageHandle handle, Language& lang, ByteReader& in, ByteWrit
     if (listing != nullptr) WriterPrintf(*listing, "CFG: %ld '%s'\n", count, line);
     CfgTrim(trimmed, line);
     if (trimmed[0] == '\0' || trimmed[0] == ';') return kOk;
-    DiagClear();
+    DiagClear(lang.Ses->Diag);
     Status st;
     if (CfgIsHeader(trimmed)) {
-      st = CfgSection(handle, trimmed, row);
+      st = CfgSection(ctx, handle, trimmed, row);
     } else if (CfgSections[row].Line != nullptr) {
       st = CfgSections[row].Line(lang, trimmed);
     } else {
@@ -97,9 +98,9 @@ Status ReadLines(LanguageHandle handle, Language& lang, ByteReader& in, ByteWrit
       st = kOk;
     }
     if (st != kOk) {
-      gDiag.LoadLine = count;
-      gDiag.LoadRow = row;
-      CopyCut(gDiag.LoadText, trimmed, sizeof gDiag.LoadText - 1);
+      lang.Ses->Diag.LoadLine = count;
+      lang.Ses->Diag.LoadRow = row;
+      CopyCut(lang.Ses->Diag.LoadText, trimmed, sizeof lang.Ses->Diag.LoadText - 1);
       return st;
     }
     // The line end, empty lines and the blanks that begin the next line are skipped.
@@ -110,34 +111,35 @@ Status ReadLines(LanguageHandle handle, Language& lang, ByteReader& in, ByteWrit
 }
 
 // Reads the open language file into the slot `h`, with the listing when one is asked for.
-Status LoadInto(LanguageHandle h, ByteReader& in, const char* listName) {
+Status LoadInto(Context& ctx, LanguageHandle h, ByteReader& in, const char* listName) {
   ByteWriter listing{};
-  bool haveListing = listName[0] != '\0' && WriterCreate(listing, listName) == kOk;
-  Status st = ReadLines(h, *LangGet(h), in, haveListing ? &listing : nullptr);
+  bool haveListing = listName[0] != '\0' && WriterCreate(listing, listName, ctx.Main.Diag) == kOk;
+  Status st = ReadLines(ctx, h, *LangGet(ctx, h), in, haveListing ? &listing : nullptr);
   if (haveListing) WriterClose(listing);
   return st;
 }
 
 }  // namespace
 
-Status LangLoadFrom(LanguageHandle& handle, ByteReader& in, const char* listName) {
-  Status st = LangNew(handle);
+Status LangLoadFrom(Context& ctx, LanguageHandle& handle, ByteReader& in, const char* listName) {
+  DiagClear(ctx.Main.Diag);
+  Status st = LangNew(ctx, handle);
   if (st != kOk) return st;
-  return LoadInto(handle, in, listName);
+  return LoadInto(ctx, handle, in, listName);
 }
 
-Status LangLoad(LanguageHandle& handle, const char* langName, const char* listName) {
-  DiagClear();
-  Status st = LangNew(handle);
+Status LangLoad(Context& ctx, LanguageHandle& handle, const char* langName, const char* listName) {
+  DiagClear(ctx.Main.Diag);
+  Status st = LangNew(ctx, handle);
   if (st != kOk) return st;
   ByteReader in;
-  st = ReaderOpen(in, langName);
+  st = ReaderOpen(in, langName, ctx.Main.Diag);
   if (st != kOk) {
-    LangFree(handle);
+    LangFree(ctx, handle);
     handle = 0;
     return st;
   }
-  st = LoadInto(handle, in, listName);
+  st = LoadInto(ctx, handle, in, listName);
   Status closed = ReaderClose(in);
   return st != kOk ? st : closed;
 }

@@ -50,15 +50,16 @@ int32_t Search(Table<Entry>& t, const char* name) {
 }
 
 template <class Entry>
-Status Lookup(Table<Entry>& t, const NameCodes& codes, const char* name, int32_t& code) {
+Status Lookup(Diagnostic& why, Table<Entry>& t, const NameCodes& codes, const char* name,
+              int32_t& code) {
   if (!t.Exists()) {
-    DiagText("no %s is declared: the %s section has no names before this use", codes.What,
+    DiagText(why, "no %s is declared: the %s section has no names before this use", codes.What,
              codes.Section);
     return kNotAllocated;
   }
   int32_t i = Search(t, name);
   if (i == 0) {
-    DiagText("'%.25s' is not a %s: it is not declared in %s", name, codes.What, codes.Section);
+    DiagText(why, "'%.25s' is not a %s: it is not declared in %s", name, codes.What, codes.Section);
     return codes.Unknown;
   }
   code = i;
@@ -66,10 +67,11 @@ Status Lookup(Table<Entry>& t, const NameCodes& codes, const char* name, int32_t
 }
 
 template <class Entry>
-Status Add(Table<Entry>& t, const NameCodes& codes, const char* name, int32_t& code) {
+Status Add(Diagnostic& why, Table<Entry>& t, const NameCodes& codes, const char* name,
+           int32_t& code) {
   if (!t.Exists()) {
     if (t.Max <= 0) {
-      DiagText("%s = %d in [Language] leaves no room for a %s", codes.Capacity,
+      DiagText(why, "%s = %d in [Language] leaves no room for a %s", codes.Capacity,
                static_cast<int>(t.Max), codes.What);
       return codes.Full;
     }
@@ -78,15 +80,15 @@ Status Add(Table<Entry>& t, const NameCodes& codes, const char* name, int32_t& c
   int32_t i = Search(t, name);
   if (i != 0) {
     code = i;
-    DiagText("the %s '%.25s' is declared twice", codes.What, name);
-    gDiag.Kind = kDiagDuplicate;
-    gDiag.DupRow = codes.Row;
-    CopyCut(gDiag.DupKey, name, kNameMax);
-    gDiag.DupCompare = kNameMax;
+    DiagText(why, "the %s '%.25s' is declared twice", codes.What, name);
+    why.Kind = kDiagDuplicate;
+    why.DupRow = codes.Row;
+    CopyCut(why.DupKey, name, kNameMax);
+    why.DupCompare = kNameMax;
     return codes.Defined;
   }
   if (t.Last >= t.Max) {
-    DiagText("%s holds at most %d names (%s = %d in [Language])", codes.Section,
+    DiagText(why, "%s holds at most %d names (%s = %d in [Language])", codes.Section,
              static_cast<int>(t.Max), codes.Capacity, static_cast<int>(t.Max));
     return codes.Full;
   }
@@ -99,10 +101,10 @@ Status Add(Table<Entry>& t, const NameCodes& codes, const char* name, int32_t& c
 }  // namespace
 
 Status TermGetCode(Language& lang, const char* name, int32_t& code) {
-  return Lookup(lang.Terminals, kTermCodes, name, code);
+  return Lookup(lang.Ses->Diag, lang.Terminals, kTermCodes, name, code);
 }
 Status TermNew(Language& lang, const char* name, int32_t& code) {
-  return Add(lang.Terminals, kTermCodes, name, code);
+  return Add(lang.Ses->Diag, lang.Terminals, kTermCodes, name, code);
 }
 Status TermLine(Language& lang, const char* line) {
   int32_t code;
@@ -110,10 +112,10 @@ Status TermLine(Language& lang, const char* line) {
 }
 
 Status NontGetCode(Language& lang, const char* name, int32_t& code) {
-  return Lookup(lang.Nonterminals, kNontCodes, name, code);
+  return Lookup(lang.Ses->Diag, lang.Nonterminals, kNontCodes, name, code);
 }
 Status NontNew(Language& lang, const char* name, int32_t& code) {
-  return Add(lang.Nonterminals, kNontCodes, name, code);
+  return Add(lang.Ses->Diag, lang.Nonterminals, kNontCodes, name, code);
 }
 Status NontLine(Language& lang, const char* line) {
   int32_t code;
@@ -121,10 +123,10 @@ Status NontLine(Language& lang, const char* line) {
 }
 
 Status OutTGetCode(Language& lang, const char* name, int32_t& code) {
-  return Lookup(lang.OutTerms, kOutTCodes, name, code);
+  return Lookup(lang.Ses->Diag, lang.OutTerms, kOutTCodes, name, code);
 }
 Status OutTNew(Language& lang, const char* name, int32_t& code) {
-  return Add(lang.OutTerms, kOutTCodes, name, code);
+  return Add(lang.Ses->Diag, lang.OutTerms, kOutTCodes, name, code);
 }
 Status OutTLine(Language& lang, const char* line) {
   int32_t code;
@@ -132,10 +134,10 @@ Status OutTLine(Language& lang, const char* line) {
 }
 
 Status SemAGetCode(Language& lang, const char* name, int32_t& code) {
-  return Lookup(lang.Actions, kSemACodes, name, code);
+  return Lookup(lang.Ses->Diag, lang.Actions, kSemACodes, name, code);
 }
 Status SemANew(Language& lang, const char* name, int32_t& code) {
-  return Add(lang.Actions, kSemACodes, name, code);
+  return Add(lang.Ses->Diag, lang.Actions, kSemACodes, name, code);
 }
 Status SemALine(Language& lang, const char* line) {
   int32_t code;
@@ -147,8 +149,8 @@ Status SemACheck(const Language& lang, int32_t code) {
   return kOk;
 }
 
-Status TermLeave(LanguageHandle handle) {
-  Language* lang = LangGet(handle);
+Status TermLeave(Context& ctx, LanguageHandle handle) {
+  Language* lang = LangGet(ctx, handle);
   if (lang == nullptr) return kBadLanguage;
   struct Special {
     const char* Variable;
@@ -164,9 +166,9 @@ Status TermLeave(LanguageHandle handle) {
     if (s.Name[0] == '\0') continue;
     Status st = TermGetCode(*lang, s.Name, *s.Code);
     if (st != kOk) {
-      gDiag.Detail[0] = '\0';
-      DiagText("%s = %s in [Language] names no terminal declared in [Terminals]", s.Variable,
-               s.Name);
+      lang->Ses->Diag.Detail[0] = '\0';
+      DiagText(lang->Ses->Diag, "%s = %s in [Language] names no terminal declared in [Terminals]",
+               s.Variable, s.Name);
     }
     if (st == kUnknownTerminal) return kSpecialTermUnknown;
     if (st != kOk) return st;
@@ -174,19 +176,19 @@ Status TermLeave(LanguageHandle handle) {
   return kOk;
 }
 
-Status NontLeave(LanguageHandle handle) {
-  Language* lang = LangGet(handle);
+Status NontLeave(Context& ctx, LanguageHandle handle) {
+  Language* lang = LangGet(ctx, handle);
   if (lang == nullptr) return kBadLanguage;
   Status st = NontGetCode(*lang, lang->StartingSymbol, lang->StartCode);
   if (st != kOk) {
-    gDiag.Detail[0] = '\0';
+    lang->Ses->Diag.Detail[0] = '\0';
     if (lang->StartingSymbol[0] == '\0') {
-      DiagText("StartingSymbol is not set in [Language]");
+      DiagText(lang->Ses->Diag, "StartingSymbol is not set in [Language]");
     } else {
-      DiagText(
-          "StartingSymbol = %s in [Language] names no nonterminal declared in "
-          "[Nonterminals]",
-          lang->StartingSymbol);
+      DiagText(lang->Ses->Diag,
+               "StartingSymbol = %s in [Language] names no nonterminal declared in "
+               "[Nonterminals]",
+               lang->StartingSymbol);
     }
   }
   return st;

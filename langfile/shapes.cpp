@@ -17,7 +17,7 @@ int32_t KwdSearch(Table<KeywordEntry>& t, const char* text) {
 
 Status KwdGetCode(Language& lang, const char* text, int32_t& code) {
   if (text == nullptr) {
-    ConPuts("*** KwdGetCode ***\n Value string\n");
+    ConPuts(lang.Ses->Con, "*** KwdGetCode ***\n Value string\n");
     return kNotAllocated;
   }
   Table<KeywordEntry>& t = lang.Keywords;
@@ -33,21 +33,22 @@ Status KwdNew(Language& lang, const char* text, int32_t term) {
   Table<KeywordEntry>& t = lang.Keywords;
   if (!t.Exists()) {
     if (t.Max <= 0) {
-      DiagText("Keywords = %d in [Language] leaves no room for a keyword", static_cast<int>(t.Max));
+      DiagText(lang.Ses->Diag, "Keywords = %d in [Language] leaves no room for a keyword",
+               static_cast<int>(t.Max));
       return kTooManyKeywords;
     }
     if (TableMake(t) != kOk) return kNoMemory;
   }
   if (KwdSearch(t, text) != 0) {
-    DiagText("the keyword '%.25s' is given twice", text);
-    gDiag.Kind = kDiagDuplicate;
-    gDiag.DupRow = 7;
-    CopyCut(gDiag.DupKey, text, kNameMax);
-    gDiag.DupCompare = kNameMax;
+    DiagText(lang.Ses->Diag, "the keyword '%.25s' is given twice", text);
+    lang.Ses->Diag.Kind = kDiagDuplicate;
+    lang.Ses->Diag.DupRow = 7;
+    CopyCut(lang.Ses->Diag.DupKey, text, kNameMax);
+    lang.Ses->Diag.DupCompare = kNameMax;
     return kKeywordDefined;
   }
   if (t.Last >= t.Max) {
-    DiagText("[Keywords] holds at most %d keywords (Keywords = %d in [Language])",
+    DiagText(lang.Ses->Diag, "[Keywords] holds at most %d keywords (Keywords = %d in [Language])",
              static_cast<int>(t.Max), static_cast<int>(t.Max));
     return kTooManyKeywords;
   }
@@ -60,7 +61,7 @@ Status KwdNew(Language& lang, const char* text, int32_t term) {
 Status KwdLine(Language& lang, const char* line) {
   char name[kLineMax + 1];
   char text[kLineMax + 1];
-  Status st = CfgSplitAssign(name, text, line);
+  Status st = CfgSplitAssign(lang.Ses->Diag, name, text, line);
   if (st != kOk) return st;
   int32_t term;
   st = TermGetCode(lang, name, term);
@@ -73,13 +74,15 @@ Status SymbNew(Language& lang, int32_t& node) {
   Table<SymbNode>& t = lang.SymbNodes;
   if (!t.Exists()) {
     if (t.Max <= 0) {
-      DiagText("SymbNodes = %d in [Language] leaves no room for a symbol", static_cast<int>(t.Max));
+      DiagText(lang.Ses->Diag, "SymbNodes = %d in [Language] leaves no room for a symbol",
+               static_cast<int>(t.Max));
       return kTooManySymbNodes;
     }
     if (TableMake(t) != kOk) return kNoMemory;
   }
   if (t.Last >= t.Max) {
-    DiagText("the symbols need more than %d characters' nodes (SymbNodes = %d in [Language])",
+    DiagText(lang.Ses->Diag,
+             "the symbols need more than %d characters' nodes (SymbNodes = %d in [Language])",
              static_cast<int>(t.Max), static_cast<int>(t.Max));
     return kTooManySymbNodes;
   }
@@ -89,7 +92,7 @@ Status SymbNew(Language& lang, int32_t& node) {
 
 Status SymbIns(Language& lang, int32_t* cell, signed char c, int32_t term, int32_t*& next) {
   if (cell == nullptr) {
-    ConPuts("*** SymbIns ***\n Destination space\n");
+    ConPuts(lang.Ses->Con, "*** SymbIns ***\n Destination space\n");
     return kNotAllocated;
   }
   Table<SymbNode>& t = lang.SymbNodes;
@@ -119,7 +122,7 @@ Status SymbIns(Language& lang, int32_t* cell, signed char c, int32_t term, int32
 
 Status SymbNewShape(Language& lang, const char* text, int32_t term) {
   if (text == nullptr) {
-    ConPuts("*** SymbNewShape ***\n Shape store\n");
+    ConPuts(lang.Ses->Con, "*** SymbNewShape ***\n Shape store\n");
     return kNotAllocated;
   }
   int32_t* cell = &lang.SymbRoot;
@@ -128,11 +131,11 @@ Status SymbNewShape(Language& lang, const char* text, int32_t term) {
     int32_t* next = nullptr;
     Status st = SymbIns(lang, cell, static_cast<signed char>(text[i]), i + 1 == n ? term : 0, next);
     if (st == kSymbolTwice) {
-      DiagText("the symbol '%s' is given twice", text);
-      gDiag.Kind = kDiagDuplicate;
-      gDiag.DupRow = 8;
-      CopyCut(gDiag.DupKey, text, sizeof gDiag.DupKey - 1);
-      gDiag.DupCompare = 0;
+      DiagText(lang.Ses->Diag, "the symbol '%s' is given twice", text);
+      lang.Ses->Diag.Kind = kDiagDuplicate;
+      lang.Ses->Diag.DupRow = 8;
+      CopyCut(lang.Ses->Diag.DupKey, text, sizeof lang.Ses->Diag.DupKey - 1);
+      lang.Ses->Diag.DupCompare = 0;
     }
     if (st != kOk) return st;
     cell = next;
@@ -143,7 +146,7 @@ Status SymbNewShape(Language& lang, const char* text, int32_t term) {
 Status SymbLine(Language& lang, const char* line) {
   char name[kLineMax + 1];
   char text[kLineMax + 1];
-  Status st = CfgSplitAssign(name, text, line);
+  Status st = CfgSplitAssign(lang.Ses->Diag, name, text, line);
   if (st != kOk) return st;
   int32_t term;
   st = TermGetCode(lang, name, term);
@@ -153,9 +156,9 @@ Status SymbLine(Language& lang, const char* line) {
 
 Status OutTNewShape(Language& lang, int32_t code, const char* shape) {
   if (shape == nullptr || !lang.OutTerms.Exists()) {
-    ConPuts("*** OutTNewShape ***\n");
-    if (shape == nullptr) ConPuts(" Invalid input string pointer\n");
-    if (!lang.OutTerms.Exists()) ConPuts(" Output terminal space allocation\n");
+    ConPuts(lang.Ses->Con, "*** OutTNewShape ***\n");
+    if (shape == nullptr) ConPuts(lang.Ses->Con, " Invalid input string pointer\n");
+    if (!lang.OutTerms.Exists()) ConPuts(lang.Ses->Con, " Output terminal space allocation\n");
     return kNotAllocated;
   }
   if (code < 1 || code > lang.OutTerms.Last) return kBadOutTermCode;
@@ -166,7 +169,7 @@ Status OutTNewShape(Language& lang, int32_t code, const char* shape) {
 Status OutTShapeLine(Language& lang, const char* line) {
   char name[kLineMax + 1];
   char text[kLineMax + 1];
-  Status st = CfgSplitAssign(name, text, line);
+  Status st = CfgSplitAssign(lang.Ses->Diag, name, text, line);
   if (st != kOk) return st;
   int32_t code;
   st = OutTGetCode(lang, name, code);

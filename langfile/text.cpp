@@ -36,15 +36,15 @@ bool SplitAt(char* left, char* right, const char* line, const char* sep) {
 
 }  // namespace
 
-Status CfgSplitAssign(char* name, char* value, const char* line) {
+Status CfgSplitAssign(Diagnostic& why, char* name, char* value, const char* line) {
   if (SplitAt(name, value, line, "=")) return kOk;
-  DiagText("the line needs a name, '=' and a value");
+  DiagText(why, "the line needs a name, '=' and a value");
   return kMissingAssign;
 }
 
-Status CfgSplitProd(char* left, char* right, const char* line) {
+Status CfgSplitProd(Diagnostic& why, char* left, char* right, const char* line) {
   if (SplitAt(left, right, line, "::=")) return kOk;
-  DiagText("a production is written: nonterminal ::= items");
+  DiagText(why, "a production is written: nonterminal ::= items");
   return kMissingProdSign;
 }
 

@@ -42,8 +42,8 @@ const char* MnemoName(int32_t code) {
   return nullptr;
 }
 
-Status AddSemAsmLabel(Language&, const char*, int32_t) {
-  ConPuts("\n *** AddSemAsmLabel ***\n");
+Status AddSemAsmLabel(Language& lang, const char*, int32_t) {
+  ConPuts(lang.Ses->Con, "\n *** AddSemAsmLabel ***\n");
   return kNotFinished;
 }
 
@@ -79,7 +79,7 @@ Status SplitSemAsmLine(const char* line, char* label, char* mnemonic, char* firs
   return kOk;
 }
 
-Status SemPar(const char* text, int32_t& operand, SemValue& imm) {
+Status SemPar(TextPool& texts, const char* text, int32_t& operand, SemValue& imm) {
   size_t len = strlen(text);
   if (len == 0 || (len == 1 && (text[0] < '0' || text[0] > '9'))) return kMissingParameter;
   switch (text[0]) {
@@ -87,9 +87,9 @@ Status SemPar(const char* text, int32_t& operand, SemValue& imm) {
       const char* close = strchr(text + 1, '"');
       if (close == nullptr) return kMissingQuote;
       size_t n = static_cast<size_t>(close - text - 1);
-      char* copy = TextNew(text + 1, n);
+      char* copy = TextNew(texts, text + 1, n);
       if (copy == nullptr) return kNoMemory;
-      SemClear(imm);
+      SemClear(texts, imm);
       imm.Type = kValString;
       imm.Datum.Text = copy;
       operand = kOperandImmediate;
@@ -97,7 +97,7 @@ Status SemPar(const char* text, int32_t& operand, SemValue& imm) {
     }
     case '\'':
       if (len < 3) return kUnknownOperand;
-      SemClear(imm);
+      SemClear(texts, imm);
       imm.Type = kValChar;
       imm.Datum.Char = static_cast<signed char>(text[1]);
       operand = kOperandImmediate;
@@ -119,7 +119,7 @@ Status SemPar(const char* text, int32_t& operand, SemValue& imm) {
     for (const char* p = text; *p >= '0' && *p <= '9'; ++p) {
       value = value * 10u + static_cast<uint32_t>(*p - '0');
     }
-    SemClear(imm);
+    SemClear(texts, imm);
     imm.Type = kValInteger;
     imm.Datum.Int = static_cast<int32_t>(value);
     operand = kOperandImmediate;
@@ -156,21 +156,21 @@ Status SemAsmLine(Language& lang, const char* line) {
   switch (code) {
     case kOpPop:
     case kOpFetch:
-      return SemPar(first, in.Dst, in.Imm);
+      return SemPar(lang.Ses->Texts, first, in.Dst, in.Imm);
     case kOpPush:
     case kOpPut:
     case kOpSpaces:
-      return SemPar(first, in.Src, in.Imm);
+      return SemPar(lang.Ses->Texts, first, in.Src, in.Imm);
     case kOpCopy:
     case kOpMove:
     case kOpAdd:
     case kOpSub:
     case kOpMul:
-      st = SemPar(first, in.Dst, in.Imm);
+      st = SemPar(lang.Ses->Texts, first, in.Dst, in.Imm);
       if (st != kOk) return st;
-      return SemPar(second, in.Src, in.Imm);
+      return SemPar(lang.Ses->Texts, second, in.Src, in.Imm);
     case kOpGen:
-      ConPuts("\n *** SemAsmLine ***\n");
+      ConPuts(lang.Ses->Con, "\n *** SemAsmLine ***\n");
       return kNotFinished;
     default:  // return, writeln: no operands
       return kOk;

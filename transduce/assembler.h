@@ -2,6 +2,7 @@
 #pragma once
 
 #include "driver/language.h"
+#include "driver/memory.h"
 
 // Instruction codes; 8 has no mnemonic.
 enum : int32_t {
@@ -38,7 +39,7 @@ extern const int32_t SemOpUse[kOpCount];
 Status SemAsmLine(Language& lang, const char* line);
 // Splits an instruction line; each output buffer must hold the whole line.
 Status SplitSemAsmLine(const char* line, char* label, char* mnemonic, char* first, char* second);
-Status SemPar(const char* text, int32_t& operand, SemValue& imm);
+Status SemPar(TextPool& texts, const char* text, int32_t& operand, SemValue& imm);
 int32_t MnemoGetCode(const char* mnemonic);
 Status AddSemAsmLabel(Language& lang, const char* label, int32_t instr);
 // The mnemonic of an instruction code, "" for 0, nullptr when the code has none.

@@ -19,7 +19,7 @@ Status LexOpen(Compilation& c) {
   c.LastSlot = kQueueRing;
   c.TermAt[kQueueRing] = SourcePlace{};
   c.CharCount = 0;
-  for (SemValue& v : c.ValBuf) SemClear(v);  // values left by an earlier opening
+  for (SemValue& v : c.ValBuf) SemClear(c.Ses->Texts, v);  // values left by an earlier opening
   c.ValCount = 0;
   c.ValHead = 0;
   c.TermReal = 0;
@@ -27,7 +27,7 @@ Status LexOpen(Compilation& c) {
   c.Line = 1;
   c.LineStart = 0;
   if (!c.SourceGiven) {
-    Status st = ReaderOpen(c.Reader, c.InName);
+    Status st = ReaderOpen(c.Reader, c.InName, c.Ses->Diag);
     if (st != kOk) return st;
   }
   c.SourceGiven = false;
@@ -55,11 +55,12 @@ void FreeAndClear(T*& p) {
 }  // namespace
 
 void CompRelease(Compilation& c) {
-  for (SemValue& v : c.ValBuf) SemClear(v);
-  for (SemValue& v : c.RegR) SemClear(v);
-  for (SemValue& v : c.RegG) SemClear(v);
+  for (SemValue& v : c.ValBuf) SemClear(c.Ses->Texts, v);
+  for (SemValue& v : c.RegR) SemClear(c.Ses->Texts, v);
+  for (SemValue& v : c.RegG) SemClear(c.Ses->Texts, v);
   if (c.Stack != nullptr) {
-    for (int64_t i = 0; i <= c.StackHigh && i < c.StackSlots; ++i) SemClear(c.Stack[i]);
+    for (int64_t i = 0; i <= c.StackHigh && i < c.StackSlots; ++i)
+      SemClear(c.Ses->Texts, c.Stack[i]);
     ZeroFree(c.Stack, static_cast<size_t>(c.StackSlots) * sizeof(SemValue));
     c.Stack = nullptr;
   }
@@ -77,7 +78,7 @@ void CompRelease(Compilation& c) {
   FreeAndClear(c.ShapeLen);
   FreeAndClear(c.ActionOps);
   FreeAndClear(c.ActionOp);
-  TextPoolRelease();
+  TextPoolRelease(c.Ses->Texts);
 }
 
 Status CompTraceTexts(Compilation& c) {
@@ -164,15 +165,16 @@ Status CompTraceTexts(Compilation& c) {
   return kOk;
 }
 
-Status CompRun(Language& lang, const char* sourceName, const char* targetName) {
-  return CompRunOpen(lang, nullptr, sourceName, nullptr, targetName);
+Status CompRun(Session& ses, const Language& lang, const char* sourceName, const char* targetName) {
+  return CompRunOpen(ses, lang, nullptr, sourceName, nullptr, targetName);
 }
 
-Status CompRunOpen(Language& lang, ByteReader* source, const char* sourceName, ByteWriter* target,
-                   const char* targetName) {
-  DiagClear();
+Status CompRunOpen(Session& ses, const Language& lang, ByteReader* source, const char* sourceName,
+                   ByteWriter* target, const char* targetName) {
+  DiagClear(ses.Diag);
   Compilation c;
   memset(&c, 0, sizeof c);
+  c.Ses = &ses;
   c.Reader.Fd = -1;
   c.Writer.Fd = -1;
   if (source != nullptr) {
@@ -203,7 +205,7 @@ Status CompRunOpen(Language& lang, ByteReader* source, const char* sourceName, B
     CompRelease(c);
     return st;
   }
-  st = target != nullptr ? kOk : WriterCreate(c.Writer, targetName);
+  st = target != nullptr ? kOk : WriterCreate(c.Writer, targetName, c.Ses->Diag);
   if (st != kOk) {
     LexClose(c);
     CompRelease(c);
@@ -215,7 +217,8 @@ Status CompRunOpen(Language& lang, ByteReader* source, const char* sourceName, B
   // when the buffer is flushed or the file closed is a failure too.
   c.OutFile = nullptr;
   Status closedTarget = WriterClose(c.Writer);
-  if (st == kOk && closedTarget != kOk) DiagText("the target file could not be written completely");
+  if (st == kOk && closedTarget != kOk)
+    DiagText(c.Ses->Diag, "the target file could not be written completely");
   Status closedSource = LexClose(c);
   CompRelease(c);
   if (st != kOk) return st;
@@ -224,16 +227,16 @@ Status CompRunOpen(Language& lang, ByteReader* source, const char* sourceName, B
 
 Status CompTerm(Compilation& c, const char* sourceName) {
   c.InName = sourceName;
-  ConPrintf("\nC->InName: `%s'\n", sourceName);
+  ConPrintf(c.Ses->Con, "\nC->InName: `%s'\n", sourceName);
   Status st = LexOpen(c);
   if (st != kOk) return st;
   const Language& lang = *c.Lang;
-  ConPrintf("\n... EOF code is %d\n", lang.EoiCode);
+  ConPrintf(c.Ses->Con, "\n... EOF code is %d\n", lang.EoiCode);
   for (;;) {
     int32_t term = 0;
     if (LexReadTerm(c, term) != kOk) break;
     const char* name = lang.Terminals.Exists() ? lang.Terminals[term].Name : "";
-    ConPrintf("read term `%s'\n", name);
+    ConPrintf(c.Ses->Con, "read term `%s'\n", name);
     if (term == lang.EoiCode) break;
   }
   return LexClose(c);

@@ -73,7 +73,9 @@ Status FinishIdentifier(Compilation& c, const char* text, int32_t len) {
     size_t n = static_cast<size_t>(len < kLexemeMax ? len : kLexemeMax);
     memcpy(word, text, n);
     word[n] = '\0';
-    Status st = KwdGetCode(*c.Lang, word, keyword);
+    // Only a compilation made without its tables comes here (a unit test's); the search writes
+    // its sentinel into the table.
+    Status st = KwdGetCode(const_cast<Language&>(*c.Lang), word, keyword);
     if (st != kOk) return st;
   }
   if (keyword != 0) return AddFromText(c, keyword);
@@ -192,34 +194,36 @@ Status LexSymbol(Compilation& c, unsigned char first) {
 
 // Records where and why recognising a terminal failed.
 void LexFailed(Compilation& c, Status st, unsigned char first) {
-  gDiag.Kind = kDiagLexical;
-  gDiag.Place = TokenStart(c);
-  gDiag.Character = first;
+  c.Ses->Diag.Kind = kDiagLexical;
+  c.Ses->Diag.Place = TokenStart(c);
+  c.Ses->Diag.Character = first;
   switch (st) {
     case kInvalidCharacter:
-      DiagText(
-          "no terminal begins with this character (it starts no identifier, number, "
-          "literal or symbol of [Symbols])");
+      DiagText(c.Ses->Diag,
+               "no terminal begins with this character (it starts no identifier, number, "
+               "literal or symbol of [Symbols])");
       break;
     case kIdentifierTooLong:
-      DiagText("the identifier that starts here is longer than %d characters", kLexemeMax);
+      DiagText(c.Ses->Diag, "the identifier that starts here is longer than %d characters",
+               kLexemeMax);
       break;
     case kNumberTooLong:
-      DiagText("the number that starts here is longer than %d digits", kLexemeMax);
+      DiagText(c.Ses->Diag, "the number that starts here is longer than %d digits", kLexemeMax);
       break;
     case kStringTooLong:
-      DiagText("the string that starts here is longer than %d characters or never closed",
+      DiagText(c.Ses->Diag,
+               "the string that starts here is longer than %d characters or never closed",
                kLexemeMax);
       break;
     case kMissingCharDelim:
-      DiagText("the character literal that starts here has no closing delimiter");
+      DiagText(c.Ses->Diag, "the character literal that starts here has no closing delimiter");
       break;
     case kValueBufferFull:
-      DiagText(
-          "the queue of values is full (it holds Lookahead = %d values of identifiers, "
-          "numbers, characters and strings): an action must fetch each value before more "
-          "arrive",
-          static_cast<int>(c.Lang->Lookahead));
+      DiagText(c.Ses->Diag,
+               "the queue of values is full (it holds Lookahead = %d values of identifiers, "
+               "numbers, characters and strings): an action must fetch each value before more "
+               "arrive",
+               static_cast<int>(c.Lang->Lookahead));
       break;
     default:
       break;
@@ -451,9 +455,10 @@ Status LexGeneral(Compilation& c, unsigned char ch) {
   Status st;
   if (ch == kEndOfInput) {
     if (lang.EoiCode == 0) {
-      gDiag.Kind = kDiagLexical;
-      gDiag.Place = TokenStart(c);
-      DiagText("the source ended, and the language names no end-of-input terminal (EofName)");
+      c.Ses->Diag.Kind = kDiagLexical;
+      c.Ses->Diag.Place = TokenStart(c);
+      DiagText(c.Ses->Diag,
+               "the source ended, and the language names no end-of-input terminal (EofName)");
       return kEndOfFile;
     }
     return LexAdd(c, lang.EoiCode);
@@ -567,12 +572,12 @@ Status StoreText(Compilation& c, int32_t type, const char* text, size_t len, boo
   Status st = kOk;
   if (!ValueRoom(c, st)) return st;
   if (type != kValString && type != kValIdent) {
-    ConPuts("\n *** LexStore ***\n");
+    ConPuts(c.Ses->Con, "\n *** LexStore ***\n");
     return kBadValueType;
   }
   SemValue v{};
   v.Type = type;
-  v.Datum.Text = padded ? TextNewPadded(text, len) : TextNew(text, len);
+  v.Datum.Text = padded ? TextNewPadded(c.Ses->Texts, text, len) : TextNew(c.Ses->Texts, text, len);
   if (v.Datum.Text == nullptr) return kNoMemory;
   return StoreValue(c, v);
 }

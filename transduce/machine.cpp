@@ -6,24 +6,24 @@
 #include "transduce/assembler.h"
 #include "transduce/transduce.h"
 
-void SemClear(SemValue& v) {
-  if (v.Type == kValString || v.Type == kValIdent) TextFree(v.Datum.Text);
+void SemClear(TextPool& texts, SemValue& v) {
+  if (v.Type == kValString || v.Type == kValIdent) TextFree(texts, v.Datum.Text);
   v = SemValue{};
 }
 
-Status CopyVal(SemValue* dst, const SemValue* src) {
+Status CopyVal(Compilation& c, SemValue* dst, const SemValue* src) {
   if (dst == nullptr || src == nullptr) {
-    ConPuts("\n*** CopyVal ***\n");
+    ConPuts(c.Ses->Con, "\n*** CopyVal ***\n");
     return kNotAllocated;
   }
   switch (src->Type) {
     case kValString:
     case kValIdent: {
       const char* from = src->Datum.Text != nullptr ? src->Datum.Text : "";
-      char* text = TextNew(from, strlen(from));
+      char* text = TextNew(c.Ses->Texts, from, strlen(from));
       if (text == nullptr) return kNoMemory;
       int32_t type = src->Type;  // src may be dst itself
-      SemClear(*dst);
+      SemClear(c.Ses->Texts, *dst);
       dst->Type = type;
       dst->Datum.Text = text;
       return kOk;
@@ -31,15 +31,15 @@ Status CopyVal(SemValue* dst, const SemValue* src) {
     case kValChar:
     case kValInteger: {
       SemValue copy = *src;
-      SemClear(*dst);
+      SemClear(c.Ses->Texts, *dst);
       *dst = copy;
       return kOk;
     }
     default: {
       int32_t type = src->Type;
-      SemClear(*dst);
+      SemClear(c.Ses->Texts, *dst);
       dst->Type = type;
-      ConPrintf("\n *** CopyVal:%d ***\n", static_cast<int>(type));
+      ConPrintf(c.Ses->Con, "\n *** CopyVal:%d ***\n", static_cast<int>(type));
       return kBadValueType;
     }
   }
@@ -47,7 +47,7 @@ Status CopyVal(SemValue* dst, const SemValue* src) {
 
 Status SemFetch(Compilation& c, SemValue& dst) {
   if (c.ValCount == 0) return kNoValue;
-  SemClear(dst);
+  SemClear(c.Ses->Texts, dst);
   dst = c.ValBuf[c.ValHead];
   c.ValBuf[c.ValHead] = SemValue{};
   c.ValHead = (c.ValHead + 1) & (kQueueRing - 1);
@@ -57,14 +57,21 @@ Status SemFetch(Compilation& c, SemValue& dst) {
 
 namespace {
 
+// The immediate of an instruction as an operand's location. Operands are only read from it:
+// an instruction that would write it fails before it runs (kWriteImmediate, kMoveImmediate), so
+// the language, shared by the translations, stays unchanged.
+inline SemValue* Immediate(const SemInstr& instr) {
+  return const_cast<SemValue*>(&instr.Imm);
+}
+
 // The location an operand names; the fast part of GetValAdr.
-inline Status Locate(Compilation& c, int32_t operand, SemValue*& location, SemInstr& instr) {
+inline Status Locate(Compilation& c, int32_t operand, SemValue*& location, const SemInstr& instr) {
   if (operand >= 4 && operand <= 6) {
     location = &c.RegR[operand - 4];
     return kOk;
   }
   if (operand == kOperandImmediate) {
-    location = &instr.Imm;
+    location = Immediate(instr);
     return kOk;
   }
   return GetValAdr(c, operand, location, instr);
@@ -72,7 +79,7 @@ inline Status Locate(Compilation& c, int32_t operand, SemValue*& location, SemIn
 
 }  // namespace
 
-Status GetValAdr(Compilation& c, int32_t operand, SemValue*& location, SemInstr& instr) {
+Status GetValAdr(Compilation& c, int32_t operand, SemValue*& location, const SemInstr& instr) {
   if (operand >= 1 && operand <= 3) {
     int64_t slot = static_cast<int64_t>(c.StackTop) - (operand - 1);
     if (slot < 0 || slot >= c.StackSlots) return kStackMisaddressing;
@@ -88,10 +95,10 @@ Status GetValAdr(Compilation& c, int32_t operand, SemValue*& location, SemInstr&
     return kOk;
   }
   if (operand == kOperandImmediate) {
-    location = &instr.Imm;
+    location = Immediate(instr);
     return kOk;
   }
-  ConPuts("*** GetValAdr ***\n");
+  ConPuts(c.Ses->Con, "*** GetValAdr ***\n");
   return kNotFinished;
 }
 
@@ -130,7 +137,7 @@ Status Put(Compilation& c, const SemValue* s) {
     case kValIdent:
       return OutWriteText(c, s->Datum.Text);
     default:
-      ConPuts("*** PerformInstr:Unsupported value type ***\n");
+      ConPuts(c.Ses->Con, "*** PerformInstr:Unsupported value type ***\n");
       return kNotFinished;
   }
 }
@@ -142,10 +149,10 @@ namespace {
 // Executes the instruction at InstrPtr; PerformInstr and the action runner share it.
 inline Status Step(Compilation& c) {
   const Table<SemInstr>& table = c.Lang->SemInsts;
-  static SemInstr none{};  // a number with nothing assembled there reads as an empty one
-  SemInstr& in = table.Exists() && c.InstrPtr >= 1 && c.InstrPtr <= table.Last
-                     ? c.Lang->SemInsts[c.InstrPtr]
-                     : none;
+  static constexpr SemInstr kNone{};  // a number with nothing assembled there reads as an empty one
+  const SemInstr& in = table.Exists() && c.InstrPtr >= 1 && c.InstrPtr <= table.Last
+                           ? c.Lang->SemInsts[c.InstrPtr]
+                           : kNone;
   int32_t use = in.Opcode >= 0 && in.Opcode < kOpCount ? SemOpUse[in.Opcode] : 0;
   SemValue* d = nullptr;
   SemValue* s = nullptr;
@@ -164,24 +171,24 @@ inline Status Step(Compilation& c) {
       if (c.StackTop < 0) return kStackUnderflow;
       SemValue* slot = c.Stack != nullptr ? &c.Stack[c.StackTop] : nullptr;
       --c.StackTop;
-      st = CopyVal(d, slot);
+      st = CopyVal(c, d, slot);
       break;
     }
     case kOpPush:
       if (static_cast<int64_t>(c.StackTop) + 1 >= c.StackSlots) return kStackOverflow;
       ++c.StackTop;
       if (c.StackTop > c.StackHigh) c.StackHigh = c.StackTop;
-      st = CopyVal(&c.Stack[c.StackTop], s);
+      st = CopyVal(c, &c.Stack[c.StackTop], s);
       break;
     case kOpCopy:
-      st = CopyVal(d, s);
+      st = CopyVal(c, d, s);
       break;
     case kOpMove:
       if (in.Src == kOperandImmediate) return kMoveImmediate;
       if (d == s) {
-        SemClear(*d);
+        SemClear(c.Ses->Texts, *d);
       } else {
-        SemClear(*d);
+        SemClear(c.Ses->Texts, *d);
         *d = *s;
         *s = SemValue{};
       }
@@ -208,9 +215,9 @@ inline Status Step(Compilation& c) {
       st = OutWriteSpaces(c, s->Datum.Int);
       break;
     default:
-      ConPrintf("*** PerformInstr:Unsupported instruction at %d ***\n",
+      ConPrintf(c.Ses->Con, "*** PerformInstr:Unsupported instruction at %d ***\n",
                 static_cast<int>(c.InstrPtr));
-      ConPrintf("    Instruction: %d\n", static_cast<int>(in.Opcode));
+      ConPrintf(c.Ses->Con, "    Instruction: %d\n", static_cast<int>(in.Opcode));
       return kNotFinished;
   }
   if (st != kOk) return st;
@@ -229,10 +236,10 @@ namespace {
 
 // The register an operand names (r0..r2, g0..g2), the immediate, or nullptr for the stack and
 // anything else.
-SemValue* FixedOperand(Compilation& c, int32_t operand, SemInstr& in) {
+SemValue* FixedOperand(Compilation& c, int32_t operand, const SemInstr& in) {
   if (operand >= 4 && operand <= 6) return &c.RegR[operand - 4];
   if (operand >= 7 && operand <= 9) return &c.RegG[operand - 7];
-  if (operand == kOperandImmediate) return &in.Imm;
+  if (operand == kOperandImmediate) return Immediate(in);
   return nullptr;
 }
 
@@ -261,7 +268,7 @@ bool StepRuns(int32_t opcode) {
 // the stack.
 QuickOp Decode(Compilation& c, int32_t number) {
   QuickOp op{kQuickStep, number, nullptr, nullptr};
-  SemInstr& in = c.Lang->SemInsts[number];
+  const SemInstr& in = c.Lang->SemInsts[number];
   bool dstReg = in.Dst >= 4 && in.Dst <= 9;
   SemValue* src = FixedOperand(c, in.Src, in);
   switch (in.Opcode) {
@@ -363,7 +370,7 @@ Status SemRunQuick(Compilation& c, const QuickOp* op) {
         st = Arithmetic(op->Dst, op->Src, c.Lang->SemInsts[op->Instr].Opcode);
         break;
       case kQuickCopy:
-        st = CopyVal(op->Dst, op->Src);
+        st = CopyVal(c, op->Dst, op->Src);
         break;
       default:
         c.InstrPtr = op->Instr;

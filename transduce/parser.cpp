@@ -14,34 +14,34 @@ const char* TermName(const Language& lang, int32_t term) {
 inline void TraceCheck(Compilation& c, int32_t term) {
   if (static_cast<uint32_t>(term) < c.TraceCount) {
     const TraceRef& ref = c.Traces[term];
-    ConWritePadded(c.TraceText + ref.At, ref.Len);
+    ConWritePadded(c.Ses->Con, c.TraceText + ref.At, ref.Len);
     return;
   }
-  ConWrite("--- checking term ", 18);
-  ConPuts(TermName(*c.Lang, term));
-  ConPutc('\n');
+  ConWrite(c.Ses->Con, "--- checking term ", 18);
+  ConPuts(c.Ses->Con, TermName(*c.Lang, term));
+  ConPutc(c.Ses->Con, '\n');
 }
 
 // "... testing node #%d switching by %s\n" for a node and its terminal, when its line was not
 // made beforehand.
 [[gnu::noinline]] void FormatTraceNode(Compilation& c, int32_t node, int32_t term) {
   char number[12];
-  ConWrite("... testing node #", 18);
-  ConWrite(number, FormatInt(node, number));
+  ConWrite(c.Ses->Con, "... testing node #", 18);
+  ConWrite(c.Ses->Con, number, FormatInt(node, number));
   if (static_cast<uint32_t>(term) < c.TraceCount) {
     const TraceRef& ref = c.Traces[term];
-    ConWrite(c.TraceText + ref.At + ref.Len, ref.SwitchLen);
+    ConWrite(c.Ses->Con, c.TraceText + ref.At + ref.Len, ref.SwitchLen);
     return;
   }
-  ConWrite(" switching by ", 14);
-  ConPuts(TermName(*c.Lang, term));
-  ConPutc('\n');
+  ConWrite(c.Ses->Con, " switching by ", 14);
+  ConPuts(c.Ses->Con, TermName(*c.Lang, term));
+  ConPutc(c.Ses->Con, '\n');
 }
 
 inline void TraceNode(Compilation& c, const RunNode* nodes, int32_t node) {
   const RunNode& n = nodes[node];
   if (n.TraceLen != 0) {
-    ConWritePadded(c.NodeTrace + n.TraceAt, n.TraceLen);
+    ConWritePadded(c.Ses->Con, c.NodeTrace + n.TraceAt, n.TraceLen);
   } else {
     FormatTraceNode(c, node, n.Term);
   }
@@ -53,12 +53,12 @@ void RecordReentry(const Compilation& c, int64_t top, int32_t nont) {
   while (from >= 0 && c.Frames[from].Nont != nont) --from;
   if (from < 0) from = 0;
   if (top - from > kDiagChainMax - 1) from = top - (kDiagChainMax - 1);
-  gDiag.Kind = kDiagNotKind;
-  gDiag.ChainLen = 0;
-  for (int64_t i = from; i < top; ++i) gDiag.Chain[gDiag.ChainLen++] = c.Frames[i].Nont;
-  gDiag.Chain[gDiag.ChainLen++] = nont;
-  gDiag.Nont = nont;
-  gDiag.Place = c.TermCount > 0 ? c.TermAt[c.TermHead] : LastRead(c);
+  c.Ses->Diag.Kind = kDiagNotKind;
+  c.Ses->Diag.ChainLen = 0;
+  for (int64_t i = from; i < top; ++i) c.Ses->Diag.Chain[c.Ses->Diag.ChainLen++] = c.Frames[i].Nont;
+  c.Ses->Diag.Chain[c.Ses->Diag.ChainLen++] = nont;
+  c.Ses->Diag.Nont = nont;
+  c.Ses->Diag.Place = c.TermCount > 0 ? c.TermAt[c.TermHead] : LastRead(c);
 }
 
 // Whether the lookahead terminals spell a string of the view: the body of ValidView, which the
@@ -92,41 +92,41 @@ inline Status ViewHolds(Compilation& c, int32_t view, bool& valid) {
 // The failures of the parse loop, kept out of its way.
 [[gnu::cold, gnu::noinline]] Status NoAlternative(Compilation& c, int32_t k, int32_t t,
                                                   int32_t level, int32_t nont) {
-  gDiag.Kind = kDiagSyntax;
-  gDiag.Place = c.TermAt[TermSlot(c, k - 1)];
-  gDiag.Found = t;
-  gDiag.Accepted = level;
-  gDiag.InNont = nont;
+  c.Ses->Diag.Kind = kDiagSyntax;
+  c.Ses->Diag.Place = c.TermAt[TermSlot(c, k - 1)];
+  c.Ses->Diag.Found = t;
+  c.Ses->Diag.Accepted = level;
+  c.Ses->Diag.InNont = nont;
   return kWrongLookahead;
 }
 
 [[gnu::cold, gnu::noinline]] Status WrongTerminal(Compilation& c, int32_t code, int32_t read,
                                                   int32_t nont) {
   LexMatchTerm(c, code, read);
-  gDiag.InNont = nont;
+  c.Ses->Diag.InNont = nont;
   return kWrongTerminal;
 }
 
 [[gnu::cold, gnu::noinline]] Status ActionFailed(Compilation& c, Status st, int32_t action,
                                                  int32_t nont) {
-  if (gDiag.Kind == kDiagNone) {
-    gDiag.Kind = kDiagText;
-    gDiag.Action = action;
-    gDiag.Instr = c.InstrPtr;
-    gDiag.InNont = nont;
-    gDiag.Place = LastRead(c);
+  if (c.Ses->Diag.Kind == kDiagNone) {
+    c.Ses->Diag.Kind = kDiagText;
+    c.Ses->Diag.Action = action;
+    c.Ses->Diag.Instr = c.InstrPtr;
+    c.Ses->Diag.InNont = nont;
+    c.Ses->Diag.Place = LastRead(c);
   }
   return st;
 }
 
 [[gnu::cold, gnu::noinline]] Status RoundWithoutProgress(Compilation& c, int32_t nont) {
-  gDiag.Kind = kDiagNotKind;
-  gDiag.EndOwner = nont;
-  gDiag.Place = c.TermCount > 0 ? c.TermAt[c.TermHead] : LastRead(c);
-  DiagText(
-      "a new left-recursive round of %s would begin without a source terminal read since the "
-      "previous one",
-      c.Lang->Nonterminals[nont].Name);
+  c.Ses->Diag.Kind = kDiagNotKind;
+  c.Ses->Diag.EndOwner = nont;
+  c.Ses->Diag.Place = c.TermCount > 0 ? c.TermAt[c.TermHead] : LastRead(c);
+  DiagText(c.Ses->Diag,
+           "a new left-recursive round of %s would begin without a source terminal read since the "
+           "previous one",
+           c.Lang->Nonterminals[nont].Name);
   return kNotKindAny;
 }
 
@@ -245,9 +245,9 @@ Status CompParseSteps(Compilation& c) {
 #endif
 
 Status Parse(Compilation& c, int32_t nont) {
-  Language& lang = *c.Lang;
+  const Language& lang = *c.Lang;
   if (!lang.Nonterminals.Exists()) {
-    ConPuts("*** Parse ***\n Nonterminal space\n");
+    ConPuts(c.Ses->Con, "*** Parse ***\n Nonterminal space\n");
     return kNotAllocated;
   }
   if (nont < 1 || nont > lang.Nonterminals.Max) return kBadNonterminalCode;
@@ -449,9 +449,9 @@ Status LexMatchTerm(Compilation& c, int32_t term) {
 
 Status LexMatchTerm(Compilation& c, int32_t term, int32_t read) {
   if (read == term) return kOk;
-  gDiag.Kind = kDiagSyntax;
-  gDiag.Place = LastRead(c);
-  gDiag.Found = read;
-  gDiag.Wanted = term;
+  c.Ses->Diag.Kind = kDiagSyntax;
+  c.Ses->Diag.Place = LastRead(c);
+  c.Ses->Diag.Found = read;
+  c.Ses->Diag.Wanted = term;
   return kWrongTerminal;
 }

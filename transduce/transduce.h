@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "driver/console.h"
+#include "driver/context.h"
 #include "driver/diag.h"
 #include "driver/files.h"
 #include "driver/language.h"
@@ -116,7 +117,8 @@ struct KwdSlot {
 };
 
 struct Compilation {
-  Language* Lang;
+  const Language* Lang;
+  Session* Ses;  // where this translation writes its trace, diagnostics and value texts
   const char* InName;
   ByteReader* InFile;           // &Reader while the source is open
   ByteWriter* OutFile;          // &Writer while the target is open
@@ -237,11 +239,11 @@ void CompStartTable(Compilation& c);
 
 // ---- Compilation and character input ----
 
-Status CompRun(Language& lang, const char* sourceName, const char* targetName);
+Status CompRun(Session& ses, const Language& lang, const char* sourceName, const char* targetName);
 // CompRun with the source, the target or both given open (nullptr: open the named file as
 // CompRun does). The run takes them over and closes them; the names are for the messages.
-Status CompRunOpen(Language& lang, ByteReader* source, const char* sourceName, ByteWriter* target,
-                   const char* targetName);
+Status CompRunOpen(Session& ses, const Language& lang, ByteReader* source, const char* sourceName,
+                   ByteWriter* target, const char* targetName);
 Status CompTerm(Compilation& c, const char* sourceName);
 // Appends the next source byte, or the end-of-input character, to the character buffer.
 inline Status CharFetch(Compilation& c) {
@@ -482,8 +484,8 @@ inline Status SemRunDecoded(Compilation& c, int32_t action) {
   return IsSpacesAction(op) ? SemRunSpaces(c, op) : SemRunQuick(c, op);
 }
 Status PerformInstr(Compilation& c, int32_t number);
-Status GetValAdr(Compilation& c, int32_t operand, SemValue*& location, SemInstr& instr);
-Status CopyVal(SemValue* dst, const SemValue* src);
+Status GetValAdr(Compilation& c, int32_t operand, SemValue*& location, const SemInstr& instr);
+Status CopyVal(Compilation& c, SemValue* dst, const SemValue* src);
 Status SemFetch(Compilation& c, SemValue& dst);
 // Frees the text a value owns and leaves it empty.
-void SemClear(SemValue& v);
+void SemClear(TextPool& texts, SemValue& v);

@@ -62,8 +62,10 @@ int main(int argc, char** argv) {
   }
   text.resize(last + 1);
 
+  Context* ctx = ContextNew();
+  if (ctx == nullptr) return 1;
   FILE* devnull = fopen("/dev/null", "w");
-  if (devnull != nullptr) ConSetSink(devnull);
+  if (devnull != nullptr) ConSetSink(ctx->Main.Con, devnull);
   std::vector<double> reads, analyses;
   int32_t edges = 0, views = 0, nodes = 0, prods = 0;
   for (int r = 0; r < repeats; ++r) {
@@ -71,24 +73,25 @@ int main(int argc, char** argv) {
     ReaderOpenMem(in, text.data(), text.size());
     LanguageHandle h = 0;
     double t0 = Now();
-    Status st = LangLoadFrom(h, in, "");
+    Status st = LangLoadFrom(*ctx, h, in, "");
     double t1 = Now();
-    if (st == kOk) st = ProdLeave(h);
+    if (st == kOk) st = ProdLeave(*ctx, h);
     double t2 = Now();
-    ConFlush();
+    ConFlush(ctx->Main.Con);
     if (st != kOk) {
       fprintf(stderr, "%s: %s failed with status %d\n", argv[0], argv[1], st);
       return st;
     }
-    const Language* lang = LangGet(h);
+    const Language* lang = LangGet(*ctx, h);
     edges = lang->Edges.Last;
     views = lang->Views.Last;
     nodes = lang->Nodes.Last;
     prods = lang->Productions.Last;
-    LangFree(h);
+    LangFree(*ctx, h);
     reads.push_back(t1 - t0);
     analyses.push_back(t2 - t1);
   }
   printf("%.6f %.6f %d %d %d %d\n", Median(reads), Median(analyses), edges, views, nodes, prods);
+  ContextFree(ctx);
   return 0;
 }

@@ -193,18 +193,20 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: %s [-h <prefix>] <langfile>\n", argv[0]);
     return 2;
   }
+  Context* ctx = ContextNew();
+  if (ctx == nullptr) return 1;
   LanguageHandle h = 0;
-  Status st = LangLoad(h, argv[argc - 1], "");
-  ConFlush();
+  Status st = LangLoad(*ctx, h, argv[argc - 1], "");
+  ConFlush(ctx->Main.Con);
   if (st != kOk) {
     fprintf(stderr, "loading failed with status %d\n", st);
     return 1;
   }
-  gLang = LangGet(h);
+  gLang = LangGet(*ctx, h);
   if (prefix != nullptr) {
     EmitHeader(prefix);
     printf("// clang-format on\n");
-    LangFree(h);
+    ContextFree(ctx);
     return 0;
   }
   printf("terminals:");
@@ -221,6 +223,6 @@ int main(int argc, char** argv) {
       Views(n.DLRF, 3);
     }
   }
-  LangFree(h);
+  ContextFree(ctx);
   return 0;
 }

@@ -50,10 +50,10 @@ std::string Lines(const std::string& lines) {
   return lines + "\n";
 }
 
-std::string Captured(Status (*print)(const Language&, int32_t, int, int), const Language& lang,
-                     int32_t root, int lead) {
+std::string Captured(Status (*print)(ConsoleBuffer&, const Language&, int32_t, int, int),
+                     const Language& lang, int32_t root, int lead) {
   ConsoleCapture capture;
-  Status st = print(lang, root, lead, lead);
+  Status st = print(TestCon(), lang, root, lead, lead);
   std::string text = capture.Take();
   if (st != kOk) text += "<status " + std::to_string(st) + ">";
   return text;

@@ -62,10 +62,10 @@ TEST(Console, PaddedWritesAcrossTheBufferEnd) {
     std::string padded = line + std::string(kConSlack, '?');
     std::string want;
     for (size_t i = 0; i < 2 * kConCap / len + 3; ++i) {
-      ConWritePadded(padded.data(), line.size());
+      ConWritePadded(TestCon(), padded.data(), line.size());
       want += line;
     }
-    ConFlush();
+    ConFlush(TestCon());
     EXPECT_EQ(capture.Take(), want) << len;
   }
 }

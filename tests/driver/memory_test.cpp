@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/support.h"
+
 namespace {
 
 TEST(Texts, CopyKeepsBytesAndLength) {
@@ -18,7 +20,7 @@ TEST(Texts, CopyKeepsBytesAndLength) {
                                std::string(240, 'z'),
                                std::string(5000, 'w')};
   for (const std::string& want : cases) {
-    char* t = TextNew(want.data(), want.size());
+    char* t = TextNew(TestSession().Texts, want.data(), want.size());
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(std::string(t), want);
     EXPECT_EQ(TextLen(t), want.size());
@@ -27,10 +29,10 @@ TEST(Texts, CopyKeepsBytesAndLength) {
     if (TextRoomy(t, 32)) {
       EXPECT_LT(want.size(), kTextBlock - sizeof(TextHeader));
     }
-    TextFree(t);
+    TextFree(TestSession().Texts, t);
   }
-  TextFree(nullptr);
-  TextPoolRelease();
+  TextFree(TestSession().Texts, nullptr);
+  TextPoolRelease(TestSession().Texts);
 }
 
 // Freed blocks are used again and never hand out a text that is still alive.
@@ -39,15 +41,15 @@ TEST(Texts, RecycledBlocksStayApart) {
     std::vector<std::pair<char*, std::string>> live;
     for (int i = 0; i < 300; ++i) {
       std::string s = std::to_string(round) + ":" + std::to_string(i);
-      live.emplace_back(TextNew(s.data(), s.size()), s);
+      live.emplace_back(TextNew(TestSession().Texts, s.data(), s.size()), s);
       ASSERT_NE(live.back().first, nullptr);
     }
     for (size_t i = 0; i < live.size(); i += 2) {
-      TextFree(live[i].first);
+      TextFree(TestSession().Texts, live[i].first);
       live[i].first = nullptr;
     }
     std::vector<char*> fresh;
-    for (int i = 0; i < 200; ++i) fresh.push_back(TextNew("new", 3));
+    for (int i = 0; i < 200; ++i) fresh.push_back(TextNew(TestSession().Texts, "new", 3));
     for (const auto& [text, want] : live) {
       if (text != nullptr) {
         EXPECT_EQ(std::string(text), want);
@@ -55,11 +57,11 @@ TEST(Texts, RecycledBlocksStayApart) {
     }
     for (char* t : fresh) {
       EXPECT_STREQ(t, "new");
-      TextFree(t);
+      TextFree(TestSession().Texts, t);
     }
-    for (const auto& [text, want] : live) TextFree(text);
+    for (const auto& [text, want] : live) TextFree(TestSession().Texts, text);
   }
-  TextPoolRelease();
+  TextPoolRelease(TestSession().Texts);
 }
 
 }  // namespace

@@ -7,70 +7,63 @@
 
 #include "driver/language.h"
 #include "langfile/langfile.h"
+#include "support/support.h"
 
 namespace {
-
-// Every byte of a record is zero, as LangNew leaves it.
-bool AllZero(const Language& lang) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(&lang);
-  for (size_t i = 0; i < sizeof lang; ++i) {
-    if (p[i] != 0) return false;
-  }
-  return true;
-}
 
 // The store is process-wide: each test starts and ends with all three slots free.
 class Store : public ::testing::Test {
  protected:
   void SetUp() override {
     for (LanguageHandle h = 1; h <= 3; ++h) {
-      ASSERT_EQ(LangCheck(h), kBadLanguage) << "slot " << h << " left in use by another test";
+      ASSERT_EQ(LangCheck(TestContext(), h), kBadLanguage)
+          << "slot " << h << " left in use by another test";
     }
   }
   void TearDown() override {
-    for (LanguageHandle h = 1; h <= 3; ++h) LangFree(h);
+    for (LanguageHandle h = 1; h <= 3; ++h) LangFree(TestContext(), h);
   }
 };
 
 TEST_F(Store, InvalidHandles) {
   for (LanguageHandle h : {0, 4, -1, 5, INT32_MAX, INT32_MIN}) {
-    EXPECT_EQ(LangCheck(h), kBadLanguage) << h;
-    EXPECT_EQ(LangGet(h), nullptr) << h;
-    EXPECT_EQ(LangFree(h), kBadLanguage) << h;
+    EXPECT_EQ(LangCheck(TestContext(), h), kBadLanguage) << h;
+    EXPECT_EQ(LangGet(TestContext(), h), nullptr) << h;
+    EXPECT_EQ(LangFree(TestContext(), h), kBadLanguage) << h;
   }
   // Valid numbers whose slots are free are not valid handles either.
   for (LanguageHandle h : {1, 2, 3}) {
-    EXPECT_EQ(LangCheck(h), kBadLanguage) << h;
-    EXPECT_EQ(LangGet(h), nullptr) << h;
+    EXPECT_EQ(LangCheck(TestContext(), h), kBadLanguage) << h;
+    EXPECT_EQ(LangGet(TestContext(), h), nullptr) << h;
   }
 }
 
 TEST_F(Store, ThreeSlotsThenTwenty) {
   LanguageHandle h[3] = {0, 0, 0};
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(LangNew(h[i]), kOk);
+    ASSERT_EQ(LangNew(TestContext(), h[i]), kOk);
     EXPECT_EQ(h[i], i + 1);
-    EXPECT_EQ(LangCheck(h[i]), kOk);
-    ASSERT_NE(LangGet(h[i]), nullptr);
-    EXPECT_TRUE(AllZero(*LangGet(h[i])));
+    EXPECT_EQ(LangCheck(TestContext(), h[i]), kOk);
+    ASSERT_NE(LangGet(TestContext(), h[i]), nullptr);
+    EXPECT_TRUE(ClearedRecord(*LangGet(TestContext(), h[i])));
   }
-  EXPECT_NE(LangGet(1), LangGet(2));
-  EXPECT_NE(LangGet(2), LangGet(3));
+  EXPECT_NE(LangGet(TestContext(), 1), LangGet(TestContext(), 2));
+  EXPECT_NE(LangGet(TestContext(), 2), LangGet(TestContext(), 3));
   LanguageHandle fourth = 77;
-  EXPECT_EQ(LangNew(fourth), kTooManyLanguages);
+  EXPECT_EQ(LangNew(TestContext(), fourth), kTooManyLanguages);
   EXPECT_EQ(fourth, 77);  // left unchanged
-  for (LanguageHandle x : {1, 2, 3}) EXPECT_EQ(LangCheck(x), kOk);
+  for (LanguageHandle x : {1, 2, 3}) EXPECT_EQ(LangCheck(TestContext(), x), kOk);
 }
 
 TEST_F(Store, ReleasedSlotIsReusedFirstWithAClearedRecord) {
   LanguageHandle h1, h2, h3;
-  ASSERT_EQ(LangNew(h1), kOk);
-  ASSERT_EQ(LangNew(h2), kOk);
-  ASSERT_EQ(LangNew(h3), kOk);
+  ASSERT_EQ(LangNew(TestContext(), h1), kOk);
+  ASSERT_EQ(LangNew(TestContext(), h2), kOk);
+  ASSERT_EQ(LangNew(TestContext(), h3), kOk);
   ASSERT_EQ(h2, 2);
 
   // Fill slot 2 with configuration, names and tables.
-  Language& l = *LangGet(h2);
+  Language& l = *LangGet(TestContext(), h2);
   l.Lookahead = 3;
   l.Terminals.Max = 4;
   l.OutTerms.Max = 2;
@@ -86,39 +79,39 @@ TEST_F(Store, ReleasedSlotIsReusedFirstWithAClearedRecord) {
   ASSERT_EQ(SymbNewShape(l, "<=", 1), kOk);
   l.StartCode = 9;
 
-  EXPECT_EQ(LangFree(h2), kOk);
-  EXPECT_EQ(LangCheck(2), kBadLanguage);
-  EXPECT_EQ(LangGet(2), nullptr);
-  EXPECT_EQ(LangFree(2), kBadLanguage);  // a second release
-  EXPECT_EQ(LangCheck(1), kOk);
-  EXPECT_EQ(LangCheck(3), kOk);
+  EXPECT_EQ(LangFree(TestContext(), h2), kOk);
+  EXPECT_EQ(LangCheck(TestContext(), 2), kBadLanguage);
+  EXPECT_EQ(LangGet(TestContext(), 2), nullptr);
+  EXPECT_EQ(LangFree(TestContext(), 2), kBadLanguage);  // a second release
+  EXPECT_EQ(LangCheck(TestContext(), 1), kOk);
+  EXPECT_EQ(LangCheck(TestContext(), 3), kOk);
 
   LanguageHandle again = 0;
-  ASSERT_EQ(LangNew(again), kOk);
+  ASSERT_EQ(LangNew(TestContext(), again), kOk);
   EXPECT_EQ(again, 2);
-  ASSERT_NE(LangGet(again), nullptr);
-  EXPECT_TRUE(AllZero(*LangGet(again)));
-  EXPECT_EQ(LangGet(again)->Terminals.Entries, nullptr);
-  EXPECT_EQ(LangGet(again)->Terminals.Max, 0);
+  ASSERT_NE(LangGet(TestContext(), again), nullptr);
+  EXPECT_TRUE(ClearedRecord(*LangGet(TestContext(), again)));
+  EXPECT_EQ(LangGet(TestContext(), again)->Terminals.Entries, nullptr);
+  EXPECT_EQ(LangGet(TestContext(), again)->Terminals.Max, 0);
 
   // After freeing 1 and 2, the lowest free slot comes first.
-  EXPECT_EQ(LangFree(1), kOk);
-  EXPECT_EQ(LangFree(2), kOk);
+  EXPECT_EQ(LangFree(TestContext(), 1), kOk);
+  EXPECT_EQ(LangFree(TestContext(), 2), kOk);
   LanguageHandle next = 0;
-  ASSERT_EQ(LangNew(next), kOk);
+  ASSERT_EQ(LangNew(TestContext(), next), kOk);
   EXPECT_EQ(next, 1);
 }
 
 TEST_F(Store, CheckRef) {
   EXPECT_EQ(LangCheckRef(nullptr), kNotAllocated);
   LanguageHandle h1, h2;
-  ASSERT_EQ(LangNew(h1), kOk);
-  ASSERT_EQ(LangNew(h2), kOk);
-  Language* l1 = LangGet(h1);
-  Language* l2 = LangGet(h2);
+  ASSERT_EQ(LangNew(TestContext(), h1), kOk);
+  ASSERT_EQ(LangNew(TestContext(), h2), kOk);
+  Language* l1 = LangGet(TestContext(), h1);
+  Language* l2 = LangGet(TestContext(), h2);
   EXPECT_EQ(LangCheckRef(l1), kOk);
   EXPECT_EQ(LangCheckRef(l2), kOk);
-  ASSERT_EQ(LangFree(h1), kOk);
+  ASSERT_EQ(LangFree(TestContext(), h1), kOk);
   EXPECT_EQ(LangCheckRef(l1), kBadLanguage);  // the slot that holds it is free
   EXPECT_EQ(LangCheckRef(l2), kOk);
   Language outside{};
@@ -129,8 +122,8 @@ TEST_F(Store, CheckRef) {
 // storage is made.
 TEST_F(Store, NewRecordAcceptsNoEntry) {
   LanguageHandle h;
-  ASSERT_EQ(LangNew(h), kOk);
-  Language& l = *LangGet(h);
+  ASSERT_EQ(LangNew(TestContext(), h), kOk);
+  Language& l = *LangGet(TestContext(), h);
   int32_t code = -5;
   EXPECT_EQ(TermNew(l, "t", code), kTooManyTerminals);
   EXPECT_EQ(NontNew(l, "n", code), kTooManyNonterminals);
@@ -141,14 +134,14 @@ TEST_F(Store, NewRecordAcceptsNoEntry) {
   int32_t node = -5;
   EXPECT_EQ(SymbNew(l, node), kTooManySymbNodes);
   EXPECT_EQ(node, -5);
-  EXPECT_TRUE(AllZero(l));
+  EXPECT_TRUE(ClearedRecord(l));
 }
 
 // A capacity of 3 accepts exactly entries 1, 2 and 3; the fourth add fails and Last stays 3.
 TEST_F(Store, CapacityThreeAcceptsThree) {
   LanguageHandle h;
-  ASSERT_EQ(LangNew(h), kOk);
-  Language& l = *LangGet(h);
+  ASSERT_EQ(LangNew(TestContext(), h), kOk);
+  Language& l = *LangGet(TestContext(), h);
   l.Terminals.Max = l.Nonterminals.Max = l.OutTerms.Max = l.Actions.Max = 3;
   l.Keywords.Max = l.SymbNodes.Max = 3;
 
@@ -194,8 +187,8 @@ TEST_F(Store, CapacityThreeAcceptsThree) {
 // Storage is made for entries 0 to Max, zeroed, at the first add; it does not move later.
 TEST_F(Store, StorageMadeAtFirstEntry) {
   LanguageHandle h;
-  ASSERT_EQ(LangNew(h), kOk);
-  Language& l = *LangGet(h);
+  ASSERT_EQ(LangNew(TestContext(), h), kOk);
+  Language& l = *LangGet(TestContext(), h);
   l.Terminals.Max = 5;
   EXPECT_FALSE(l.Terminals.Exists());
   int32_t code;

@@ -249,12 +249,12 @@ TEST(TreeLayout, EdgeTreeLeadInColumnAndChildren) {
   r.L.Edges[e5].Next = e6;
 
   Status st;
-  EXPECT_EQ(Printed([&] { return DumpEdgeTree(r.L, e1, 2, 5); }, &st),
+  EXPECT_EQ(Printed([&] { return DumpEdgeTree(TestCon(), r.L, e1, 2, 5); }, &st),
             "  (a)[S]#S ::= (a) \n"
             "        {act}\n"
             "     <out>#S ::= (a) \n");
   EXPECT_EQ(st, kOk);
-  EXPECT_EQ(Printed([&] { return DumpEdgeTree(r.L, e1, 0, 0); }, &st),
+  EXPECT_EQ(Printed([&] { return DumpEdgeTree(TestCon(), r.L, e1, 0, 0); }, &st),
             "(a)[S]#S ::= (a) \n"
             "   {act}\n"
             "<out>#S ::= (a) \n");
@@ -266,18 +266,18 @@ TEST(TreeLayout, EmptyTopOfEachPrinter) {
   r.Term("a");
   Status st;
   // Edge and view trees print the lead-in and a line feed, even with no table at all.
-  EXPECT_EQ(Printed([&] { return DumpEdgeTree(r.L, 0, 3, 3); }, &st), "   \n");
+  EXPECT_EQ(Printed([&] { return DumpEdgeTree(TestCon(), r.L, 0, 3, 3); }, &st), "   \n");
   EXPECT_EQ(st, kOk);
-  EXPECT_EQ(Printed([&] { return DumpEdgeTree(r.L, 0, 0, 7); }, &st), "\n");
+  EXPECT_EQ(Printed([&] { return DumpEdgeTree(TestCon(), r.L, 0, 0, 7); }, &st), "\n");
   EXPECT_EQ(st, kOk);
-  EXPECT_EQ(Printed([&] { return DumpViewTree(r.L, 0, 4, 1); }, &st), "    \n");
+  EXPECT_EQ(Printed([&] { return DumpViewTree(TestCon(), r.L, 0, 4, 1); }, &st), "    \n");
   EXPECT_EQ(st, kOk);
   // A node tree prints nothing, a symbol tree a line feed.
   r.MakeNodes(1);
-  EXPECT_EQ(Printed([&] { return DumpNodeTree(r.L, 0, 4, 4); }, &st), "");
+  EXPECT_EQ(Printed([&] { return DumpNodeTree(TestCon(), r.L, 0, 4, 4); }, &st), "");
   EXPECT_EQ(st, kOk);
   r.MakeSymbNodes(1);
-  EXPECT_EQ(Printed([&] { return DumpSymb(r.L, 0, 1, 1); }, &st), "\n");
+  EXPECT_EQ(Printed([&] { return DumpSymb(TestCon(), r.L, 0, 1, 1); }, &st), "\n");
   EXPECT_EQ(st, kOk);
 }
 
@@ -293,7 +293,7 @@ TEST(TreeLayout, ViewTreeLabels) {
   int32_t v2 = r.NewView(a, v5, v4);
   int32_t v1 = r.NewView(0, 0, v2);
   Status st;
-  EXPECT_EQ(Printed([&] { return DumpViewTree(r.L, v1, 3, 3); }, &st),
+  EXPECT_EQ(Printed([&] { return DumpViewTree(TestCon(), r.L, v1, 3, 3); }, &st),
             "   <lambda>\n"
             "   (1,a)<lambda>\n"
             "        (2,bb)\n"
@@ -316,7 +316,7 @@ TEST(TreeLayout, NodeTreeLabelsWithAndWithoutEdge) {
   int32_t n4 = r.NewNode(b, ea);
   int32_t n1 = r.NewNode(a, 0, n2, n4);
   Status st;
-  EXPECT_EQ(Printed([&] { return DumpNodeTree(r.L, n1, 4, 4); }, &st),
+  EXPECT_EQ(Printed([&] { return DumpNodeTree(TestCon(), r.L, n1, 4, 4); }, &st),
             "    (1:a)(1:a[S])\n"
             "         (2:b#S ::= (a) )\n"
             "    (2:b(a))\n");
@@ -329,7 +329,7 @@ TEST(TreeLayout, NodeTreeIgnoresAFailingEdgeLabel) {
   int32_t bad = r.NewEdge(kTermEdge, 9);  // no terminal 9
   int32_t n = r.NewNode(a, bad);
   Status st;
-  EXPECT_EQ(Printed([&] { return DumpNodeTree(r.L, n, 2, 2); }, &st), "  (1:a)\n");
+  EXPECT_EQ(Printed([&] { return DumpNodeTree(TestCon(), r.L, n, 2, 2); }, &st), "  (1:a)\n");
   EXPECT_EQ(st, kOk);
 }
 
@@ -347,7 +347,7 @@ TEST(TreeLayout, SymbolTreeLabels) {
   int32_t dot = r.NewSymb('.', 0, dot2);
   int32_t less = r.NewSymb('<', lt, eq, dot);
   Status st;
-  EXPECT_EQ(Printed([&] { return DumpSymb(r.L, less, 1, 1); }, &st),
+  EXPECT_EQ(Printed([&] { return DumpSymb(TestCon(), r.L, less, 1, 1); }, &st),
             " `<`:LT(3)`=`:LE(4)\n"
             "          `>`:NE(5)\n"
             " `.``.`:LE(4)\n");
@@ -361,21 +361,21 @@ TEST(TreeChecks, EdgeTree) {
   int32_t a = r.Term("a");
   Status st;
   // No edge table: 83 before anything is printed.
-  EXPECT_EQ(Printed([&] { return DumpEdgeTree(r.L, 1, 3, 3); }, &st), "");
+  EXPECT_EQ(Printed([&] { return DumpEdgeTree(TestCon(), r.L, 1, 3, 3); }, &st), "");
   EXPECT_EQ(st, kNotAllocated);
 
   int32_t e1 = r.NewEdge(kTermEdge, a);
-  EXPECT_EQ(Printed([&] { return DumpEdgeTree(r.L, 2, 3, 3); }, &st), "");
+  EXPECT_EQ(Printed([&] { return DumpEdgeTree(TestCon(), r.L, 2, 3, 3); }, &st), "");
   EXPECT_EQ(st, kBadEdgeCode);
-  EXPECT_EQ(Printed([&] { return DumpEdgeTree(r.L, -1, 3, 3); }, &st), "");
+  EXPECT_EQ(Printed([&] { return DumpEdgeTree(TestCon(), r.L, -1, 3, 3); }, &st), "");
   EXPECT_EQ(st, kBadEdgeCode);
   // A child link out of range stops after the parent's label.
   r.L.Edges[e1].Next = 5;
-  EXPECT_EQ(Printed([&] { return DumpEdgeTree(r.L, e1, 3, 3); }, &st), "   (a)");
+  EXPECT_EQ(Printed([&] { return DumpEdgeTree(TestCon(), r.L, e1, 3, 3); }, &st), "   (a)");
   EXPECT_EQ(st, kBadEdgeCode);
   // A label that cannot be built passes its status on.
   int32_t e2 = r.NewEdge(kTermEdge, 4);
-  EXPECT_EQ(Printed([&] { return DumpEdgeTree(r.L, e2, 3, 3); }, &st), "");
+  EXPECT_EQ(Printed([&] { return DumpEdgeTree(TestCon(), r.L, e2, 3, 3); }, &st), "");
   EXPECT_EQ(st, kBadTerminalCode);
 }
 
@@ -383,13 +383,13 @@ TEST(TreeChecks, ViewTree) {
   Record r;
   int32_t a = r.Term("a");
   Status st;
-  EXPECT_EQ(Printed([&] { return DumpViewTree(r.L, 1, 3, 3); }, &st), "");
+  EXPECT_EQ(Printed([&] { return DumpViewTree(TestCon(), r.L, 1, 3, 3); }, &st), "");
   EXPECT_EQ(st, kNotAllocated);
   int32_t v = r.NewView(a);
-  EXPECT_EQ(Printed([&] { return DumpViewTree(r.L, 2, 3, 3); }, &st), "");
+  EXPECT_EQ(Printed([&] { return DumpViewTree(TestCon(), r.L, 2, 3, 3); }, &st), "");
   EXPECT_EQ(st, kBadViewCode);
   r.L.Views[v].Next = 9;
-  EXPECT_EQ(Printed([&] { return DumpViewTree(r.L, v, 3, 3); }, &st), "   (1,a)");
+  EXPECT_EQ(Printed([&] { return DumpViewTree(TestCon(), r.L, v, 3, 3); }, &st), "   (1,a)");
   EXPECT_EQ(st, kBadViewCode);
 }
 
@@ -397,7 +397,7 @@ TEST(TreeChecks, NodeTreeNeedsItsTableEvenWhenEmpty) {
   Record r;
   r.Term("a");
   Status st;
-  EXPECT_EQ(Printed([&] { return DumpNodeTree(r.L, 0, 4, 4); }, &st), "");
+  EXPECT_EQ(Printed([&] { return DumpNodeTree(TestCon(), r.L, 0, 4, 4); }, &st), "");
   EXPECT_EQ(st, kNotAllocated);
 }
 
@@ -417,7 +417,7 @@ TEST(TreeChecks, SymbolTreeNamesWhatIsMissing) {
     if (c.Terminals) r.Term("a");
     for (int32_t root : {0, 1}) {
       Status st;
-      EXPECT_EQ(Printed([&] { return DumpSymb(r.L, root, 1, 1); }, &st), c.Want);
+      EXPECT_EQ(Printed([&] { return DumpSymb(TestCon(), r.L, root, 1, 1); }, &st), c.Want);
       EXPECT_EQ(st, kNotAllocated);
     }
   }
@@ -434,7 +434,8 @@ TEST(NodeForest, PathTextsOfTheWorkedExample) {
   char path[4096] = "<at>";
   Status st;
   std::string out = Printed(
-      [&] { return DumpNodeForest(*lang.Lang, term.EdgeRoot, term.NodeRoot, path, 4); }, &st);
+      [&] { return DumpNodeForest(TestCon(), *lang.Lang, term.EdgeRoot, term.NodeRoot, path, 4); },
+      &st);
   EXPECT_EQ(st, kOk);
   EXPECT_EQ(out,
             "   <at>:\n"
@@ -466,7 +467,7 @@ TEST(NodeForest, NodeTreesOfInnerListsUnderTheirPath) {
   r.L.Edges[ea].Node = n1;
   char path[4096] = "";
   Status st;
-  EXPECT_EQ(Printed([&] { return DumpNodeForest(r.L, ea, 0, path, 0); }, &st),
+  EXPECT_EQ(Printed([&] { return DumpNodeForest(TestCon(), r.L, ea, 0, path, 0); }, &st),
             "   :\n"
             "   (a):\n"
             "    (1:a#S ::= (a) )\n"
@@ -486,11 +487,11 @@ TEST(NodeForest, StopsAtTheFirstFailure) {
   char path[4096] = "";
   Status st;
   // Without a node table the header of the first list is the last line.
-  EXPECT_EQ(Printed([&] { return DumpNodeForest(r.L, ea, 0, path, 0); }, &st), "   :\n");
+  EXPECT_EQ(Printed([&] { return DumpNodeForest(TestCon(), r.L, ea, 0, path, 0); }, &st), "   :\n");
   EXPECT_EQ(st, kNotAllocated);
   // With it, the walk goes on to the edge whose label cannot be built.
   r.MakeNodes(1);
-  EXPECT_EQ(Printed([&] { return DumpNodeForest(r.L, ea, 0, path, 0); }, &st),
+  EXPECT_EQ(Printed([&] { return DumpNodeForest(TestCon(), r.L, ea, 0, path, 0); }, &st),
             "   :\n"
             "   (a):\n");
   EXPECT_EQ(st, kBadTerminalCode);
@@ -521,7 +522,8 @@ TEST(NodeForest, PathLongerThan999CharactersIsPrintedWhole) {
 
   char buffer[4096] = "";
   Status st;
-  EXPECT_EQ(Printed([&] { return DumpNodeForest(r.L, first, 0, buffer, 0); }, &st), want);
+  EXPECT_EQ(Printed([&] { return DumpNodeForest(TestCon(), r.L, first, 0, buffer, 0); }, &st),
+            want);
   EXPECT_EQ(st, kOk);
 }
 
@@ -611,7 +613,7 @@ const std::string DumpLangTest::kFull =
 
 TEST_F(DumpLangTest, PrintsEverythingInOrder) {
   Status st;
-  EXPECT_EQ(Printed([&] { return DumpLang(r.L); }, &st), kFull);
+  EXPECT_EQ(Printed([&] { return DumpLang(TestCon(), r.L); }, &st), kFull);
   EXPECT_EQ(st, kOk);
 }
 
@@ -619,7 +621,7 @@ TEST_F(DumpLangTest, FlagsReadTrueAndFalse) {
   r.L.Extensible = 1;
   r.L.UseStrings = 1;
   Status st;
-  std::string out = Printed([&] { return DumpLang(r.L); }, &st);
+  std::string out = Printed([&] { return DumpLang(TestCon(), r.L); }, &st);
   EXPECT_EQ(out.substr(0, out.find("EoiCode")),
             "Language name = 'Mini'\n"
             " Lookahead = 1\n"
@@ -674,7 +676,7 @@ TEST_F(DumpLangTest, StopsWhereAPrinterFails) {
     Build(broken);
     c.Break(broken);
     Status st;
-    EXPECT_EQ(Printed([&] { return DumpLang(broken.L); }, &st), c.Want) << c.Name;
+    EXPECT_EQ(Printed([&] { return DumpLang(TestCon(), broken.L); }, &st), c.Want) << c.Name;
     EXPECT_EQ(st, c.St) << c.Name;
   }
 }
@@ -685,7 +687,7 @@ TEST(DumpLangStops, NoForestHeadingWithoutNonterminalTable) {
   Record bare;
   bare.Term("a");
   Status st;
-  EXPECT_EQ(Printed([&] { return DumpLang(bare.L); }, &st),
+  EXPECT_EQ(Printed([&] { return DumpLang(TestCon(), bare.L); }, &st),
             "Language name = 'Mini'\n"
             " Lookahead = 0\n"
             " Extensible = False\n"
@@ -720,7 +722,7 @@ TEST_F(DumpLangTest, OptionalPartsAreLeftOutAndInstructionsHeadingStays) {
   std::string want = Upto("Full nonterminal forest:\n S:\n   :\n") + "\nSemantic instructions:\n";
   want =
       Replaced(want, "Semantic actions: Last = 1, Max = 2", "Semantic actions: Last = 0, Max = 0");
-  EXPECT_EQ(Printed([&] { return DumpLang(r.L); }, &st), want);
+  EXPECT_EQ(Printed([&] { return DumpLang(TestCon(), r.L); }, &st), want);
   EXPECT_EQ(st, kOk);
 }
 
@@ -731,7 +733,7 @@ std::string InstructionList(Record& r) {
   r.Nont("unused");
   r.L.Nonterminals.Last = 0;
   Status st;
-  std::string out = Printed([&] { return DumpLang(r.L); }, &st);
+  std::string out = Printed([&] { return DumpLang(TestCon(), r.L); }, &st);
   EXPECT_EQ(st, kOk);
   const std::string heading = "\nSemantic instructions:\n";
   size_t at = out.find(heading);

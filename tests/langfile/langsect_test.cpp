@@ -23,11 +23,11 @@ const char kStrWarning[] =
 class LanguageSection : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(LangNew(handle_), kOk);
-    ASSERT_EQ(LangEnter(handle_), kOk);
+    ASSERT_EQ(LangNew(TestContext(), handle_), kOk);
+    ASSERT_EQ(LangEnter(TestContext(), handle_), kOk);
   }
-  void TearDown() override { LangFree(handle_); }
-  Language& Lang() { return *LangGet(handle_); }
+  void TearDown() override { LangFree(TestContext(), handle_); }
+  Language& Lang() { return *LangGet(TestContext(), handle_); }
   LanguageHandle handle_ = 0;
 };
 
@@ -231,19 +231,19 @@ TEST_F(LanguageSection, YesNoWordsIgnoreLetterCase) {
 
 TEST(LangEnterLeave, InvalidHandle) {
   for (LanguageHandle h : {0, 4, -1, 1, 2, 3}) {
-    EXPECT_EQ(LangEnter(h), kBadLanguage) << h;
-    EXPECT_EQ(LangLeave(h), kBadLanguage) << h;
+    EXPECT_EQ(LangEnter(TestContext(), h), kBadLanguage) << h;
+    EXPECT_EQ(LangLeave(TestContext(), h), kBadLanguage) << h;
   }
 }
 
 TEST(LangEnter, SetsItsFourDefaults) {
   LanguageHandle h;
-  ASSERT_EQ(LangNew(h), kOk);
-  Language& l = *LangGet(h);
+  ASSERT_EQ(LangNew(TestContext(), h), kOk);
+  Language& l = *LangGet(TestContext(), h);
   l.Extended = 1;
   l.IgnoreValues = 1;
   l.Lookahead = 4;
-  ASSERT_EQ(LangEnter(h), kOk);
+  ASSERT_EQ(LangEnter(TestContext(), h), kOk);
   EXPECT_EQ(l.Extended, 0);
   EXPECT_EQ(l.IgnoreValues, 0);
   EXPECT_EQ(l.OutStrDelim, '"');
@@ -251,7 +251,7 @@ TEST(LangEnter, SetsItsFourDefaults) {
   EXPECT_EQ(l.Lookahead, 4);
   EXPECT_EQ(l.CharDelim, '\0');
   EXPECT_EQ(l.StrDelim, '\0');
-  LangFree(h);
+  LangFree(TestContext(), h);
 }
 
 // Closing the section: the section's lines, what is printed and the fields afterwards.

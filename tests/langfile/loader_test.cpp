@@ -12,14 +12,6 @@
 
 namespace {
 
-bool AllZero(const Language& lang) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(&lang);
-  for (size_t i = 0; i < sizeof lang; ++i) {
-    if (p[i] != 0) return false;
-  }
-  return true;
-}
-
 bool Exists(const std::string& path) {
   return access(path.c_str(), F_OK) == 0;
 }
@@ -90,7 +82,7 @@ TEST(LangLoad, EmptyFileLeavesTheRecordZeroed) {
     LoadedLanguage l(text);
     EXPECT_EQ(l.St, kOk) << text;
     ASSERT_NE(l.Lang, nullptr);
-    EXPECT_TRUE(AllZero(*l.Lang)) << text;
+    EXPECT_TRUE(ClearedRecord(*l.Lang)) << text;
   }
 }
 
@@ -143,7 +135,7 @@ TEST(LangLoad, FailureKeepsTheSlotAndWhatWasEntered) {
   Listed l("[Language]\nTerminals = 3\n[Terminals]\na\nb\nb\nc\n");
   EXPECT_EQ(l.Load.St, kTerminalDefined);
   ASSERT_NE(l.Load.Handle, 0);
-  EXPECT_EQ(LangCheck(l.Load.Handle), kOk);
+  EXPECT_EQ(LangCheck(TestContext(), l.Load.Handle), kOk);
   ASSERT_NE(l.Load.Lang, nullptr);
   EXPECT_EQ(l.Load.Lang->Terminals.Last, 2);
   EXPECT_EQ(l.Load.Lang->Lookahead, 1);  // [Language] was closed
@@ -158,13 +150,14 @@ TEST(LangLoad, MissingFileReleasesTheSlotAndWritesNoListing) {
   std::string list = std::string(dir) + "/list.out";
   LanguageHandle h = 5;
   ConsoleCapture capture;
-  EXPECT_EQ(LangLoad(h, (std::string(dir) + "/missing.lng").c_str(), list.c_str()), kCannotOpen);
+  EXPECT_EQ(LangLoad(TestContext(), h, (std::string(dir) + "/missing.lng").c_str(), list.c_str()),
+            kCannotOpen);
   EXPECT_EQ(h, 0);
   EXPECT_EQ(capture.Take(), "");
   EXPECT_FALSE(Exists(list));
-  for (LanguageHandle x = 1; x <= 3; ++x) EXPECT_EQ(LangCheck(x), kBadLanguage) << x;
+  for (LanguageHandle x = 1; x <= 3; ++x) EXPECT_EQ(LangCheck(TestContext(), x), kBadLanguage) << x;
   // A directory cannot be read as a language file either.
-  EXPECT_EQ(LangLoad(h, dir, ""), kCannotOpen);
+  EXPECT_EQ(LangLoad(TestContext(), h, dir, ""), kCannotOpen);
   EXPECT_EQ(h, 0);
   rmdir(dir);
 }
@@ -178,20 +171,20 @@ TEST(LangLoad, ListingThatCannotBeCreatedIsNoError) {
 
 TEST(LangLoad, NoFreeSlotGives20) {
   LanguageHandle held[3];
-  for (LanguageHandle& h : held) ASSERT_EQ(LangNew(h), kOk);
+  for (LanguageHandle& h : held) ASSERT_EQ(LangNew(TestContext(), h), kOk);
   TempFile file("[Language]\n");
   LanguageHandle h = 9;
-  EXPECT_EQ(LangLoad(h, file.Path().c_str(), ""), kTooManyLanguages);
+  EXPECT_EQ(LangLoad(TestContext(), h, file.Path().c_str(), ""), kTooManyLanguages);
   EXPECT_EQ(h, 9);
-  for (LanguageHandle x : held) EXPECT_EQ(LangFree(x), kOk);
+  for (LanguageHandle x : held) EXPECT_EQ(LangFree(TestContext(), x), kOk);
 }
 
 // The section switch, row by row.
 class Switch : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(LangNew(handle_), kOk); }
-  void TearDown() override { LangFree(handle_); }
-  Language& Lang() { return *LangGet(handle_); }
+  void SetUp() override { ASSERT_EQ(LangNew(TestContext(), handle_), kOk); }
+  void TearDown() override { LangFree(TestContext(), handle_); }
+  Language& Lang() { return *LangGet(TestContext(), handle_); }
   LanguageHandle handle_ = 0;
   ConsoleCapture capture_;
 };
@@ -214,7 +207,7 @@ TEST_F(Switch, HeadersMoveForwardOnly) {
   };
   int row = 0;
   for (const Step& s : steps) {
-    EXPECT_EQ(CfgSection(handle_, s.Header, row), s.St) << s.Header;
+    EXPECT_EQ(CfgSection(TestContext(), handle_, s.Header, row), s.St) << s.Header;
     EXPECT_EQ(row, s.Row) << s.Header;
   }
   EXPECT_EQ(capture_.Take(), "");
@@ -223,15 +216,15 @@ TEST_F(Switch, HeadersMoveForwardOnly) {
 TEST_F(Switch, FailingLeaveKeepsTheRow) {
   strcpy(Lang().IdName, "id");
   int row = 0;
-  ASSERT_EQ(CfgSection(handle_, "[Terminals]", row), kOk);
+  ASSERT_EQ(CfgSection(TestContext(), handle_, "[Terminals]", row), kOk);
   // No terminal was declared: TermLeave gives 83 and the row stays [Terminals].
-  EXPECT_EQ(CfgSection(handle_, "[Nonterminals]", row), kNotAllocated);
+  EXPECT_EQ(CfgSection(TestContext(), handle_, "[Nonterminals]", row), kNotAllocated);
   EXPECT_EQ(row, 2);
 }
 
 TEST_F(Switch, RepeatedLanguageHeaderLeavesAndEntersAgain) {
   int row = 0;
-  ASSERT_EQ(CfgSection(handle_, "[Language]", row), kOk);
+  ASSERT_EQ(CfgSection(TestContext(), handle_, "[Language]", row), kOk);
   EXPECT_EQ(Lang().OutStrDelim, '"');
   EXPECT_EQ(Lang().OutCharDelim, '\'');
   for (const char* line : {"Extended = yes", "IgnoreValues = yes", "OutStrDelim = <",
@@ -239,7 +232,7 @@ TEST_F(Switch, RepeatedLanguageHeaderLeavesAndEntersAgain) {
     ASSERT_EQ(LangLine(Lang(), line), kOk) << line;
   }
   EXPECT_EQ(capture_.Take(), "");
-  ASSERT_EQ(CfgSection(handle_, "[language]", row), kOk);
+  ASSERT_EQ(CfgSection(TestContext(), handle_, "[language]", row), kOk);
   EXPECT_EQ(row, 1);
   // LangLeave ran: its warnings and defaults ...
   EXPECT_EQ(capture_.Take(),
@@ -256,15 +249,15 @@ TEST_F(Switch, RepeatedLanguageHeaderLeavesAndEntersAgain) {
   EXPECT_EQ(Lang().AllAheads, 1);
   EXPECT_STREQ(Lang().Name, "kept");
   // Closing once more prints nothing: the defaults are in place.
-  ASSERT_EQ(CfgSection(handle_, "[Terminals]", row), kOk);
+  ASSERT_EQ(CfgSection(TestContext(), handle_, "[Terminals]", row), kOk);
   EXPECT_EQ(capture_.Take(), "");
 }
 
 TEST_F(Switch, InvalidHandleReachesTheSectionOperations) {
   int row = 0;
-  EXPECT_EQ(CfgSection(0, "[Language]", row), kBadLanguage);  // LangEnter
+  EXPECT_EQ(CfgSection(TestContext(), 0, "[Language]", row), kBadLanguage);  // LangEnter
   EXPECT_EQ(row, 1);
-  EXPECT_EQ(CfgSection(4, "[Terminals]", row), kBadLanguage);  // LangLeave
+  EXPECT_EQ(CfgSection(TestContext(), 4, "[Terminals]", row), kBadLanguage);  // LangLeave
   EXPECT_EQ(row, 1);
 }
 

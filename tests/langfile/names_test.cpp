@@ -54,9 +54,9 @@ const NameTable kTables[] = {
 
 class NameTables : public ::testing::TestWithParam<NameTable> {
  protected:
-  void SetUp() override { ASSERT_EQ(LangNew(handle_), kOk); }
-  void TearDown() override { LangFree(handle_); }
-  Language& Lang() { return *LangGet(handle_); }
+  void SetUp() override { ASSERT_EQ(LangNew(TestContext(), handle_), kOk); }
+  void TearDown() override { LangFree(TestContext(), handle_); }
+  Language& Lang() { return *LangGet(TestContext(), handle_); }
   const NameTable& T() { return GetParam(); }
   int32_t Add(const std::string& name, Status want) {
     int32_t code = -1;
@@ -321,15 +321,15 @@ TEST(NontLeave, ResolvesTheStartingSymbol) {
 
 TEST(SectionLeaves, InvalidHandle) {
   for (LanguageHandle h : {0, 4, -1}) {
-    EXPECT_EQ(TermLeave(h), kBadLanguage) << h;
-    EXPECT_EQ(NontLeave(h), kBadLanguage) << h;
+    EXPECT_EQ(TermLeave(TestContext(), h), kBadLanguage) << h;
+    EXPECT_EQ(NontLeave(TestContext(), h), kBadLanguage) << h;
   }
 }
 
 TEST(SemACheck, CodesOfActionsInUse) {
   LanguageHandle h;
-  ASSERT_EQ(LangNew(h), kOk);
-  Language& l = *LangGet(h);
+  ASSERT_EQ(LangNew(TestContext(), h), kOk);
+  Language& l = *LangGet(TestContext(), h);
   EXPECT_EQ(SemACheck(l, 0), kBadActionCode);  // no table yet
   EXPECT_EQ(SemACheck(l, 1), kBadActionCode);
   l.Actions.Max = 5;
@@ -349,7 +349,7 @@ TEST(SemACheck, CodesOfActionsInUse) {
                         {INT32_MIN, kBadActionCode},
                         {INT32_MAX, kBadActionCode}};
   for (const Case& c : cases) EXPECT_EQ(SemACheck(l, c.Code), c.St) << c.Code;
-  LangFree(h);
+  LangFree(TestContext(), h);
 }
 
 }  // namespace

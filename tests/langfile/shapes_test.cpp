@@ -16,7 +16,7 @@ namespace {
 class Sections : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(LangNew(handle_), kOk);
+    ASSERT_EQ(LangNew(TestContext(), handle_), kOk);
     Lang().Terminals.Max = 9;
     Lang().OutTerms.Max = 3;
     int32_t code;
@@ -25,8 +25,8 @@ class Sections : public ::testing::Test {
     for (int i = 1; i <= 3; ++i)
       ASSERT_EQ(OutTNew(Lang(), ("o" + std::to_string(i)).c_str(), code), kOk);
   }
-  void TearDown() override { LangFree(handle_); }
-  Language& Lang() { return *LangGet(handle_); }
+  void TearDown() override { LangFree(TestContext(), handle_); }
+  Language& Lang() { return *LangGet(TestContext(), handle_); }
   int32_t Kwd(const char* text) {
     int32_t code = -1;
     EXPECT_EQ(KwdGetCode(Lang(), text, code), kOk) << text;
@@ -106,12 +106,12 @@ TEST_F(Sections, KeywordCapacity) {
 
 TEST(KwdLine, WithoutTerminals) {
   LanguageHandle h;
-  ASSERT_EQ(LangNew(h), kOk);
-  LangGet(h)->Keywords.Max = 2;
-  EXPECT_EQ(KwdLine(*LangGet(h), "t = if"), kNotAllocated);
-  EXPECT_EQ(SymbLine(*LangGet(h), "t = +"), kNotAllocated);
-  EXPECT_EQ(OutTShapeLine(*LangGet(h), "o = +"), kNotAllocated);
-  LangFree(h);
+  ASSERT_EQ(LangNew(TestContext(), h), kOk);
+  LangGet(TestContext(), h)->Keywords.Max = 2;
+  EXPECT_EQ(KwdLine(*LangGet(TestContext(), h), "t = if"), kNotAllocated);
+  EXPECT_EQ(SymbLine(*LangGet(TestContext(), h), "t = +"), kNotAllocated);
+  EXPECT_EQ(OutTShapeLine(*LangGet(TestContext(), h), "o = +"), kNotAllocated);
+  LangFree(TestContext(), h);
 }
 
 // ---- Symbol tree ----
@@ -173,8 +173,8 @@ TEST_F(Sections, SymbolTrees) {
   };
   for (const Case& c : cases) {
     LanguageHandle h;
-    ASSERT_EQ(LangNew(h), kOk);
-    Language& l = *LangGet(h);
+    ASSERT_EQ(LangNew(TestContext(), h), kOk);
+    Language& l = *LangGet(TestContext(), h);
     l.SymbNodes.Max = 10;
     Status st = kOk;
     for (const auto& [text, term] : c.Symbols) {
@@ -186,7 +186,7 @@ TEST_F(Sections, SymbolTrees) {
     EXPECT_EQ(st, c.St) << c.Label;
     EXPECT_EQ(Tree(l, l.SymbRoot), c.Tree) << c.Label;
     EXPECT_EQ(l.SymbNodes.Last, c.Nodes) << c.Label;
-    LangFree(h);
+    LangFree(TestContext(), h);
   }
 }
 
@@ -194,8 +194,8 @@ TEST_F(Sections, SymbolTrees) {
 TEST_F(Sections, PlusAndIncrementInBothOrdersGiveTheSameNodes) {
   for (bool longFirst : {false, true}) {
     LanguageHandle h;
-    ASSERT_EQ(LangNew(h), kOk);
-    Language& l = *LangGet(h);
+    ASSERT_EQ(LangNew(TestContext(), h), kOk);
+    Language& l = *LangGet(TestContext(), h);
     l.SymbNodes.Max = 5;
     if (longFirst) {
       ASSERT_EQ(SymbNewShape(l, "++", 2), kOk);
@@ -215,7 +215,7 @@ TEST_F(Sections, PlusAndIncrementInBothOrdersGiveTheSameNodes) {
     EXPECT_EQ(l.SymbNodes[2].Next, 0);
     EXPECT_EQ(l.SymbNodes[2].Altr, 0);
     EXPECT_EQ(l.SymbNodes.Last, 2);
-    LangFree(h);
+    LangFree(TestContext(), h);
   }
 }
 
@@ -329,15 +329,15 @@ TEST_F(Sections, ShapeCodes) {
 
 TEST(OutTNewShape, WithoutTheTable) {
   LanguageHandle h;
-  ASSERT_EQ(LangNew(h), kOk);
+  ASSERT_EQ(LangNew(TestContext(), h), kOk);
   ConsoleCapture capture;
-  EXPECT_EQ(OutTNewShape(*LangGet(h), 1, "x"), kNotAllocated);
+  EXPECT_EQ(OutTNewShape(*LangGet(TestContext(), h), 1, "x"), kNotAllocated);
   EXPECT_EQ(capture.Take(), "*** OutTNewShape ***\n Output terminal space allocation\n");
-  EXPECT_EQ(OutTNewShape(*LangGet(h), 1, nullptr), kNotAllocated);
+  EXPECT_EQ(OutTNewShape(*LangGet(TestContext(), h), 1, nullptr), kNotAllocated);
   EXPECT_EQ(capture.Take(),
             "*** OutTNewShape ***\n Invalid input string pointer\n Output terminal space "
             "allocation\n");
-  LangFree(h);
+  LangFree(TestContext(), h);
 }
 
 // A missing text or link cell is internal misuse: a trace block and 83, nothing changed.

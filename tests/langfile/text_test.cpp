@@ -6,6 +6,7 @@
 #include <string>
 
 #include "langfile/langfile.h"
+#include "support/support.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST(CfgSplitAssign, SplitsAtTheFirstEqualsSign) {
   for (const Case& c : cases) {
     char name[kLineMax + 1] = "untouched";
     char value[kLineMax + 1] = "untouched";
-    EXPECT_EQ(CfgSplitAssign(name, value, c.Line), c.St) << c.Line;
+    EXPECT_EQ(CfgSplitAssign(TestDiag(), name, value, c.Line), c.St) << c.Line;
     if (c.St != kOk) continue;
     EXPECT_STREQ(name, c.Name) << c.Line;
     EXPECT_STREQ(value, c.Value) << c.Line;
@@ -69,17 +70,17 @@ TEST(CfgSplitAssign, NamePartIsCutTo51BeforeTrimming) {
   char name[kLineMax + 1];
   char value[kLineMax + 1];
   std::string longName(60, 'n');
-  ASSERT_EQ(CfgSplitAssign(name, value, (longName + "=v").c_str()), kOk);
+  ASSERT_EQ(CfgSplitAssign(TestDiag(), name, value, (longName + "=v").c_str()), kOk);
   EXPECT_EQ(std::string(name), std::string(51, 'n'));
   EXPECT_STREQ(value, "v");
 
   std::string padded = std::string(10, ' ') + std::string(50, 'n') + " = v";
-  ASSERT_EQ(CfgSplitAssign(name, value, padded.c_str()), kOk);
+  ASSERT_EQ(CfgSplitAssign(TestDiag(), name, value, padded.c_str()), kOk);
   EXPECT_EQ(std::string(name), std::string(41, 'n'));
   EXPECT_STREQ(value, "v");
 
   std::string exact = std::string(51, 'x') + "=value";
-  ASSERT_EQ(CfgSplitAssign(name, value, exact.c_str()), kOk);
+  ASSERT_EQ(CfgSplitAssign(TestDiag(), name, value, exact.c_str()), kOk);
   EXPECT_EQ(std::string(name), std::string(51, 'x'));
 }
 
@@ -103,7 +104,7 @@ TEST(CfgSplitProd, SplitsAtTheFirstProductionSign) {
   for (const Case& c : cases) {
     char left[kLineMax + 1];
     char right[kLineMax + 1];
-    EXPECT_EQ(CfgSplitProd(left, right, c.Line), c.St) << c.Line;
+    EXPECT_EQ(CfgSplitProd(TestDiag(), left, right, c.Line), c.St) << c.Line;
     if (c.St != kOk) continue;
     EXPECT_STREQ(left, c.Left) << c.Line;
     EXPECT_STREQ(right, c.Right) << c.Line;
@@ -111,7 +112,7 @@ TEST(CfgSplitProd, SplitsAtTheFirstProductionSign) {
   char left[kLineMax + 1];
   char right[kLineMax + 1];
   std::string longLeft = std::string(70, 'L') + " ::= (x)";
-  ASSERT_EQ(CfgSplitProd(left, right, longLeft.c_str()), kOk);
+  ASSERT_EQ(CfgSplitProd(TestDiag(), left, right, longLeft.c_str()), kOk);
   EXPECT_EQ(std::string(left), std::string(51, 'L'));
   EXPECT_STREQ(right, "(x)");
 }

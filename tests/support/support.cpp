@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,17 +17,33 @@
 #include "langfile/langfile.h"
 #include "transduce/transduce.h"
 
+Context& TestContext() {
+  static Context* ctx = ContextNew();
+  return *ctx;
+}
+
+bool ClearedRecord(const Language& lang) {
+  if (lang.Ses != &TestSession()) return false;
+  unsigned char bytes[sizeof(Language)];
+  memcpy(bytes, &lang, sizeof bytes);
+  memset(bytes + offsetof(Language, Ses), 0, sizeof lang.Ses);
+  for (unsigned char b : bytes) {
+    if (b != 0) return false;
+  }
+  return true;
+}
+
 ConsoleCapture::ConsoleCapture() : file_(tmpfile()) {
-  ConSetSink(file_);
+  ConSetSink(TestCon(), file_);
 }
 
 ConsoleCapture::~ConsoleCapture() {
-  ConSetSink(nullptr);
+  ConSetSink(TestCon(), nullptr);
   fclose(file_);
 }
 
 std::string ConsoleCapture::Take() {
-  ConFlush();
+  ConFlush(TestCon());
   std::string out;
   rewind(file_);
   char buf[4096];
@@ -96,21 +114,21 @@ LoadedLanguage::LoadedLanguage(const std::string& text, const std::string& listN
     : St(0), Handle(0), Lang(nullptr) {
   TempFile file(text);
   ConsoleCapture capture;
-  St = LangLoad(Handle, file.Path().c_str(), listName.c_str());
+  St = LangLoad(TestContext(), Handle, file.Path().c_str(), listName.c_str());
   Printed = capture.Take();
-  Lang = LangGet(Handle);
+  Lang = LangGet(TestContext(), Handle);
 }
 
 LoadedLanguage::~LoadedLanguage() {
-  if (Handle != 0) LangFree(Handle);
+  if (Handle != 0) LangFree(TestContext(), Handle);
 }
 
-Status Transduce(Language& lang, const std::string& source, std::string* target,
+Status Transduce(const Language& lang, const std::string& source, std::string* target,
                  std::string* printed) {
   TempFile in(source);
   TempFile out;
   ConsoleCapture capture;
-  Status st = CompRun(lang, in.Path().c_str(), out.Path().c_str());
+  Status st = CompRun(TestSession(), lang, in.Path().c_str(), out.Path().c_str());
   if (printed != nullptr) *printed = capture.Take();
   if (target != nullptr) *target = out.Read();
   return st;
@@ -118,7 +136,7 @@ Status Transduce(Language& lang, const std::string& source, std::string* target,
 
 std::string DumpText(const Language& lang) {
   ConsoleCapture capture;
-  DumpLang(lang);
+  DumpLang(TestCon(), lang);
   return capture.Take();
 }
 

@@ -5,7 +5,25 @@
 #include <string>
 #include <vector>
 
+#include "driver/context.h"
 #include "driver/language.h"
+
+// The context the tests load their languages in, made at the first use, and its session: the
+// one the tests' translations run in, whose console ConsoleCapture captures.
+Context& TestContext();
+inline Session& TestSession() {
+  return TestContext().Main;
+}
+inline Diagnostic& TestDiag() {
+  return TestContext().Main.Diag;
+}
+inline ConsoleBuffer& TestCon() {
+  return TestContext().Main.Con;
+}
+
+// Whether a record is as LangNew leaves it: every byte zero but its binding to the test
+// context's session.
+bool ClearedRecord(const Language& lang);
 
 // Captures everything the program prints on its console while it lives.
 class ConsoleCapture {
@@ -58,7 +76,7 @@ struct LoadedLanguage {
 };
 
 // Transduces `source` with a loaded language; returns the status and fills target and printed.
-Status Transduce(Language& lang, const std::string& source, std::string* target,
+Status Transduce(const Language& lang, const std::string& source, std::string* target,
                  std::string* printed);
 
 // The dump of a language, as text.

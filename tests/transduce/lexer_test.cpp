@@ -14,6 +14,7 @@ namespace {
 struct Lexing {
   explicit Lexing(Language* lang, const std::string& source) : file(source) {
     c.Lang = lang;
+    c.Ses = &TestSession();
     c.InName = file.Path().c_str();
   }
   ~Lexing() {
@@ -51,7 +52,7 @@ std::string LexAll(Compilation& c, int limit = 12) {
       out += '(';
       out += DescribeValue(v);
       out += ')';
-      SemClear(v);
+      SemClear(TestSession().Texts, v);
     }
     if (term == c.Lang->EoiCode) break;
   }
@@ -124,7 +125,7 @@ std::string LexPlaces(Compilation& c) {
     while (c.ValCount > 0) {
       SemValue v{};
       EXPECT_EQ(SemFetch(c, v), kOk);
-      SemClear(v);
+      SemClear(TestSession().Texts, v);
     }
     if (term == c.Lang->EoiCode) break;
   }
@@ -404,7 +405,7 @@ TEST(Lexer, ValuesPairWithTerminalsByOrder) {
   SemValue v{};
   ASSERT_EQ(SemFetch(lex.c, v), kOk);
   EXPECT_EQ(DescribeValue(v), "identifier:x");
-  SemClear(v);
+  SemClear(TestSession().Texts, v);
   ASSERT_EQ(SemFetch(lex.c, v), kOk);
   EXPECT_EQ(DescribeValue(v), "integer:12");
   EXPECT_EQ(SemFetch(lex.c, v), kNoValue);
@@ -522,6 +523,7 @@ TEST(CharInput, ReadingWithoutAnOpenSourceGives8) {
   LoadedLanguage lang(LexLanguage(""));
   Compilation c{};
   c.Lang = lang.Lang;
+  c.Ses = &TestSession();
   unsigned char ch = 0;
   EXPECT_EQ(CharFetch(c), kFileNotOpen);
   EXPECT_EQ(CharAhead(c, ch, 1), kFileNotOpen);
@@ -575,6 +577,7 @@ TEST_P(CompTermTable, Lists) {
   TempFile source(t.source);
   Compilation c{};
   c.Lang = lang.Lang;
+  c.Ses = &TestSession();
   ConsoleCapture capture;
   EXPECT_EQ(CompTerm(c, source.Path().c_str()), kOk);
   EXPECT_EQ(capture.Take(), "\nC->InName: `" + source.Path() + "'\n\n... EOF code is " +
@@ -602,6 +605,7 @@ TEST(CompTermFile, MissingSourceGives3) {
   LoadedLanguage lang(LexLanguage(""));
   Compilation c{};
   c.Lang = lang.Lang;
+  c.Ses = &TestSession();
   ConsoleCapture capture;
   EXPECT_EQ(CompTerm(c, "/nonexistent/quillop-source"), kCannotOpen);
   EXPECT_EQ(capture.Take(), "\nC->InName: `/nonexistent/quillop-source'\n");

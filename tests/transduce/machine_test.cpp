@@ -171,12 +171,13 @@ ActionRun RunActions(Language& lang, bool decoded, int32_t first = 1, int32_t la
   TempFile target;
   Compilation c{};
   c.Lang = &lang;
+  c.Ses = &TestSession();
   if (lang.StackSize > 0 && lang.SemInsts.Last > 0) {
     c.StackSlots = static_cast<int64_t>(lang.StackSize) + 1;
     c.Stack =
         static_cast<SemValue*>(ZeroAlloc(static_cast<size_t>(c.StackSlots) * sizeof(SemValue)));
   }
-  EXPECT_EQ(WriterCreate(c.Writer, target.Path().c_str()), kOk);
+  EXPECT_EQ(WriterCreate(c.Writer, target.Path().c_str(), TestDiag()), kOk);
   c.OutFile = &c.Writer;
   if (decoded) {
     EXPECT_EQ(CompActionOps(c), kOk);
@@ -255,7 +256,8 @@ TEST(Machine, FailureKeepsTheInstructionPointer) {
   TempFile target;
   Compilation c{};
   c.Lang = lang.Lang;
-  ASSERT_EQ(WriterCreate(c.Writer, target.Path().c_str()), kOk);
+  c.Ses = &TestSession();
+  ASSERT_EQ(WriterCreate(c.Writer, target.Path().c_str(), TestDiag()), kOk);
   c.OutFile = &c.Writer;
   ConsoleCapture capture;
   EXPECT_EQ(PerformInstr(c, 2), kOk);
@@ -276,6 +278,7 @@ TEST(Machine, ReturnDoesNotAdvance) {
   ASSERT_EQ(lang.St, kOk);
   Compilation c{};
   c.Lang = lang.Lang;
+  c.Ses = &TestSession();
   EXPECT_EQ(PerformInstr(c, 1), kReturnSignal);
   EXPECT_EQ(c.InstrPtr, 1);
   EXPECT_EQ(SemRunAction(c, 1), kOk);
@@ -287,6 +290,7 @@ TEST(Machine, GetValAdrRejectsOtherCodes) {
   ASSERT_EQ(lang.St, kOk);
   Compilation c{};
   c.Lang = lang.Lang;
+  c.Ses = &TestSession();
   SemInstr instr{};
   SemValue* at = nullptr;
   ConsoleCapture capture;
@@ -302,21 +306,23 @@ TEST(Machine, GetValAdrRejectsOtherCodes) {
 }
 
 TEST(Machine, CopyValGivesItsOwnText) {
+  Compilation c{};
+  c.Ses = &TestSession();
   SemValue src{};
   src.Type = kValString;
   char text[] = "abc";
   src.Datum.Text = text;
   SemValue dst{};
-  ASSERT_EQ(CopyVal(&dst, &src), kOk);
+  ASSERT_EQ(CopyVal(c, &dst, &src), kOk);
   ASSERT_EQ(dst.Type, kValString);
   EXPECT_NE(dst.Datum.Text, text);
   EXPECT_STREQ(dst.Datum.Text, "abc");
   // Copying a value onto itself keeps it.
-  ASSERT_EQ(CopyVal(&dst, &dst), kOk);
+  ASSERT_EQ(CopyVal(c, &dst, &dst), kOk);
   EXPECT_STREQ(dst.Datum.Text, "abc");
-  SemClear(dst);
+  SemClear(TestSession().Texts, dst);
   ConsoleCapture capture;
-  EXPECT_EQ(CopyVal(nullptr, &src), kNotAllocated);
+  EXPECT_EQ(CopyVal(c, nullptr, &src), kNotAllocated);
   EXPECT_EQ(capture.Take(), "\n*** CopyVal ***\n");
 }
 

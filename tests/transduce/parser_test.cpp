@@ -347,6 +347,7 @@ TEST(Parser, NonterminalCodeOutOfRange) {
   TempFile source("1");
   Compilation c{};
   c.Lang = lang.Lang;
+  c.Ses = &TestSession();
   c.InName = source.Path().c_str();
   ASSERT_EQ(LexOpen(c), kOk);
   EXPECT_EQ(Parse(c, 0), kBadNonterminalCode);
@@ -404,12 +405,13 @@ TEST(Writers, WriteToTheTarget) {
   TempFile target;
   Compilation c{};
   c.Lang = lang.Lang;
+  c.Ses = &TestSession();
   EXPECT_EQ(OutWriteStr(c, "x"), kWriteError);  // no target open
   EXPECT_EQ(OutWriteInt(c, 1), kWriteError);
   EXPECT_EQ(OutWriteChar(c, 'x'), kWriteError);
   EXPECT_EQ(OutWriteSpaces(c, 1), kWriteError);
   EXPECT_EQ(OutWriteSpaces(c, 0), kOk);  // writes nothing, so needs no target
-  ASSERT_EQ(WriterCreate(c.Writer, target.Path().c_str()), kOk);
+  ASSERT_EQ(WriterCreate(c.Writer, target.Path().c_str(), TestDiag()), kOk);
   c.OutFile = &c.Writer;
   EXPECT_EQ(OutWriteStr(c, "ab"), kOk);
   EXPECT_EQ(OutWriteInt(c, -2147483647 - 1), kOk);
@@ -431,6 +433,7 @@ TEST(Writers, NoOutputTerminalTable) {
   LoadedLanguage bare("[Language]\nNonterminals = 1\n[Nonterminals]\n");
   Compilation c{};
   c.Lang = bare.Lang;
+  c.Ses = &TestSession();
   EXPECT_EQ(OutTWrite(c, 1), kNotAllocated);
 }
 
@@ -456,7 +459,7 @@ TEST(CompRun, FullDiskGives5) {
   ASSERT_EQ(lang.St, kOk);
   TempFile source("1+2+3");
   ConsoleCapture capture;
-  EXPECT_EQ(CompRun(*lang.Lang, source.Path().c_str(), "/dev/full"), kWriteError);
+  EXPECT_EQ(CompRun(TestSession(), *lang.Lang, source.Path().c_str(), "/dev/full"), kWriteError);
 }
 
 TEST(CompRun, FullDiskWithoutOutputSucceeds) {
@@ -464,7 +467,7 @@ TEST(CompRun, FullDiskWithoutOutputSucceeds) {
   ASSERT_EQ(lang.St, kOk);
   TempFile source("a");
   ConsoleCapture capture;
-  EXPECT_EQ(CompRun(*lang.Lang, source.Path().c_str(), "/dev/full"), kOk);
+  EXPECT_EQ(CompRun(TestSession(), *lang.Lang, source.Path().c_str(), "/dev/full"), kOk);
 }
 
 TEST(CompRun, TargetThatCannotBeCreated) {
@@ -473,7 +476,8 @@ TEST(CompRun, TargetThatCannotBeCreated) {
   TempFile source("1");
   ConsoleCapture capture;
   int before = OpenFiles();
-  EXPECT_EQ(CompRun(*lang.Lang, source.Path().c_str(), "/nonexistent-dir/target"), kCannotCreate);
+  EXPECT_EQ(CompRun(TestSession(), *lang.Lang, source.Path().c_str(), "/nonexistent-dir/target"),
+            kCannotCreate);
   EXPECT_EQ(capture.Take(), "");
   EXPECT_EQ(OpenFiles(), before);  // the source was closed again
 }
@@ -485,7 +489,8 @@ TEST(CompRun, MissingSourceCreatesNoTarget) {
   std::string target = dir.Path() + ".target";
   ConsoleCapture capture;
   int before = OpenFiles();
-  EXPECT_EQ(CompRun(*lang.Lang, (dir.Path() + ".missing").c_str(), target.c_str()), kCannotOpen);
+  EXPECT_EQ(CompRun(TestSession(), *lang.Lang, (dir.Path() + ".missing").c_str(), target.c_str()),
+            kCannotOpen);
   EXPECT_EQ(capture.Take(), "");
   EXPECT_FALSE(Exists(target));
   EXPECT_EQ(OpenFiles(), before);
@@ -507,7 +512,7 @@ TEST(CompRun, ExistingTargetIsTruncated) {
   TempFile source("9");
   TempFile target(std::string(100, 'z'));
   ConsoleCapture capture;
-  EXPECT_EQ(CompRun(*lang.Lang, source.Path().c_str(), target.Path().c_str()), kOk);
+  EXPECT_EQ(CompRun(TestSession(), *lang.Lang, source.Path().c_str(), target.Path().c_str()), kOk);
   EXPECT_EQ(target.Read(), "9 ");
 }
 

@@ -1,25 +1,47 @@
 #include "driver/console.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdarg>
 
 namespace {
 FILE* Sink(const ConsoleBuffer& con) {
   return con.Sink ? con.Sink : stdout;
 }
+
+void NoteFailure(ConsoleBuffer& con) {
+  if (con.Error == 0) con.Error = errno != 0 ? errno : EIO;
+}
+
+void SinkWrite(ConsoleBuffer& con, const char* data, size_t n) {
+  if (fwrite(data, 1, n, Sink(con)) != n) NoteFailure(con);
+}
 }  // namespace
 
 void ConFlush(ConsoleBuffer& con) {
   if (con.Used > 0) {
-    fwrite(con.Data, 1, con.Used, Sink(con));
+    SinkWrite(con, con.Data, con.Used);
     con.Used = 0;
   }
-  fflush(Sink(con));
+  if (fflush(Sink(con)) != 0) NoteFailure(con);
+}
+
+void ConGuardStandardFiles() {
+  signal(SIGPIPE, SIG_IGN);
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int held = open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != fd) close(held);
+  }
 }
 
 void ConWriteSlow(ConsoleBuffer& con, const char* data, size_t n) {
   ConFlush(con);
   if (n >= kConCap) {
-    fwrite(data, 1, n, Sink(con));
+    SinkWrite(con, data, n);
     return;
   }
   memcpy(con.Data, data, n);
@@ -40,7 +62,7 @@ void ConPrintf(ConsoleBuffer& con, const char* fmt, ...) {
   // Longer than the local buffer: format straight into the sink.
   ConFlush(con);
   va_start(ap, fmt);
-  vfprintf(Sink(con), fmt, ap);
+  if (vfprintf(Sink(con), fmt, ap) < 0) NoteFailure(con);
   va_end(ap);
 }
 

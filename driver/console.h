@@ -15,9 +15,16 @@ struct ConsoleBuffer {
   char Data[kConCap + kConSlack];
   size_t Used;
   FILE* Sink;  // where the buffer is flushed; stdout unless a test redirects it
+  int Error;   // errno of the first write to a sink that failed; 0 while none did
 };
 
+// Flushes the buffer to the sink. A failed write is noted in Error (the stream keeps its error
+// indicator too), so that the end of the run can report the lost output once.
 void ConFlush(ConsoleBuffer& con);
+// For the program's entrance: a closed pipe then fails a write (no signal ends the process), and
+// a closed descriptor 0, 1 or 2 is held by /dev/null opened for reading, so that writing to it
+// fails and no file the run opens takes its number.
+void ConGuardStandardFiles();
 void ConWriteSlow(ConsoleBuffer& con, const char* data, size_t n);
 void ConPrintf(ConsoleBuffer& con, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // Writes the decimal digits of a number backwards, ending at `end`; returns where they start

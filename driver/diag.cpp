@@ -23,3 +23,12 @@ void DiagCaretAt(Diagnostic& d, const char* p) {
   if (d.Column >= 0 || d.CaretBase == nullptr) return;
   d.Column = d.CaretBaseColumn + static_cast<int32_t>(p - d.CaretBase);
 }
+
+void DiagNow(const char* name, const char* fmt, ...) {
+  char text[kDiagTextMax];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  fprintf(stderr, "%s: %s\n", name, text);
+}

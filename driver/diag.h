@@ -70,3 +70,6 @@ void DiagClear(Diagnostic& d);
 void DiagText(Diagnostic& d, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // Sets the caret under a character of a production's right side.
 void DiagCaretAt(Diagnostic& d, const char* p);
+// Prints a line about a file on standard error at once, "NAME: TEXT", for what does not end the
+// run (a warning) or shows only at its end (a lost output); nothing is recorded.
+void DiagNow(const char* name, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -16,6 +16,10 @@ namespace {
 constexpr size_t kReadBuf = 1 << 16;
 constexpr size_t kWriteBuf = 1 << 16;
 
+FileId IdOf(const struct stat& st) {
+  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+}
+
 // Gives an opened descriptor its buffer; closes it when there is no memory.
 Status ReaderTake(ByteReader& r, int fd) {
   r.Buf = static_cast<unsigned char*>(malloc(kReadBuf + kReaderSlack));
@@ -25,6 +29,7 @@ Status ReaderTake(ByteReader& r, int fd) {
   }
   r.Fd = fd;
   r.Owned = true;
+  r.Id = FileIdOfFd(fd);
   return kOk;
 }
 
@@ -36,12 +41,32 @@ Status WriterTake(ByteWriter& w, int fd) {
   }
   w.Fd = fd;
   w.Cap = kWriteBuf;
+  w.Id = FileIdOfFd(fd);
   return kOk;
 }
 }  // namespace
 
+FileId FileIdOfName(const char* name) {
+  struct stat st;
+  return stat(name, &st) == 0 ? IdOf(st) : FileId{};
+}
+
+FileId FileIdOfFd(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 ? IdOf(st) : FileId{};
+}
+
+int FilePin(int fd) {
+  int pin = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 3) : -1;
+  return pin >= 3 ? pin : 0;
+}
+
+void FileUnpin(int pin) {
+  if (pin >= 3) close(pin);
+}
+
 Status ReaderOpen(ByteReader& r, const char* name, Diagnostic& why) {
-  r = ByteReader{-1, nullptr, 0, 0, false, false};
+  r = ByteReader{-1, nullptr, 0, 0, false, false, {}};
   int fd = open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     DiagText(why, "cannot open '%s': %s", name, strerror(errno));
@@ -57,7 +82,7 @@ Status ReaderOpen(ByteReader& r, const char* name, Diagnostic& why) {
 }
 
 Status ReaderOpenFd(ByteReader& r, int fd, Diagnostic& why) {
-  r = ByteReader{-1, nullptr, 0, 0, false, false};
+  r = ByteReader{-1, nullptr, 0, 0, false, false, {}};
   int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) {
     DiagText(why, "cannot read standard input: %s", strerror(errno));
@@ -67,7 +92,7 @@ Status ReaderOpenFd(ByteReader& r, int fd, Diagnostic& why) {
 }
 
 void ReaderOpenMem(ByteReader& r, const void* data, size_t n) {
-  r = ByteReader{-1, static_cast<unsigned char*>(const_cast<void*>(data)), 0, n, false, false};
+  r = ByteReader{-1, static_cast<unsigned char*>(const_cast<void*>(data)), 0, n, false, false, {}};
 }
 
 int ReaderFill(ByteReader& r) {
@@ -90,13 +115,14 @@ Status ReaderClose(ByteReader& r) {
   Status st = kOk;
   if (r.Fd >= 0 && close(r.Fd) != 0) st = kCloseError;
   if (r.Owned) free(r.Buf);
-  r = ByteReader{-1, nullptr, 0, 0, false, false};
+  r = ByteReader{-1, nullptr, 0, 0, false, false, {}};
   return st;
 }
 
-Status WriterCreate(ByteWriter& w, const char* name, Diagnostic& why) {
-  w = ByteWriter{-1, nullptr, 0, 0, false};
-  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+Status WriterOpen(ByteWriter& w, const char* name, Diagnostic& why) {
+  w = ByteWriter{-1, nullptr, 0, 0, false, 0, {}};
+  // Not O_TRUNC: the file is emptied only once the caller knows it may be.
+  int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (name[0] == '\0') {
       DiagText(why, "no target file was named on the command line");
@@ -108,8 +134,29 @@ Status WriterCreate(ByteWriter& w, const char* name, Diagnostic& why) {
   return WriterTake(w, fd);
 }
 
+Status WriterTruncate(ByteWriter& w, Diagnostic& why) {
+  struct stat st;
+  if (fstat(w.Fd, &st) != 0 || (S_ISREG(st.st_mode) && ftruncate(w.Fd, 0) != 0)) {
+    DiagText(why, "cannot empty the file: %s", strerror(errno));
+    WriterDiscard(w);
+    return kCannotCreate;
+  }
+  return kOk;
+}
+
+void WriterDiscard(ByteWriter& w) {
+  if (w.Fd >= 0) close(w.Fd);
+  free(w.Buf);
+  w = ByteWriter{-1, nullptr, 0, 0, false, 0, {}};
+}
+
+Status WriterCreate(ByteWriter& w, const char* name, Diagnostic& why) {
+  Status st = WriterOpen(w, name, why);
+  return st != kOk ? st : WriterTruncate(w, why);
+}
+
 Status WriterOpenFd(ByteWriter& w, int fd, Diagnostic& why) {
-  w = ByteWriter{-1, nullptr, 0, 0, false};
+  w = ByteWriter{-1, nullptr, 0, 0, false, 0, {}};
   int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) {
     DiagText(why, "cannot write standard output: %s", strerror(errno));
@@ -128,6 +175,7 @@ bool WriterFlush(ByteWriter& w) {
       continue;
     } else {
       w.Failed = true;
+      w.Error = put < 0 ? errno : ENOSPC;
     }
   }
   w.Used = 0;
@@ -167,8 +215,12 @@ bool WriterPrintf(ByteWriter& w, const char* fmt, ...) {
 Status WriterClose(ByteWriter& w) {
   if (w.Fd < 0) return kOk;
   bool ok = WriterFlush(w);
-  if (close(w.Fd) != 0) ok = false;
+  if (close(w.Fd) != 0 && ok) {
+    ok = false;
+    w.Error = errno;
+  }
+  int error = w.Error;
   free(w.Buf);
-  w = ByteWriter{-1, nullptr, 0, 0, false};
+  w = ByteWriter{-1, nullptr, 0, 0, false, error, {}};
   return ok ? kOk : kWriteError;
 }

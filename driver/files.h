@@ -2,11 +2,29 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "driver/diag.h"
 #include "driver/memory.h"
 #include "driver/status.h"
+
+// Which file a name or a descriptor reaches, after links: its device and inode. Two names, or
+// a name and an open file, are the same file when their ids are equal; Known is false when the
+// file does not exist (or cannot be looked at), and such an id equals none.
+struct FileId {
+  uint64_t Dev, Ino;
+  bool Known;
+};
+inline bool SameFile(const FileId& a, const FileId& b) {
+  return a.Known && b.Known && a.Dev == b.Dev && a.Ino == b.Ino;
+}
+FileId FileIdOfName(const char* name);
+FileId FileIdOfFd(int fd);
+// A second descriptor of an open file, numbered 3 or above, that keeps the file's id its own
+// while it is held (a removed file's inode is not given to a new one): 0 when none could be had.
+int FilePin(int fd);
+void FileUnpin(int pin);
 
 // Room behind a file reader's buffer: its bytes stay readable this far past the end, so that
 // a text taken from the buffer is a padded one (TextNewPadded).
@@ -19,6 +37,7 @@ struct ByteReader {
   size_t Pos, Len;     // next byte and end of the bytes in Buf
   bool Owned;          // Buf was allocated here
   bool Failed;         // a read failed
+  FileId Id;           // the file opened (unknown for memory)
 };
 
 // Opens a file for reading: 3 when it cannot be opened or is a directory (the reason goes to
@@ -46,7 +65,19 @@ struct ByteWriter {
   char* Buf;
   size_t Used, Cap;
   bool Failed;
+  int Error;  // errno of the first failed write or close, 0 while none failed
+  FileId Id;  // the file opened
 };
+
+// Opens (or creates) a file for writing but leaves what it holds, so that the caller can look
+// at Id and refuse a file it must not overwrite: 6 when it cannot be opened (the reason goes to
+// `why`), 1 without memory.
+Status WriterOpen(ByteWriter& w, const char* name, Diagnostic& why);
+// Empties the regular file opened by WriterOpen (a pipe or a device is left as it is): 6 when
+// that fails, and the writer is closed.
+Status WriterTruncate(ByteWriter& w, Diagnostic& why);
+// Closes a writer from WriterOpen without writing anything: the file keeps what it holds.
+void WriterDiscard(ByteWriter& w);
 
 // Creates (or truncates) a file for writing: 6 when it cannot be created (the reason goes to
 // `why`), 1 without memory.

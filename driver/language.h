@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "driver/files.h"
 #include "driver/status.h"
 
 struct Session;
@@ -212,6 +213,14 @@ struct Language {
   char EofName[kNameMax + 1];
   char EolName[kNameMax + 1];
   char StartingSymbol[kNameMax + 1];
+
+  // The files of the load: a target must not overwrite the language file (held open by LangPin
+  // while the record lives, so that its id stays its own), and replacing the listing is worth a
+  // warning. Unknown, and LangPin 0, when the language was read from memory.
+  FileId LangFile;
+  int32_t LangPin;
+  FileId ListFile;
+  Status ListStatus;  // 5 when the listing could not be written completely
 };
 
 // Copies at most `max` characters of `src` into `dst` (which holds max + 1) with a terminator.

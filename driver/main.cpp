@@ -75,9 +75,15 @@ bool ScanArguments(ConsoleBuffer& con, const CliOptions& o, Settings& s) {
   return true;
 }
 
-// Ends a run that printed only to standard output: 5 when that output could not be written.
-int EndPrinted() {
-  return fflush(stdout) == 0 && !ferror(stdout) ? 0 : kWriteError;
+// Flushes standard output at the end: a run whose output was lost ends with 5, told once on
+// standard error, unless it failed before. `noted` is the console's reason when it saw the
+// failure (0 when it did not).
+Status FinishOutput(Status st, int noted) {
+  bool failed = fflush(stdout) != 0;
+  int reason = noted != 0 ? noted : failed ? errno : EIO;
+  if (!failed && !ferror(stdout)) return st;
+  DiagNow("quillop", "standard output could not be written: %s", strerror(reason));
+  return st != kOk ? st : kWriteError;
 }
 
 // The streams of a run beside the target: where the console goes and where the dump goes.
@@ -133,14 +139,21 @@ Status CloseOutputs(ConsoleBuffer& con, const CliOptions& o, Outputs& out, Statu
 
 // The second phase. With standard output free of the console, "-" names standard input as the
 // source and standard output as the target; otherwise it is a file name as ever.
+bool StdoutFree(const CliOptions& o) {
+  return o.Quiet || o.Trace != nullptr;
+}
+bool SourceIsStdin(const CliOptions& o, const Settings& s) {
+  return StdoutFree(o) && strcmp(s.SourceName, "-") == 0;
+}
+
 Status Transduce(Session& ses, const CliOptions& o, const Settings& s, const Language& lang) {
-  const bool stdoutFree = o.Quiet || o.Trace != nullptr;
+  const bool stdoutFree = StdoutFree(o);
   ByteReader in;
   ByteWriter out;
   ByteReader* given = nullptr;
   ByteWriter* taken = nullptr;
   Status st = kOk;
-  if (stdoutFree && strcmp(s.SourceName, "-") == 0) {
+  if (SourceIsStdin(o, s)) {
     DiagClear(ses.Diag);
     st = ReaderOpenFd(in, 0, ses.Diag);
     given = &in;
@@ -160,6 +173,13 @@ Status Run(Context& ctx, const CliOptions& o, Outputs& out) {
   ConsoleBuffer& con = ctx.Main.Con;
   Settings s;
   if (!ScanArguments(con, o, s)) return CloseOutputs(con, o, out, kOk);
+  // The listing is written before the source is read, so it must not be the source.
+  FileId source = SourceIsStdin(o, s) ? FileIdOfFd(0) : FileIdOfName(s.SourceName);
+  if (s.ListName[0] != '\0' && SameFile(FileIdOfName(s.ListName), source)) {
+    DiagNow(s.ListName,
+            "warning: the listing is the same file as the source file; no listing is written");
+    s.ListName = "";
+  }
   ConPrintf(con, "\nQuillop v0.12: Language file = '%s'\n", s.LangName);
   ConPuts(con, "\nLangLearn:\n");
   LanguageHandle handle = 0;
@@ -183,6 +203,7 @@ Status Run(Context& ctx, const CliOptions& o, Outputs& out) {
     DumpLang(con, *lang);
     ConSetSink(con, out.Console);
   }
+  if (st == kOk && lang != nullptr) st = lang->ListStatus;
   LangFree(ctx, handle);
   return CloseOutputs(con, o, out, st);
 }
@@ -190,6 +211,7 @@ Status Run(Context& ctx, const CliOptions& o, Outputs& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ConGuardStandardFiles();
   CliOptions o;
   char why[256];
   if (!OptParse(argc, argv, o, why, sizeof why)) {
@@ -198,11 +220,11 @@ int main(int argc, char** argv) {
   }
   if (o.Help) {
     OptWriteHelp(stdout);
-    return EndPrinted();
+    return FinishOutput(kOk, 0);
   }
   if (o.Version) {
     OptWriteVersion(stdout);
-    return EndPrinted();
+    return FinishOutput(kOk, 0);
   }
   Context* ctx = ContextNew();
   if (ctx == nullptr) return kNoMemory;
@@ -210,6 +232,7 @@ int main(int argc, char** argv) {
   Outputs out;
   Status st = OpenOutputs(con, o, out);
   if (st == kOk) st = Run(*ctx, o, out);
+  int noted = con.Error;
   ContextFree(ctx);
-  return st;
+  return FinishOutput(st, noted);
 }

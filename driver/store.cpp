@@ -185,6 +185,8 @@ Status LangFree(Context& ctx, LanguageHandle handle) {
   ZeroFree(l.ExpandMarks, markBytes);
   ZeroFree(l.EndMarks, markBytes);
   l.ExpandMarks = l.EndMarks = nullptr;
+  FileUnpin(l.LangPin);
+  l.LangPin = 0;
   l.Ses = nullptr;
   ctx.Slots[handle].InUse = false;
   return kOk;

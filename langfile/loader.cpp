@@ -110,12 +110,42 @@ Status ReadLines(Context& ctx, LanguageHandle handle, Language& lang, ByteReader
   return in.Failed ? kReadError : kOk;
 }
 
-// Reads the open language file into the slot `h`, with the listing when one is asked for.
+// Opens the listing, unless it is the language file being read: false when there is none.
+// The listing is optional, so a listing that cannot be had is a warning, not a failure.
+bool OpenListing(ByteWriter& listing, const char* listName, const ByteReader& in, Diagnostic& why) {
+  if (listName[0] == '\0') return false;
+  if (WriterOpen(listing, listName, why) == kOk) {
+    if (SameFile(listing.Id, in.Id)) {
+      WriterDiscard(listing);
+      DiagNow(listName,
+              "warning: the listing is the same file as the language file; no listing is written");
+      return false;
+    }
+    if (WriterTruncate(listing, why) == kOk) return true;
+  }
+  DiagNow(listName, "warning: %s; no listing is written",
+          why.Detail[0] != '\0' ? why.Detail : "it cannot be opened");
+  DiagClear(why);
+  return false;
+}
+
+// Reads the open language file into the slot `h`, with the listing when one is asked for. A
+// listing that could not be written completely is told on standard error and kept in the
+// record's ListStatus; it does not change the status of the load.
 Status LoadInto(Context& ctx, LanguageHandle h, ByteReader& in, const char* listName) {
+  Language& lang = *LangGet(ctx, h);
+  lang.LangFile = in.Id;
+  lang.LangPin = FilePin(in.Fd);
   ByteWriter listing{};
-  bool haveListing = listName[0] != '\0' && WriterCreate(listing, listName, ctx.Main.Diag) == kOk;
-  Status st = ReadLines(ctx, h, *LangGet(ctx, h), in, haveListing ? &listing : nullptr);
-  if (haveListing) WriterClose(listing);
+  bool haveListing = OpenListing(listing, listName, in, ctx.Main.Diag);
+  Status st = ReadLines(ctx, h, lang, in, haveListing ? &listing : nullptr);
+  if (haveListing) {
+    lang.ListFile = listing.Id;
+    if (WriterClose(listing) != kOk) {
+      DiagNow(listName, "the listing could not be written: %s", strerror(listing.Error));
+      lang.ListStatus = kWriteError;
+    }
+  }
   return st;
 }
 

@@ -165,6 +165,33 @@ Status CompTraceTexts(Compilation& c) {
   return kOk;
 }
 
+namespace {
+
+// Creates the target, or takes the one given, unless it is the source or the language file
+// (after links, so also a hard or a symbolic link to one): that file is left whole and the run
+// ends with 6.
+Status OpenTarget(Compilation& c, const Language& lang, bool given, const char* targetName) {
+  Diagnostic& why = c.Ses->Diag;
+  if (!given) {
+    Status st = WriterOpen(c.Writer, targetName, why);
+    if (st != kOk) return st;
+  }
+  const char* role = SameFile(c.Writer.Id, c.Reader.Id)     ? "source"
+                     : SameFile(c.Writer.Id, lang.LangFile) ? "language"
+                                                            : nullptr;
+  if (role != nullptr) {
+    WriterDiscard(c.Writer);
+    DiagText(why, "the target file '%s' is the same file as the %s file", targetName, role);
+    return kCannotCreate;
+  }
+  if (SameFile(c.Writer.Id, lang.ListFile)) {
+    DiagNow(targetName, "warning: the target is the same file as the listing, which it replaces");
+  }
+  return given ? kOk : WriterTruncate(c.Writer, why);
+}
+
+}  // namespace
+
 Status CompRun(Session& ses, const Language& lang, const char* sourceName, const char* targetName) {
   return CompRunOpen(ses, lang, nullptr, sourceName, nullptr, targetName);
 }
@@ -205,7 +232,7 @@ Status CompRunOpen(Session& ses, const Language& lang, ByteReader* source, const
     CompRelease(c);
     return st;
   }
-  st = target != nullptr ? kOk : WriterCreate(c.Writer, targetName, c.Ses->Diag);
+  st = OpenTarget(c, lang, target != nullptr, targetName);
   if (st != kOk) {
     LexClose(c);
     CompRelease(c);

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "support/support.h"
@@ -67,6 +70,37 @@ TEST(Console, PaddedWritesAcrossTheBufferEnd) {
     }
     ConFlush(TestCon());
     EXPECT_EQ(capture.Take(), want) << len;
+  }
+}
+
+// A sink that fails is noted by every way of writing, short or long, and the first reason is
+// kept when the console moves on to another sink.
+TEST(Console, FailedSinkIsNoted) {
+  const std::string big(kConCap + 10, 'b');
+  const std::function<void(ConsoleBuffer&)> writes[] = {
+      [](ConsoleBuffer& con) { ConPuts(con, "short"); },
+      [&](ConsoleBuffer& con) { ConWrite(con, big.data(), big.size()); },
+      [&](ConsoleBuffer& con) { ConPrintf(con, "%s", big.c_str()); },
+  };
+  for (const auto& write : writes) {
+    FILE* full = fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    TempFile later;
+    FILE* fine = fopen(later.Path().c_str(), "w");
+    ASSERT_NE(fine, nullptr);
+    auto owned = std::make_unique<ConsoleBuffer>();  // too big for the stack
+    ConsoleBuffer& con = *owned;
+    ConSetSink(con, full);
+    write(con);
+    ConFlush(con);
+    EXPECT_EQ(con.Error, ENOSPC);
+    ConSetSink(con, fine);
+    ConPuts(con, "after");
+    ConFlush(con);
+    EXPECT_EQ(con.Error, ENOSPC);
+    EXPECT_EQ(later.Read(), "after");
+    fclose(full);
+    fclose(fine);
   }
 }
 

@@ -5,7 +5,7 @@
 #   hostile.sh QUILLOP PEAK_RSS SOURCE_DIR CASE [ARG]
 #
 # Cases: capacities, long_lines, stream MEGABYTES, bytes, deep_nesting, deep_grammar,
-# bad_targets, directories.
+# bad_targets, directories, same_files.
 set -u
 quillop=$(realpath "$1")
 peak_rss=$(realpath "$2")
@@ -280,6 +280,18 @@ Transduce:
   # More than the target's buffer holds: the failure shows while writing.
   { printf 1; yes '+1' | head -n 100000; } >long.src
   check "a full target, long output" 5 - "$sums" long.src /dev/full
+  # Standard output lost (a full disk, a closed descriptor, a reader gone): 5, target written.
+  for lost in full closed pipe; do
+    rm -f target.out
+    case $lost in
+    full) "$quillop" "$sums" long.src target.out >/dev/full 2>run.stderr ;;
+    closed) "$quillop" "$sums" long.src target.out >&- 2>run.stderr ;;
+    pipe) "$quillop" -d "$sums" long.src target.out 2>run.stderr | true ;;
+    esac
+    got=${PIPESTATUS[0]}
+    [ "$got" = 5 ] || fail "standard output lost ($lost): exit status $got, expected 5"
+    [ "$(head -c 10 target.out)" = "1 1 + 1 + " ] || fail "standard output lost ($lost): target"
+  done
   ;;
 
 directories)
@@ -296,6 +308,37 @@ $(outcome 'Cannot open file')" ] || fail "stdout for a folder as language file"
 $(outcome 'Cannot open file')" ] || fail "stdout for a folder as source"
   [ ! -e target.out ] || fail "a target was created for a folder as source"
   check "a missing source" 3 - "$sums" missing target.out
+  ;;
+
+same_files)
+  # One file in two roles, by the same name, a hard link and a symbolic link: the language file
+  # and the source keep every byte; a target that is one of them is refused with 6.
+  cp "$sums" sums.lng
+  cp "$sums_src" sums.src
+  for how in name hard symbolic; do
+    for pair in lang:src lang:target lang:listing src:target src:listing; do
+      first=sums.${pair%%:*}
+      [ "$first" = sums.lang ] && first=sums.lng
+      other=$first
+      rm -f other
+      [ $how = hard ] && ln "$first" other && other=other
+      [ $how = symbolic ] && ln -s "$first" other && other=other
+      args=(sums.lng sums.src target.out)
+      case ${pair#*:} in
+      src) args[1]=$other ;;
+      target) args[2]=$other ;;
+      listing) args+=("-l$other") ;;
+      esac
+      want=0
+      [ "${pair#*:}" = target ] && want=6
+      [ $pair = lang:src ] && want=55
+      check "$pair by $how" $want - "${args[@]}"
+      cmp -s sums.lng "$sums" || fail "$pair by $how: the language file changed"
+      cmp -s sums.src "$sums_src" || fail "$pair by $how: the source changed"
+      cp "$sums" sums.lng
+      cp "$sums_src" sums.src
+    done
+  done
   ;;
 
 *)

@@ -27,6 +27,9 @@ bool ClearedRecord(const Language& lang) {
   unsigned char bytes[sizeof(Language)];
   memcpy(bytes, &lang, sizeof bytes);
   memset(bytes + offsetof(Language, Ses), 0, sizeof lang.Ses);
+  memset(bytes + offsetof(Language, LangFile), 0, sizeof lang.LangFile);
+  memset(bytes + offsetof(Language, LangPin), 0, sizeof lang.LangPin);
+  memset(bytes + offsetof(Language, ListFile), 0, sizeof lang.ListFile);
   for (unsigned char b : bytes) {
     if (b != 0) return false;
   }

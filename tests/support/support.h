@@ -22,7 +22,7 @@ inline ConsoleBuffer& TestCon() {
 }
 
 // Whether a record is as LangNew leaves it: every byte zero but its binding to the test
-// context's session.
+// context's session and the files a load notes (the language file and the listing).
 bool ClearedRecord(const Language& lang);
 
 // Captures everything the program prints on its console while it lives.

@@ -1,0 +1,236 @@
+// The program's files, end to end: one file named in two roles (also through a hard or a
+// symbolic link) is never emptied, and an output that cannot be written is a failure.
+#include "driver/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "support/support.h"
+
+namespace {
+
+const std::string kExamples = std::string(QUILLOP_SOURCE_DIR) + "/examples/";
+const char kSumsTarget[] = "1 2 + 3 + ";
+
+// A folder of its own per test, removed again.
+class Folder {
+ public:
+  Folder() {
+    char name[] = "/tmp/quillop-files-XXXXXX";
+    path_ = mkdtemp(name) != nullptr ? name : "";
+  }
+  ~Folder() {
+    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void Copy(const std::string& from, const std::string& to) {
+  std::ofstream(to, std::ios::binary) << ReadFile(from);
+}
+
+struct Outcomes {
+  int Status;
+  std::string Out, Err;
+};
+
+// Runs a shell command line in the folder, `$Q` being the program; what it prints is caught
+// where the line does not redirect it.
+Outcomes RunShell(const Folder& dir, const std::string& line) {
+  std::string command = "cd '" + (dir / "") + "' && Q='" + QUILLOP_BINARY + "' && { " + line +
+                        "; } >out.txt 2>>err.txt";
+  int raw = std::system(command.c_str());
+  Outcomes r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir / "out.txt"),
+             ReadFile(dir / "err.txt")};
+  unlink((dir / "out.txt").c_str());
+  unlink((dir / "err.txt").c_str());
+  return r;
+}
+
+// The four roles of a run, by their place on the command line.
+enum Role { kLang, kSource, kTarget, kListing };
+
+std::string CommandLine(const std::string (&names)[4]) {
+  std::string line = "$Q " + names[kLang] + " " + names[kSource] + " " + names[kTarget];
+  if (!names[kListing].empty()) line += " -l" + names[kListing];
+  return line;
+}
+
+std::string Outcome(const std::string& lang, const char* transduce) {
+  return "\nQuillop v0.12: Language file = '" + lang + "'\n\nLangLearn:\n ... OK\n\nTransduce:\n" +
+         transduce;
+}
+
+enum Link { kSameName, kHardLink, kSymbolicLink };
+
+struct SameFileCase {
+  Role First, Second;  // the second role names the first one's file
+  bool Refused;        // the run ends with 6 before anything is written
+  const char* Err;     // part of what standard error says
+};
+
+// What happens when the second role reaches the first one's file. Whatever the role, the
+// language file and the source keep every byte; a run that is not refused prints what it prints
+// when the two roles name different files.
+const SameFileCase kSameFiles[] = {
+    {kLang, kSource, false, ""},  // both are only read
+    {kLang, kTarget, true, "is the same file as the language file"},
+    {kLang, kListing, false, "the listing is the same file as the language file; no listing"},
+    {kSource, kTarget, true, "is the same file as the source file"},
+    {kSource, kListing, false, "the listing is the same file as the source file; no listing"},
+    // Two outputs: the target is written after the listing and replaces it, as it always did.
+    {kTarget, kListing, false, "the target is the same file as the listing, which it replaces"},
+};
+
+TEST(Files, OneFileInTwoRolesIsNeverEmptied) {
+  const std::string lang = ReadFile(kExamples + "sums.lng");
+  const std::string source = ReadFile(kExamples + "sums.src");
+  for (const SameFileCase& c : kSameFiles) {
+    for (Link how : {kSameName, kHardLink, kSymbolicLink}) {
+      Folder dir;
+      std::string names[4] = {"sums.lng", "sums.src", "target.out", "listing.lst"};
+      Copy(kExamples + "sums.lng", dir / names[kLang]);
+      Copy(kExamples + "sums.src", dir / names[kSource]);
+      if (c.First == kTarget) Copy(kExamples + "sums.src", dir / names[kTarget]);
+      // The run with different files, for its standard output.
+      std::string apart[4] = {names[0], names[1], names[2], names[3]};
+      if (c.Second == kSource) {
+        apart[kSource] = "copy.src";
+        Copy(dir / names[c.First], dir / apart[kSource]);
+      }
+      Outcomes reference = RunShell(dir, CommandLine(apart));
+      std::string label = "roles " + std::to_string(c.First) + " and " + std::to_string(c.Second) +
+                          ", link kind " + std::to_string(how);
+      if (how == kSameName) {
+        names[c.Second] = names[c.First];
+      } else {
+        names[c.Second] = "link";
+        int made = how == kHardLink ? link((dir / names[c.First]).c_str(), (dir / "link").c_str())
+                                    : symlink(names[c.First].c_str(), (dir / "link").c_str());
+        ASSERT_EQ(made, 0) << label;
+      }
+      Outcomes r = RunShell(dir, CommandLine(names));
+      if (c.Refused) {
+        EXPECT_EQ(r.Status, 6) << label;
+        EXPECT_EQ(r.Out, Outcome(names[kLang], " ... Cannot create file.\n\n\n")) << label;
+      } else {
+        EXPECT_EQ(r.Status, reference.Status) << label;
+        EXPECT_EQ(r.Out, reference.Out) << label;
+      }
+      EXPECT_NE(r.Err.find(c.Err), std::string::npos) << label << ": " << r.Err;
+      EXPECT_EQ(ReadFile(dir / "sums.lng"), lang) << label;
+      EXPECT_EQ(ReadFile(dir / "sums.src"), source) << label;
+      if (c.First == kTarget) {
+        EXPECT_EQ(ReadFile(dir / "target.out"), kSumsTarget) << label;
+      }
+    }
+  }
+}
+
+// A target that would be the source or the language file is refused before it is emptied also
+// when it is named by a path of its own, and a target that merely exists is still replaced.
+TEST(Files, ExistingTargetIsEmptiedOnlyWhenItIsNoInput) {
+  Folder dir;
+  Copy(kExamples + "sums.lng", dir / "sums.lng");
+  Copy(kExamples + "sums.src", dir / "sums.src");
+  std::ofstream(dir / "target.out") << "an older and much longer target than the new one";
+  Outcomes r = RunShell(dir, "$Q sums.lng sums.src target.out");
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(ReadFile(dir / "target.out"), kSumsTarget);
+  r = RunShell(dir, "mkdir sub && $Q sums.lng sub/../sums.src ./sums.src");
+  EXPECT_EQ(r.Status, 6);
+  EXPECT_EQ(ReadFile(dir / "sums.src"), ReadFile(kExamples + "sums.src"));
+}
+
+// With standard output free of the console, "-" reads the source from standard input and writes
+// the target to standard output; those streams are compared with the other files as well.
+TEST(Files, StandardStreamsAreComparedToo) {
+  Folder dir;
+  Copy(kExamples + "sums.lng", dir / "sums.lng");
+  Copy(kExamples + "sums.src", dir / "sums.src");
+  const std::string source = ReadFile(kExamples + "sums.src");
+  Outcomes r = RunShell(dir, "$Q --quiet sums.lng - target.out -lsums.src <sums.src");
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_NE(r.Err.find("the listing is the same file as the source file"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir / "target.out"), kSumsTarget);
+  r = RunShell(dir, "$Q --quiet sums.lng sums.src - >>sums.src");
+  EXPECT_EQ(r.Status, 6);
+  EXPECT_NE(r.Err.find("the target file '-' is the same file as the source file"),
+            std::string::npos);
+  EXPECT_EQ(ReadFile(dir / "sums.src"), source);
+}
+
+struct LostOutputCase {
+  const char* Label;
+  const char* Line;  // a shell line; $Q is the program, target.out its target
+  int Status;
+  const char* Err;     // part of what standard error says
+  const char* Target;  // what the target holds afterwards
+};
+
+// Standard output or the listing cannot be written: the run says so once and ends with 5 unless
+// it failed before, and the target is written all the same.
+const LostOutputCase kLostOutputs[] = {
+    {"a full disk", "$Q sums.lng sums.src target.out >/dev/full", 5,
+     "standard output could not be written: No space left on device", kSumsTarget},
+    {"a closed descriptor", "$Q sums.lng sums.src target.out >&-", 5,
+     "standard output could not be written: Bad file descriptor", kSumsTarget},
+    {"closed standard input and output", "$Q sums.lng sums.src target.out <&- >&-", 5,
+     "standard output could not be written: Bad file descriptor", kSumsTarget},
+    // More than a pipe holds, for a reader that reads nothing.
+    {"a broken pipe",
+     "{ $Q -d pascal.lng pascal.src target.out; echo $? >status; } 2>>err.txt | true", 5,
+     "standard output could not be written: Broken pipe", nullptr},
+    {"a full listing", "$Q sums.lng sums.src target.out -l/dev/full", 5,
+     "the listing could not be written: No space left on device", kSumsTarget},
+    {"an earlier failure keeps its status", "$Q sums.lng bad.src target.out >/dev/full", 59,
+     "standard output could not be written", "1 "},
+    {"a target that cannot be created keeps 6", "$Q sums.lng sums.src no/target.out >/dev/full", 6,
+     "standard output could not be written", nullptr},
+    {"the usage text", "$Q -? >/dev/full", 5, "standard output could not be written", nullptr},
+    {"the help text", "$Q --help >&-", 5, "standard output could not be written", nullptr},
+};
+
+TEST(Files, LostOutputIsAFailure) {
+  for (const LostOutputCase& c : kLostOutputs) {
+    Folder dir;
+    for (const char* name : {"sums.lng", "sums.src", "pascal.lng", "pascal.src"}) {
+      Copy(kExamples + name, dir / name);
+    }
+    std::ofstream(dir / "bad.src") << "1 + + 2";
+    Outcomes r = RunShell(dir, c.Line);
+    if (access((dir / "status").c_str(), F_OK) == 0) r.Status = std::stoi(ReadFile(dir / "status"));
+    EXPECT_EQ(r.Status, c.Status) << c.Label;
+    size_t at = r.Err.find(c.Err);
+    EXPECT_NE(at, std::string::npos) << c.Label << ": " << r.Err;
+    EXPECT_EQ(r.Err.find(c.Err, at + 1), std::string::npos) << c.Label << ": said twice";
+    if (c.Target != nullptr) {
+      EXPECT_EQ(ReadFile(dir / "target.out"), c.Target) << c.Label;
+    }
+  }
+}
+
+// Outputs that can be written, a pipe among them, say nothing on standard error.
+TEST(Files, WrittenOutputsSayNothing) {
+  Folder dir;
+  Copy(kExamples + "sums.lng", dir / "sums.lng");
+  Copy(kExamples + "sums.src", dir / "sums.src");
+  Outcomes direct = RunShell(dir, "$Q sums.lng sums.src target.out -llisting.lst");
+  Outcomes piped = RunShell(dir, "$Q sums.lng sums.src target.out -llisting.lst | cat");
+  EXPECT_EQ(direct.Status, 0);
+  EXPECT_EQ(piped.Status, 0);
+  EXPECT_EQ(direct.Err + piped.Err, "");
+  EXPECT_EQ(piped.Out, direct.Out);
+  EXPECT_NE(ReadFile(dir / "listing.lst"), "");
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "driver/status.h"
 #include "dump/dump.h"
 #include "dump/explain.h"
+#include "dump/lint.h"
 #include "langfile/langfile.h"
 #include "transduce/transduce.h"
 
@@ -186,16 +187,24 @@ Status Run(Context& ctx, const CliOptions& o, Outputs& out) {
   Status st = LangLoad(ctx, handle, s.LangName, s.ListName);
   Language* lang = LangGet(ctx, handle);
   PrintOutcome(con, st);
+  ExplainContext cx;
+  cx.Opt.Colour = ReportColourWanted();
+  cx.Opt.Warnings = !o.NoWarnings;
+  cx.LangName = s.LangName;
+  cx.Text = LangTextRead(s.LangName);
+  ConFlush(con);
+  LintLoad(cx, lang, st, ctx.Main.Diag.LoadLine);
   if (st != kOk) {
-    ConFlush(con);
-    ExplainLoad(ctx.Main.Diag, st, lang, s.LangName);
+    ExplainLoad(cx, ctx.Main.Diag, st, lang);
   } else {
     ConPuts(con, "\nTransduce:\n");
     st = Transduce(ctx.Main, o, s, *lang);
     PrintOutcome(con, st);
+    ConFlush(con);
     if (st != kOk) {
-      ConFlush(con);
-      ExplainTransduce(ctx.Main.Diag, st, *lang, s.SourceName);
+      ExplainTransduce(cx, ctx.Main.Diag, st, *lang, s.SourceName);
+    } else if (strcmp(s.TargetName, "-") != 0) {
+      ExplainEmptyTarget(cx, s.TargetName);
     }
   }
   if ((s.Dump || out.Dump != nullptr) && lang != nullptr) {

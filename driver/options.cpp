@@ -26,6 +26,10 @@ const char* SetDump(CliOptions& o, const char* file) {
   o.Dump = file;
   return nullptr;
 }
+const char* SetNoWarnings(CliOptions& o, const char*) {
+  o.NoWarnings = true;
+  return nullptr;
+}
 
 // The single-hyphen arguments the program has always taken, for the help text only.
 struct ClassicLine {
@@ -66,6 +70,8 @@ const OptionRow kOptionRows[] = {
      SetQuiet},
     {"trace", "FILE", "write what goes to standard output to FILE instead", SetTrace},
     {"dump", "FILE", "write the dump of the learnt language (as -d prints it) to FILE", SetDump},
+    {"no-warnings", nullptr, "print no warnings on standard error (errors and notes stay)",
+     SetNoWarnings},
 };
 const int kOptionRowCount = sizeof kOptionRows / sizeof kOptionRows[0];
 

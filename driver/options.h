@@ -20,6 +20,7 @@ struct CliOptions {
   bool Quiet = false;           // nothing on standard output
   const char* Trace = nullptr;  // standard output's text goes to this file instead
   const char* Dump = nullptr;   // the dump goes to this file
+  bool NoWarnings = false;      // standard error leaves out the warnings
   // The arguments that are not options, in their order; they point into argv.
   char** Names = nullptr;
   int NameCount = 0;

@@ -7,20 +7,16 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "driver/diag.h"
-#include "driver/files.h"
 #include "dump/dump.h"
+#include "dump/grammar.h"
+#include "dump/relearn.h"
 #include "langfile/langfile.h"
 #include "transduce/assembler.h"
 
 namespace {
-
-// Only a regular file can be read a second time (a pipe or FIFO would block or be empty).
-bool IsRegularFile(const char* name) {
-  struct stat st;
-  return stat(name, &st) == 0 && S_ISREG(st.st_mode);
-}
 
 const char* Name(const Table<TermEntry>& t, int32_t code) {
   return t.Exists() && code >= 0 && code <= t.Last ? t[code].Name : "?";
@@ -29,67 +25,56 @@ const char* Name(const Table<NontEntry>& t, int32_t code) {
   return t.Exists() && code >= 1 && code <= t.Last ? t[code].Name : "?";
 }
 
-// A found line of the language file.
-struct FileLine {
-  long Number = 0;
-  std::string Text;
-};
-
-// Reads the language file again by the loader's line model and returns the first line before
-// `before` in section `row` whose key equals `key` (over `compare` characters, 0 = all). The key
-// of a name or production line is the line; of a keyword or symbol line, its text after '='.
-FileLine FindDeclaration(const char* langName, int row, const char* key, int compare, long before) {
-  FileLine found;
-  ByteReader in;
+// The first line before `before` (a listing count) in section `row` whose key equals `key`
+// (over `compare` characters, 0 = all). The key of a name or production line is the line; of a
+// keyword or symbol line, its text after '='.
+const LangTextLine* FindDeclaration(const LangText& text, int row, const char* key, int compare,
+                                    long before) {
+  char name[kLineMax + 1], value[kLineMax + 1];
   Diagnostic unused{};
-  if (!IsRegularFile(langName) || ReaderOpen(in, langName, unused) != kOk) return found;
-  char line[kLineMax + 1], trimmed[kLineMax + 1], name[kLineMax + 1], value[kLineMax + 1];
-  int current = 0;
-  long count = 0;
-  int c = ReaderGet(in);
-  while (c != -1 && c != '\n' && count + 1 < before) {
-    size_t len = 0;
-    while (c != -1 && c != '\n') {
-      if (len < kLineMax) line[len++] = static_cast<char>(c);
-      c = ReaderGet(in);
-    }
-    line[len] = '\0';
-    ++count;
-    CfgTrim(trimmed, line);
-    if (trimmed[0] == '\0' || trimmed[0] == ';') break;
-    if (CfgIsHeader(trimmed)) {
-      for (int r = current; r < kSectionRows; ++r) {
-        if (CfgSections[r].Header != nullptr && strcasecmp(trimmed, CfgSections[r].Header) == 0) {
-          current = r;
-          break;
-        }
-      }
-    } else if (current == row) {
-      const char* k = trimmed;
-      if (row == 7 || row == 8) {
-        k = CfgSplitAssign(unused, name, value, trimmed) == kOk ? value : "";
-      }
-      bool same =
-          compare == 0 ? strcmp(k, key) == 0 : strncmp(k, key, static_cast<size_t>(compare)) == 0;
-      if (same) {
-        found.Number = count;
-        found.Text = trimmed;
-        break;
-      }
-    }
-    do c = ReaderGet(in);
-    while (c != -1 && CfgIsSpace(c));
+  for (const LangTextLine& l : text.Lines) {
+    if (l.Count >= before) break;
+    if (l.Header || l.Row != row) continue;
+    const char* k = l.Text.c_str();
+    if (row == 7 || row == 8) k = CfgSplitAssign(unused, name, value, k) == kOk ? value : "";
+    bool same =
+        compare == 0 ? strcmp(k, key) == 0 : strncmp(k, key, static_cast<size_t>(compare)) == 0;
+    if (same) return &l;
   }
-  ReaderClose(in);
-  return found;
+  return nullptr;
 }
 
-void ShowLine(const char* text, int caret) {
-  fprintf(stderr, "    %s\n", text);
-  if (caret < 0) return;
-  std::string pad = "    ";
-  for (int i = 0; i < caret && text[i] != '\0'; ++i) pad += text[i] == '\t' ? '\t' : ' ';
-  fprintf(stderr, "%s^\n", pad.c_str());
+// The line of the production `prod` (its text as stored), 0 when it is not found.
+long ProductionLine(const ExplainContext& cx, const Language& lang, int32_t prod) {
+  if (prod < 1 || !lang.Productions.Exists() || prod > lang.Productions.Last) return 0;
+  const LangTextLine* at =
+      FindDeclaration(cx.Text, 6, lang.Productions[prod].Text, kProdTextMax, 1L << 62);
+  return at != nullptr ? at->Physical : 0;
+}
+
+void Note(const ExplainContext& cx, long line, const std::string& text) {
+  ReportSay(cx.Opt, kSevNote, cx.LangName, line, 0, text);
+}
+
+// The notes that point back to a cause far from where the failure shows: reading that stopped
+// early, a byte-order mark, productions never analysed.
+void PointBack(const ExplainContext& cx) {
+  const LangText& t = cx.Text;
+  if (t.Bom) {
+    Note(cx, 1,
+         "the file begins with a byte-order mark, so its first line is not a section header");
+  }
+  if (t.Stop != kStopNone) {
+    Note(cx, t.StopPhysical,
+         "reading of the language file stopped here; the " + std::to_string(t.NotRead) +
+             " lines after it were not read");
+  }
+  GrammarUnanalysed u = GrammarFindUnanalysed(t);
+  if (u.First != 0) {
+    Note(cx, u.First,
+         "the productions of lines " + std::to_string(u.First) + " to " + std::to_string(u.Last) +
+             " were never analysed: no section header follows [Productions]");
+  }
 }
 
 // The first production that runs through edge `e`: follow the first child down to its end.
@@ -108,102 +93,173 @@ std::string Label(const Language& lang, int32_t e) {
   return label;
 }
 
-void ExplainMember(const Language& lang, const char* langName, const char* role, int32_t e) {
+void ExplainMember(const ExplainContext& cx, const Language& lang, const char* role, int32_t e,
+                   long at) {
   std::string label = Label(lang, e);
   int32_t prod = ProductionThrough(lang, e);
   if (prod == 0 || !lang.Productions.Exists()) {
-    fprintf(stderr, "  %s: %s\n", role, label.c_str());
+    Note(cx, at, std::string(role) + ": " + label);
     return;
   }
-  const char* text = lang.Productions[prod].Text;
-  FileLine at = FindDeclaration(langName, 6, text, kProdTextMax, 1L << 62);
+  long line = ProductionLine(cx, lang, prod);
   if (lang.Edges[e].WhoAmI == kEndEdge) label = "the end of the production";
-  if (at.Number > 0) {
-    fprintf(stderr, "%s:%ld: note: %s: %s in\n", langName, at.Number, role, label.c_str());
-  } else {
-    fprintf(stderr, "  note: %s: %s in\n", role, label.c_str());
-  }
-  ShowLine(text, -1);
+  Note(cx, line > 0 ? line : at, std::string(role) + ": " + label + " in");
+  ReportShowLine(cx.Opt, lang.Productions[prod].Text, -1);
 }
 
-void ExplainNotKind(const Diagnostic& diag, Status st, const Language& lang, const char* langName) {
+std::string Chain(const Diagnostic& d, const Language& lang) {
+  std::string chain;
+  for (int32_t i = 0; i < d.ChainLen; ++i) {
+    if (i > 0) chain += " -> ";
+    chain += Name(lang.Nonterminals, d.Chain[i]);
+  }
+  return chain;
+}
+
+// 51 for a nonterminal that may be empty and may follow itself: after it, it can come again at
+// once, so each terminal that starts it both follows it and starts it.
+bool ExplainRepeatedLambda(const ExplainContext& cx, const Diagnostic& d, const Language& lang,
+                           long at) {
+  if (d.ChainLen != 2 || d.Chain[0] != d.Chain[1] || d.EndOwner == 0) return false;
+  GrammarFacts g = GrammarFactsOf(lang);
+  int32_t x = d.Chain[0];
+  if (x < 1 || x >= static_cast<int32_t>(g.Nullable.size()) || !g.Nullable[x]) return false;
+  const char* xn = Name(lang.Nonterminals, x);
+  const char* owner = Name(lang.Nonterminals, d.EndOwner);
+  std::string starts;
+  for (int32_t t : g.First[x]) {
+    if (!starts.empty()) starts += ", ";
+    starts += Name(lang.Terminals, t);
+  }
+  if (starts.empty()) return false;
+  std::string what = std::string(xn) + " may be empty and may end " + owner + ", and " + xn +
+                     " may follow " + owner + ": so " + xn + " may follow " + xn +
+                     " at once, and " + starts + " both follows " + xn +
+                     " and starts it: the grammar is ambiguous there";
+  Note(cx, at, what);
+  long empty = GrammarEmptyProductionLine(cx.Text, xn);
+  if (empty > 0) Note(cx, empty, std::string("the empty production of ") + xn);
+  Note(cx, at,
+       std::string("two ways out: write the productions that use ") + xn +
+           " in full, one without it and one with each of its other productions, and set "
+           "Extended = yes so that the longer one keeps the lookahead; or end the construct "
+           "with a terminal of its own");
+  return true;
+}
+
+void ExplainNotKind(const ExplainContext& cx, const Diagnostic& d, Status st, const Language& lang,
+                    long at) {
   const Table<NontEntry>& nonts = lang.Nonterminals;
   if (st == kNotKindGiven) {
     std::string terms;
-    for (int32_t i = 0; i < diag.TermLen; ++i) {
+    for (int32_t i = 0; i < d.TermLen; ++i) {
       if (i > 0) terms += ' ';
-      terms += Name(lang.Terminals, diag.Terms[i]);
+      terms += Name(lang.Terminals, d.Terms[i]);
     }
     std::string path;
-    for (int32_t i = 0; i < diag.PathLen; ++i) path += Label(lang, diag.Path[i]);
-    fprintf(stderr, "  two alternatives of %s need the same lookahead \"%s\" (Lookahead = %d)\n",
-            Name(nonts, diag.Nont), terms.c_str(), static_cast<int>(lang.Lookahead));
-    fprintf(stderr, "  the alternatives are those %s%s%s of %s's %sproductions\n",
-            path.empty() ? "at the start" : "after ", path.c_str(), "", Name(nonts, diag.Nont),
-            diag.Recursive ? "left-recursive " : "");
-    ExplainMember(lang, langName, "this alternative has it", diag.MemberA);
-    ExplainMember(lang, langName, "this one needs it too", diag.MemberB);
-    fprintf(stderr,
-            "  a larger Lookahead, or productions that part earlier, can tell them "
-            "apart%s\n",
-            diag.MemberB != 0 && lang.Edges[diag.MemberB].WhoAmI == kEndEdge
-                ? "; Extended = yes lets the first one keep the lookahead"
-                : "");
+    for (int32_t i = 0; i < d.PathLen; ++i) path += Label(lang, d.Path[i]);
+    Note(cx, at,
+         "two alternatives of " + std::string(Name(nonts, d.Nont)) + " need the same lookahead \"" +
+             terms + "\" (Lookahead = " + std::to_string(lang.Lookahead) + ")");
+    Note(cx, at,
+         std::string("the alternatives are those ") + (path.empty() ? "at the start" : "after ") +
+             path + " of " + Name(nonts, d.Nont) + "'s " + (d.Recursive ? "left-recursive " : "") +
+             "productions");
+    ExplainMember(cx, lang, "this alternative has it", d.MemberA, at);
+    ExplainMember(cx, lang, "this one needs it too", d.MemberB, at);
+    Note(cx, at,
+         std::string("a larger Lookahead, or productions that part earlier, can tell them apart") +
+             (d.MemberB != 0 && lang.Edges[d.MemberB].WhoAmI == kEndEdge
+                  ? "; Extended = yes lets the first one keep the lookahead"
+                  : ""));
     return;
   }
-  if (diag.ChainLen > 0) {
-    std::string chain;
-    for (int32_t i = 0; i < diag.ChainLen; ++i) {
-      if (i > 0) chain += " -> ";
-      chain += Name(nonts, diag.Chain[i]);
+  if (d.ChainLen > 0) {
+    if (ExplainRepeatedLambda(cx, d, lang, at)) return;
+    Note(cx, at,
+         std::string(Name(nonts, d.Nont)) +
+             " is entered again without a terminal in between: " + Chain(d, lang));
+    if (d.EndOwner != 0) {
+      Note(cx, at,
+           std::string("found while following what may come after ") + Name(nonts, d.EndOwner));
     }
-    fprintf(stderr, "  %s is entered again without a terminal in between: %s\n",
-            Name(nonts, diag.Nont), chain.c_str());
-    if (diag.EndOwner != 0) {
-      fprintf(stderr, "  (found while following what may come after %s)\n",
-              Name(nonts, diag.EndOwner));
-    }
-    fprintf(stderr,
-            "  only direct left recursion (N ::= [N]...) is allowed; rewrite the chain "
-            "so that a terminal comes first\n");
+    Note(cx, at,
+         "only direct left recursion (N ::= [N]...) is allowed; rewrite the chain so that a "
+         "terminal comes first");
   }
+}
+
+// "Structure not allocated" from a table the language file never filled.
+std::string MissingStructure(const Language* lang) {
+  if (lang == nullptr) return "";
+  if (!lang->Nonterminals.Exists()) {
+    return "the language has no nonterminals: no name was read in [Nonterminals], so there is "
+           "no grammar to analyse or to parse with";
+  }
+  if (!lang->Edges.Exists()) {
+    return "the language has no productions: no line was read in [Productions], so the "
+           "nonterminals have nothing to derive";
+  }
+  return "";
 }
 
 }  // namespace
 
-void ExplainLoad(const Diagnostic& diag, Status st, const Language* lang, const char* langName) {
+void ExplainEmptyTarget(const ExplainContext& cx, const char* targetName) {
+  struct stat st;
+  if (targetName[0] == '\0' || stat(targetName, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0)
+    return;
+  if (!cx.Text.Bom && cx.Text.Stop == kStopNone && GrammarFindUnanalysed(cx.Text).First == 0)
+    return;
+  Note(cx, 0, std::string("the run wrote nothing to '") + targetName + "'");
+  PointBack(cx);
+}
+
+void ExplainLoad(const ExplainContext& cx, const Diagnostic& d, Status st, const Language* lang) {
   fflush(stdout);
-  std::string head = langName;
-  if (diag.LoadLine > 0) {
-    char number[24];
-    snprintf(number, sizeof number, ":%lld", static_cast<long long>(diag.LoadLine));
-    head += number;
+  long line = d.LoadLine, column = 0;
+  const LangTextLine* at = line > 0 ? LangTextAt(cx.Text, line) : nullptr;
+  if (at != nullptr) line = at->Physical;
+  if (d.LoadLine > 0 && d.Column >= 0) {
+    column =
+        (at != nullptr ? at->Lead : 0) + Utf8Chars(d.LoadText, static_cast<size_t>(d.Column)) + 1;
   }
-  if (diag.Detail[0] != '\0') {
-    fprintf(stderr, "%s: %s: %s\n", head.c_str(), StatusText(st), diag.Detail);
-  } else {
-    fprintf(stderr, "%s: %s\n", head.c_str(), StatusText(st));
-  }
-  if (diag.LoadLine > 0) ShowLine(diag.LoadText, diag.Column);
-  if (diag.Kind == kDiagDuplicate) {
-    FileLine first =
-        FindDeclaration(langName, diag.DupRow, diag.DupKey, diag.DupCompare, diag.LoadLine);
-    if (first.Number > 0) {
-      fprintf(stderr, "%s:%ld: note: first given here\n", langName, first.Number);
-      ShowLine(first.Text.c_str(), -1);
+  std::string why = d.Detail;
+  if (why.empty() && st == kNotAllocated) why = MissingStructure(lang);
+  ReportSay(cx.Opt, kSevError, cx.LangName, line, column,
+            std::string(StatusText(st)) + (why.empty() ? "" : ": " + why));
+  if (d.LoadLine > 0) ReportShowLine(cx.Opt, d.LoadText, d.Column);
+  if (d.Kind == kDiagDuplicate) {
+    const LangTextLine* first =
+        FindDeclaration(cx.Text, d.DupRow, d.DupKey, d.DupCompare, d.LoadLine);
+    if (first != nullptr) {
+      Note(cx, first->Physical, "first given here");
+      ReportShowLine(cx.Opt, first->Text, -1);
     }
   }
-  if (diag.Kind == kDiagNotKind && lang != nullptr) ExplainNotKind(diag, st, *lang, langName);
+  if (d.Kind == kDiagNotKind && lang != nullptr) ExplainNotKind(cx, d, st, *lang, line);
+  if (st >= kTooManyTerminals && st <= kTooManyInstructions && st != kTooManyLanguages &&
+      st != kTooManyCompilations) {
+    RelearnAdvice advice = RelearnWithout(cx.LangName, st);
+    if (advice.Needed > 0) {
+      long where = RelearnCapacityLine(cx.Text, advice.Variable);
+      Note(cx, where > 0 ? where : line,
+           std::string("this language needs ") + (advice.AtLeast ? "at least " : "") +
+               std::to_string(advice.Needed) + " " + advice.What + "; write '" + advice.Variable +
+               " = " + std::to_string(advice.Needed) + "' in [Language]");
+    }
+  }
+  PointBack(cx);
 }
 
 namespace {
 
 // Reads the source line that starts at `lineStart`, when the source is a regular file.
 bool SourceLine(const char* sourceName, uint64_t lineStart, std::string& text) {
-  if (!IsRegularFile(sourceName)) return false;
+  struct stat st;
+  if (stat(sourceName, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   int fd = open(sourceName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (ok) {
     char buf[512];
@@ -232,72 +288,142 @@ std::string Printable(int32_t ch) {
   return buf;
 }
 
+// A terminal by its spelling, when it has one, and its name: "';' (semi)", "'begin' (kbegin)".
+std::string Spelled(const Language& lang, int32_t term) {
+  std::string name = Name(lang.Terminals, term);
+  std::string text = GrammarSpelling(lang, term);
+  return text.empty() ? name : std::string("'").append(text).append("' (").append(name).append(")");
+}
+
+std::string SyntaxWhy(const Diagnostic& d, const Language& lang, const SourcePlace& at,
+                      bool haveLine, const std::string& line) {
+  const Table<TermEntry>& terms = lang.Terminals;
+  std::string text;
+  if (haveLine && at.Offset - at.LineStart + at.Length <= line.size()) {
+    text = line.substr(static_cast<size_t>(at.Offset - at.LineStart), at.Length);
+  }
+  std::string why;
+  if (d.Found == 0) {
+    why = "found '" + text +
+          "', for which the language names no terminal (see IdName, NumName, "
+          "CharName and StrName)";
+  } else {
+    why = "found " + std::string(Name(terms, d.Found));
+    if (!text.empty()) why += " '" + text + "'";
+  }
+  if (d.Found == lang.EoiCode && lang.EoiCode != 0 && text.empty()) why += " (end of input)";
+  why += " while parsing " + std::string(Name(lang.Nonterminals, d.InNont));
+  if (d.Wanted != 0) {
+    why.append("; expected ").append(Spelled(lang, d.Wanted));
+  } else if (d.Accepted != 0 && lang.Nodes.Exists()) {
+    why += "; expected one of:";
+    for (int32_t n = d.Accepted; n != 0; n = lang.Nodes[n].Altr) {
+      why.append(" ").append(Spelled(lang, lang.Nodes[n].Term));
+    }
+  }
+  return why;
+}
+
+// The action whose program holds instruction `instr` (the one with the highest first
+// instruction at or before it), 0 for none.
+int32_t ActionHolding(const Language& lang, int32_t instr) {
+  int32_t best = 0;
+  for (int32_t a = 1; lang.Actions.Exists() && a <= lang.Actions.Last; ++a) {
+    int32_t f = lang.Actions[a].FirstInstr;
+    if (f != 0 && f <= instr && (best == 0 || f > lang.Actions[best].FirstInstr)) best = a;
+  }
+  return best;
+}
+
+std::string ActionWhere(const Diagnostic& d, const Language& lang) {
+  std::string where = "in action " + std::string(lang.Actions[d.Action].Name);
+  if (lang.SemInsts.Exists() && d.Instr >= 1 && d.Instr <= lang.SemInsts.Last) {
+    const char* mnemo = MnemoName(lang.SemInsts[d.Instr].Opcode);
+    where += ", instruction " + std::to_string(d.Instr) + " (" + (mnemo ? mnemo : "?") + ")";
+  } else if (d.Instr != 0) {
+    where += ", past its last instruction (no return)";
+  }
+  return where;
+}
+
+// The notes on a run-time failure that is a mistake of the language file.
+void ExplainRunCause(const ExplainContext& cx, const Diagnostic& d, Status st,
+                     const Language& lang) {
+  if (d.Action != 0 && d.Instr != 0) {
+    int32_t holder = ActionHolding(lang, d.Instr);
+    if (holder != 0 && holder != d.Action) {
+      std::string a = lang.Actions[d.Action].Name, b = lang.Actions[holder].Name;
+      Note(cx, GrammarActionLine(cx.Text, a.c_str()),
+           "action " + a + " has no 'return' at its end, so it ran on into the program of " + b);
+    } else if (holder == 0 && d.Instr > lang.SemInsts.Last) {
+      std::string a = lang.Actions[d.Action].Name;
+      Note(cx, GrammarActionLine(cx.Text, a.c_str()),
+           "action " + a + " has no 'return' at its end");
+    }
+  }
+  if (st == kValueBufferFull) {
+    std::vector<GrammarUnfetched> uses = GrammarFindUnfetched(lang, cx.Text);
+    for (const GrammarUnfetched& u : uses) {
+      Note(cx, u.Line, "the value of (" + u.Terminal + ") is never fetched here: " + u.Why);
+    }
+  }
+  if (st == kCharBufferFull) {
+    for (const GrammarLongSymbol& s : GrammarFindLongSymbols(lang, cx.Text)) {
+      Note(cx, s.Line,
+           "the symbol '" + s.Text + "' is longer than the lexer can hold (" +
+               std::to_string(s.Limit) + " characters)");
+    }
+  }
+}
+
 }  // namespace
 
-void ExplainTransduce(const Diagnostic& diag, Status st, const Language& lang,
-                      const char* sourceName) {
+void ExplainTransduce(const ExplainContext& cx, const Diagnostic& d, Status st,
+                      const Language& lang, const char* sourceName) {
   fflush(stdout);
-  if (diag.Kind == kDiagNone && diag.Detail[0] == '\0') {
-    fprintf(stderr, "%s: %s\n", sourceName, StatusText(st));
+  std::string why = d.Detail;
+  if (why.empty() && st == kNotAllocated) why = MissingStructure(&lang);
+  if (d.Kind == kDiagNone && why.empty()) {
+    ReportSay(cx.Opt, kSevError, sourceName, 0, 0, StatusText(st));
+    PointBack(cx);
     return;
   }
-  const SourcePlace& at = diag.Place;
-  uint64_t column = at.Offset - at.LineStart + 1;
+  const SourcePlace& at = d.Place;
   std::string line;
   bool haveLine = at.Line > 0 && SourceLine(sourceName, at.LineStart, line);
-  std::string why = diag.Detail;
-  const Table<TermEntry>& terms = lang.Terminals;
-  if (diag.Kind == kDiagSyntax) {
-    std::string text;
-    if (haveLine && at.Offset - at.LineStart + at.Length <= line.size()) {
-      text = line.substr(static_cast<size_t>(at.Offset - at.LineStart), at.Length);
-    }
-    if (diag.Found == 0) {
-      why = "found '" + text +
-            "', for which the language names no terminal (see IdName, NumName, "
-            "CharName and StrName)";
-    } else {
-      why = "found " + std::string(Name(terms, diag.Found));
-      if (!text.empty()) why += " '" + text + "'";
-    }
-    if (diag.Found == lang.EoiCode && lang.EoiCode != 0 && text.empty()) why += " (end of input)";
-    why += " while parsing " + std::string(Name(lang.Nonterminals, diag.InNont));
-    if (diag.Wanted != 0) {
-      why += "; expected " + std::string(Name(terms, diag.Wanted));
-    } else if (diag.Accepted != 0 && lang.Nodes.Exists()) {
-      why += "; expected one of:";
-      for (int32_t n = diag.Accepted; n != 0; n = lang.Nodes[n].Altr) {
-        why += " " + std::string(Name(terms, lang.Nodes[n].Term));
-      }
-    }
-  } else if (diag.Kind == kDiagLexical && diag.Character >= 0 && st == kInvalidCharacter) {
-    why = Printable(diag.Character) + ": " + why;
-  } else if (diag.Kind == kDiagNotKind && diag.ChainLen > 0) {
-    std::string chain;
-    for (int32_t i = 0; i < diag.ChainLen; ++i) {
-      if (i > 0) chain += " -> ";
-      chain += Name(lang.Nonterminals, diag.Chain[i]);
-    }
-    why = std::string(Name(lang.Nonterminals, diag.Nont)) +
-          " is entered again without a source terminal read in between: " + chain;
+  size_t caret = static_cast<size_t>(at.Offset - at.LineStart);
+  long column = haveLine && caret <= line.size() ? Utf8Chars(line.data(), caret) + 1
+                                                 : static_cast<long>(caret) + 1;
+  bool endsHere = false;
+  if (d.Kind == kDiagSyntax) {
+    why = SyntaxWhy(d, lang, at, haveLine, line);
+    endsHere = d.Wanted != 0 && d.Wanted == lang.EoiCode && d.Found != lang.EoiCode &&
+               GrammarFindUnanalysed(cx.Text).First == 0;
+  } else if (d.Kind == kDiagLexical && d.Character >= 0 && st == kInvalidCharacter) {
+    bool bom = at.Offset == 0 && line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    why = bom ? "a byte-order mark (bytes EF BB BF) begins the source: save the file without it"
+              : Printable(d.Character) + ": " + why;
+  } else if (d.Kind == kDiagNotKind && d.ChainLen > 0) {
+    why = std::string(Name(lang.Nonterminals, d.Nont)) +
+          " is entered again without a source terminal read in between: " + Chain(d, lang);
   }
-  if (diag.Action != 0 && lang.Actions.Exists() && diag.Action <= lang.Actions.Last) {
-    std::string where = "in action " + std::string(lang.Actions[diag.Action].Name);
-    if (lang.SemInsts.Exists() && diag.Instr >= 1 && diag.Instr <= lang.SemInsts.Last) {
-      const char* mnemo = MnemoName(lang.SemInsts[diag.Instr].Opcode);
-      where += ", instruction " + std::to_string(diag.Instr) + " (" + (mnemo ? mnemo : "?") + ")";
-    } else if (diag.Instr != 0) {
-      where += ", past its last instruction (no return)";
-    }
+  if (d.Action != 0 && lang.Actions.Exists() && d.Action <= lang.Actions.Last) {
+    std::string where = ActionWhere(d, lang);
     why = why.empty() ? where : where + ": " + why;
   }
-  if (at.Line > 0) {
-    fprintf(stderr, "%s:%llu:%llu: %s%s%s\n", sourceName, static_cast<unsigned long long>(at.Line),
-            static_cast<unsigned long long>(column), StatusText(st), why.empty() ? "" : ": ",
-            why.c_str());
-  } else {
-    fprintf(stderr, "%s: %s%s%s\n", sourceName, StatusText(st), why.empty() ? "" : ": ",
-            why.c_str());
+  ReportSay(cx.Opt, kSevError, sourceName, static_cast<long>(at.Line), at.Line > 0 ? column : 0,
+            std::string(StatusText(st)) + (why.empty() ? "" : ": " + why));
+  if (haveLine) ReportShowLine(cx.Opt, line, static_cast<long>(caret));
+  if (endsHere) {
+    ReportSay(cx.Opt, kSevNote, sourceName, static_cast<long>(at.Line), column,
+              std::string("the input ends the program here (") +
+                  Name(lang.Nonterminals, lang.StartCode) +
+                  " is complete); the rest is not part of the language");
   }
-  if (haveLine) ShowLine(line.c_str(), static_cast<int>(column - 1));
+  if (d.Action != 0 && lang.Actions.Exists() && d.Action <= lang.Actions.Last) {
+    ExplainRunCause(cx, d, st, lang);
+  } else if (st == kValueBufferFull || st == kCharBufferFull) {
+    ExplainRunCause(cx, d, st, lang);
+  }
+  PointBack(cx);
 }

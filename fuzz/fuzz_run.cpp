@@ -8,6 +8,7 @@
 #include "driver/language.h"
 #include "dump/dump.h"
 #include "dump/explain.h"
+#include "dump/lint.h"
 #include "fuzz/fuzz_common.h"
 #include "langfile/langfile.h"
 #include "transduce/transduce.h"
@@ -28,12 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzCheckStatus(st);
   Language* lang = LangGet(ctx, handle);
   if (lang == nullptr) abort();  // the language file can always be opened
+  ExplainContext cx;
+  cx.LangName = language.Name();
+  cx.Text = LangTextRead(language.Name());
+  LintLoad(cx, lang, st, ctx.Main.Diag.LoadLine);
   if (st != kOk) {
-    ExplainLoad(ctx.Main.Diag, st, lang, language.Name());
+    ExplainLoad(cx, ctx.Main.Diag, st, lang);
   } else {
     st = CompRun(ctx.Main, *lang, source.Name(), target.Name());
     FuzzCheckStatus(st);
-    if (st != kOk) ExplainTransduce(ctx.Main.Diag, st, *lang, source.Name());
+    if (st != kOk) ExplainTransduce(cx, ctx.Main.Diag, st, *lang, source.Name());
   }
   DumpLang(ctx.Main.Con, *lang);
   ConFlush(ctx.Main.Con);

@@ -1,0 +1,327 @@
+#include "dump/lint.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dump/grammar.h"
+#include "langfile/langfile.h"
+#include "transduce/assembler.h"
+
+namespace {
+
+struct Warning {
+  long Line;
+  long Column;  // 1-based, 0 = none
+  std::string Text;
+  std::string Shown;  // the line shown under the message, "" for none
+  long Caret;         // byte of the caret in Shown, -1 none
+};
+
+struct Lint {
+  const ExplainContext& Cx;
+  std::vector<Warning> Found;
+
+  void At(const LangTextLine& l, const std::string& text, long caret = -1) {
+    long column =
+        caret >= 0 ? l.Lead + Utf8Chars(l.Text.data(), static_cast<size_t>(caret)) + 1 : 0;
+    Found.push_back({l.Physical, column, text, l.Text, caret});
+  }
+  void AtLine(long line, const std::string& text) { Found.push_back({line, 0, text, "", -1}); }
+};
+
+std::string Trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && CfgIsSpace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && CfgIsSpace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return s.substr(a, b - a);
+}
+
+// Splits at the first '=' as the loader does: the name (cut to 51 characters) and the value.
+bool SplitEq(const std::string& line, std::string& name, std::string& value) {
+  size_t eq = line.find('=');
+  if (eq == std::string::npos) return false;
+  name = Trim(line.substr(0, std::min(eq, kNamePartMax)));
+  value = Trim(line.substr(eq + 1));
+  return true;
+}
+
+// A declared name as the tables keep it: its first 25 characters.
+std::string Key(const std::string& name) {
+  return name.substr(0, kNameMax);
+}
+
+// The first use of a name in a production: the line and the item's byte in it.
+struct Use {
+  const LangTextLine* Line = nullptr;
+  long Caret = -1;
+};
+
+struct Uses {
+  std::map<std::string, Use> Terms, Nonts, Outs, Actions;
+  std::map<std::string, std::vector<std::string>> Derives;  // nonterminal -> nonterminals used
+};
+
+Uses UsesOf(const LangText& text) {
+  Uses u;
+  for (const LangTextLine& l : text.Lines) {
+    if (l.Header || l.Row != 6) continue;
+    std::string left;
+    std::vector<GrammarItem> items = GrammarItems(l.Text, left);
+    std::vector<std::string>& derives = u.Derives[Key(left)];
+    for (const GrammarItem& it : items) {
+      std::map<std::string, Use>* table = it.Kind == '('   ? &u.Terms
+                                          : it.Kind == '[' ? &u.Nonts
+                                          : it.Kind == '<' ? &u.Outs
+                                                           : &u.Actions;
+      std::string k = Key(it.Name);
+      if (table->find(k) == table->end()) (*table)[k] = Use{&l, it.Column};
+      if (it.Kind == '[') derives.push_back(k);
+    }
+  }
+  return u;
+}
+
+template <class Entry>
+int32_t CodeOf(const Table<Entry>& t, const std::string& name) {
+  for (int32_t i = 1; t.Exists() && i <= t.Last; ++i) {
+    if (strncmp(t[i].Name, name.c_str(), kNameMax) == 0) return i;
+  }
+  return 0;
+}
+
+const char* const kStopWhy[] = {"", "an empty first line ends it", "a line of blanks ends it",
+                                "a line that begins with ';' ends it"};  // by LangStop
+
+void HowRead(Lint& w, const LangText& text) {
+  if (text.Bom) {
+    w.AtLine(1,
+             "the file begins with a byte-order mark (bytes EF BB BF): its first line is then no "
+             "section header, and the lines up to the next header are skipped; save the file "
+             "without it");
+  }
+  if (text.Stop != kStopNone) {
+    w.AtLine(text.StopPhysical, std::string("reading of the language file stops here: ") +
+                                    kStopWhy[text.Stop] + "; " + std::to_string(text.NotRead) +
+                                    " more lines are not read");
+  }
+}
+
+// The [Language] warnings of standard output, at their lines; and settings without effect.
+void LanguageSection(Lint& w, const LangText& text, long failedAt) {
+  struct Setting {
+    const LangTextLine* Line = nullptr;
+    std::string Value;
+  };
+  std::map<std::string, Setting> set;  // by variable name in lower case
+  const LangTextLine* opened = nullptr;
+  auto value = [&](const char* v) { return set.count(v) ? set[v].Value : std::string(); };
+  for (const LangTextLine& l : text.Lines) {
+    if (failedAt > 0 && l.Count >= failedAt) break;
+    bool closes = l.Header && opened != nullptr;
+    if (closes) {
+      // What closing the section prints on standard output, and why.
+      if (!set.count("lookahead")) {
+        w.AtLine(opened->Physical, "Lookahead is not set in [Language], so it is 1");
+      }
+      if (!set.count("nonterminals")) {
+        w.AtLine(opened->Physical,
+                 "the capacity Nonterminals is not set in [Language], so it is 1");
+      }
+      if (!value("charname").empty() && value("chardelim").empty()) {
+        w.At(*set["charname"].Line,
+             "CharName is set but CharDelim is not, so character literals are delimited by '");
+      }
+      if (!value("strname").empty() && value("strdelim").empty()) {
+        w.At(*set["strname"].Line,
+             "StrName is set but StrDelim is not, so strings are delimited by \"");
+      }
+      opened = nullptr;
+    }
+    if (l.Header) {
+      if (l.Row == 1) opened = &l;
+      continue;
+    }
+    if (l.Row != 1) continue;
+    std::string name, v;
+    if (!SplitEq(l.Text, name, v)) continue;
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    if (set.count(lower)) {
+      w.At(*set[lower].Line, name + " is set again at line " + std::to_string(l.Physical) +
+                                 ", so this setting has no effect");
+    }
+    set[lower] = Setting{&l, v};
+    if (lower == "extensible" || lower == "eolname") {
+      w.At(l, name + " has no effect: it is stored, and nothing in a translation reads it");
+    }
+  }
+  auto on = [&](const char* v) {
+    int32_t flag = 0;
+    return set.count(v) && CfgYesNo(set[v].Value.c_str(), flag) == kOk && flag != 0;
+  };
+  if (set.count("chardelim") && value("charname").empty() && !on("usechars")) {
+    w.At(*set["chardelim"].Line,
+         "CharDelim has no effect: character literals are read only with CharName or "
+         "UseChars = yes");
+  }
+  if (set.count("strdelim") && value("strname").empty() && !on("usestrings")) {
+    w.At(*set["strdelim"].Line,
+         "StrDelim has no effect: strings are read only with StrName or UseStrings = yes");
+  }
+  if (set.count("usechars") && !on("usechars") && !value("charname").empty()) {
+    w.At(*set["usechars"].Line, "UseChars = no has no effect: a CharName turns it on");
+  }
+  if (set.count("usestrings") && !on("usestrings") && !value("strname").empty()) {
+    w.At(*set["usestrings"].Line, "UseStrings = no has no effect: a StrName turns it on");
+  }
+}
+
+void Names(Lint& w, const LangText& text, const Language& lang, const Uses& u) {
+  const std::string special[] = {lang.IdName, lang.NumName, lang.CharName, lang.StrName,
+                                 lang.EofName};
+  const int32_t read[] = {lang.IdCode, lang.NumCode, lang.CharCode, lang.StrCode, lang.EoiCode};
+  for (const auto& [name, use] : u.Terms) {
+    int32_t code = CodeOf(lang.Terminals, name);
+    if (code == 0) continue;
+    bool readable = !GrammarSpelling(lang, code).empty();
+    for (int32_t r : read) readable |= r == code;
+    if (!readable) {
+      w.At(*use.Line,
+           "terminal '" + name +
+               "' can never be read: it is no identifier, number, character, string or "
+               "end-of-input terminal, and no keyword or symbol stands for it",
+           use.Caret);
+    }
+  }
+  for (const auto& [name, use] : u.Nonts) {
+    int32_t code = CodeOf(lang.Nonterminals, name);
+    if (code != 0 && lang.Nonterminals[code].EdgeRoot == 0 &&
+        lang.Nonterminals[code].RecEdgeRoot == 0) {
+      w.At(*use.Line, "nonterminal '" + name + "' is used but has no productions", use.Caret);
+    }
+  }
+  for (const auto& [name, use] : u.Outs) {
+    int32_t code = CodeOf(lang.OutTerms, name);
+    if (code != 0 && lang.OutTerms[code].Shape[0] == '\0') {
+      w.At(*use.Line,
+           "output terminal '" + name + "' has no shape in [OutShapes], so it writes nothing",
+           use.Caret);
+    }
+  }
+  for (const auto& [name, use] : u.Actions) {
+    int32_t code = CodeOf(lang.Actions, name);
+    if (code != 0 && lang.Actions[code].FirstInstr == 0) {
+      w.At(*use.Line, "action '" + name + "' has no program in [Instructions], so it does nothing",
+           use.Caret);
+    }
+  }
+  // What is reachable from the starting symbol, by the production lines.
+  std::map<std::string, bool> reached;
+  if (lang.StartCode != 0) {
+    std::vector<std::string> todo{Key(lang.StartingSymbol)};
+    reached[todo[0]] = true;
+    while (!todo.empty()) {
+      std::string n = todo.back();
+      todo.pop_back();
+      auto d = u.Derives.find(n);
+      if (d == u.Derives.end()) continue;
+      for (const std::string& m : d->second) {
+        if (!reached[m]) todo.push_back(m);
+        reached[m] = true;
+      }
+    }
+  }
+  for (const LangTextLine& l : text.Lines) {
+    if (l.Header || l.Row < 2 || l.Row > 5) continue;
+    std::string k = Key(l.Text);
+    if (l.Row == 2 && !u.Terms.count(k) &&
+        std::find(std::begin(special), std::end(special), k) == std::end(special)) {
+      w.At(l, "terminal '" + k + "' is declared but no production uses it");
+    } else if (l.Row == 3 && lang.StartCode != 0 && !reached[k]) {
+      w.At(l, "nonterminal '" + k + "' cannot be reached from the starting symbol " +
+                  lang.StartingSymbol);
+    } else if (l.Row == 4 && !u.Outs.count(k)) {
+      w.At(l, "output terminal '" + k + "' is declared but no production uses it");
+    } else if (l.Row == 5 && !u.Actions.count(k)) {
+      w.At(l, "action '" + k + "' is declared but no production uses it");
+    }
+  }
+}
+
+// Actions whose program runs to its end without a return, at their "#name" lines.
+void Programs(Lint& w, const LangText& text, const Language& lang) {
+  if (!lang.Actions.Exists() || !lang.SemInsts.Exists()) return;
+  for (int32_t a = 1; a <= lang.Actions.Last; ++a) {
+    int32_t first = lang.Actions[a].FirstInstr;
+    if (first == 0) continue;
+    int32_t end = lang.SemInsts.Last;
+    for (int32_t b = 1; b <= lang.Actions.Last; ++b) {
+      int32_t f = lang.Actions[b].FirstInstr;
+      if (f > first && f - 1 < end) end = f - 1;
+    }
+    bool returns = false;
+    for (int32_t i = first; i <= end && !returns; ++i)
+      returns = lang.SemInsts[i].Opcode == kOpReturn;
+    if (returns) continue;
+    long line = GrammarActionLine(text, lang.Actions[a].Name);
+    w.AtLine(line, std::string("the program of action '") + lang.Actions[a].Name +
+                       "' does not end in 'return', so it runs on into what follows it");
+  }
+}
+
+void Texts(Lint& w, const LangText& text, const Language& lang) {
+  for (const LangTextLine& l : text.Lines) {
+    if (l.Header || l.Row < 7 || l.Row > 9) continue;
+    std::string name, value;
+    if (!SplitEq(l.Text, name, value)) continue;
+    if (l.TrailingBlank && l.Row != 8) {
+      w.At(l, std::string("the blanks at the end of this line are trimmed away: the ") +
+                  (l.Row == 7 ? "keyword" : "shape") + " is '" + value + "'");
+    }
+    if (l.Row != 8 || value.empty()) continue;
+    unsigned char c0 = static_cast<unsigned char>(value[0]);
+    bool letter = (c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z');
+    if (letter || (c0 >= '0' && c0 <= '9')) {
+      w.At(l, "the symbol '" + value + "' can never be read: it starts with a " +
+                  (letter ? "letter, so an identifier or keyword" : "digit, so a number") +
+                  " is read there");
+    } else if (value.size() > static_cast<size_t>(kSymbolReadMax)) {
+      w.At(l, "the symbol '" + value + "' can never be read: it is longer than the " +
+                  std::to_string(kSymbolReadMax) + " characters the lexer can look ahead");
+    }
+  }
+  (void)lang;
+}
+
+}  // namespace
+
+void LintLoad(const ExplainContext& cx, const Language* lang, Status st, long failedAt) {
+  if (!cx.Opt.Warnings || !cx.Text.Read) return;
+  Lint w{cx, {}};
+  HowRead(w, cx.Text);
+  LanguageSection(w, cx.Text, st == kOk ? 0 : failedAt);
+  GrammarUnanalysed u = GrammarFindUnanalysed(cx.Text);
+  if (st == kOk && u.First != 0) {
+    w.AtLine(u.First, "the productions of lines " + std::to_string(u.First) + " to " +
+                          std::to_string(u.Last) +
+                          " were never analysed: a section header must follow [Productions]");
+  }
+  // The rest would only repeat what a file read to its end, and analysed, could tell.
+  if (st == kOk && lang != nullptr && cx.Text.Stop == kStopNone && u.First == 0) {
+    Uses uses = UsesOf(cx.Text);
+    Names(w, cx.Text, *lang, uses);
+    Programs(w, cx.Text, *lang);
+    Texts(w, cx.Text, *lang);
+  }
+  std::stable_sort(w.Found.begin(), w.Found.end(),
+                   [](const Warning& a, const Warning& b) { return a.Line < b.Line; });
+  for (const Warning& x : w.Found) {
+    ReportSay(cx.Opt, kSevWarning, cx.LangName, x.Line, x.Column, x.Text);
+    if (!x.Shown.empty()) ReportShowLine(cx.Opt, x.Shown, x.Caret);
+  }
+}

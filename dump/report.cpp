@@ -1,0 +1,59 @@
+#include "dump/report.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const char* const kSevWords[] = {"error", "warning", "note"};  // by Severity
+const char* const kSevColours[] = {"\033[1;31m", "\033[1;35m", "\033[1;36m"};
+constexpr const char* kBold = "\033[1m";
+constexpr const char* kGreen = "\033[1;32m";
+constexpr const char* kReset = "\033[0m";
+
+}  // namespace
+
+bool ReportColourWanted() {
+  const char* no = getenv("NO_COLOR");
+  return isatty(STDERR_FILENO) == 1 && (no == nullptr || no[0] == '\0');
+}
+
+void ReportSay(const ReportOptions& opt, Severity sev, const char* file, long line, long column,
+               const std::string& text) {
+  if (sev == kSevWarning && !opt.Warnings) return;
+  std::string where = file;
+  if (line > 0) where.append(":").append(std::to_string(line));
+  if (line > 0 && column > 0) where.append(":").append(std::to_string(column));
+  if (opt.Colour) {
+    fprintf(stderr, "%s%s:%s %s%s:%s %s\n", kBold, where.c_str(), kReset, kSevColours[sev],
+            kSevWords[sev], kReset, text.c_str());
+  } else {
+    fprintf(stderr, "%s: %s: %s\n", where.c_str(), kSevWords[sev], text.c_str());
+  }
+}
+
+void ReportShowLine(const ReportOptions& opt, const std::string& text, long caret) {
+  fprintf(stderr, "    %s\n", text.c_str());
+  if (caret < 0) return;
+  std::string pad = "    ";
+  for (size_t i = 0; i < static_cast<size_t>(caret) && i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) == 0x80) continue;  // one blank per character, not per byte
+    pad += c == '\t' ? '\t' : ' ';
+  }
+  if (opt.Colour) {
+    fprintf(stderr, "%s%s^%s\n", pad.c_str(), kGreen, kReset);
+  } else {
+    fprintf(stderr, "%s^\n", pad.c_str());
+  }
+}
+
+long Utf8Chars(const char* text, size_t bytes) {
+  long n = 0;
+  for (size_t i = 0; i < bytes; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++n;
+  }
+  return n;
+}

@@ -19,8 +19,10 @@ Status CopyVal(Compilation& c, SemValue* dst, const SemValue* src) {
   switch (src->Type) {
     case kValString:
     case kValIdent: {
-      const char* from = src->Datum.Text != nullptr ? src->Datum.Text : "";
-      char* text = TextNew(c.Ses->Texts, from, strlen(from));
+      // Every byte of the text, NUL bytes too, as put writes it.
+      const char* from = src->Datum.Text;
+      char* text = from != nullptr ? TextNew(c.Ses->Texts, from, TextLen(from))
+                                   : TextNew(c.Ses->Texts, "", 0);
       if (text == nullptr) return kNoMemory;
       int32_t type = src->Type;  // src may be dst itself
       SemClear(c.Ses->Texts, *dst);

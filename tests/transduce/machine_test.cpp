@@ -310,7 +310,8 @@ TEST(Machine, CopyValGivesItsOwnText) {
   c.Ses = &TestSession();
   SemValue src{};
   src.Type = kValString;
-  char text[] = "abc";
+  char* text = TextNew(TestSession().Texts, "abc", 3);
+  ASSERT_NE(text, nullptr);
   src.Datum.Text = text;
   SemValue dst{};
   ASSERT_EQ(CopyVal(c, &dst, &src), kOk);
@@ -324,6 +325,33 @@ TEST(Machine, CopyValGivesItsOwnText) {
   ConsoleCapture capture;
   EXPECT_EQ(CopyVal(c, nullptr, &src), kNotAllocated);
   EXPECT_EQ(capture.Take(), "\n*** CopyVal ***\n");
+  SemClear(TestSession().Texts, src);
+}
+
+// A string value holds every byte of its literal, NUL bytes too, wherever it is copied: put
+// writes the same bytes from the value read, from its copy, from the stack and after a pop.
+TEST(Machine, StringsKeepTheirNulBytes) {
+  const char* const programs[] = {
+      "#a\nfetch r0\nput r0\nreturn\n",
+      "#a\nfetch r0\ncopy r1, r0\nput r1\nreturn\n",
+      "#a\nfetch r0\ncopy r0, r0\nput r0\nreturn\n",
+      "#a\nfetch r0\npush r0\nput s0\nreturn\n",
+      "#a\nfetch r0\npush r0\npop g1\nput g1\nreturn\n",
+      "#a\nfetch r0\npush r0\ncopy r2, s0\npop r1\nput r2\nreturn\n",
+  };
+  const std::string texts[] = {std::string("a\0b", 3), std::string("\0", 1),
+                               std::string("xy\0\0", 4), std::string(100, '\0') + "z"};
+  for (const char* program : programs) {
+    LoadedLanguage lang(
+        MachineLanguage("StrName = v\nStrDelim = \"\nStackSize = 4\n", true, program));
+    ASSERT_EQ(lang.St, kOk) << lang.Printed;
+    for (const std::string& text : texts) {
+      std::string literal = "\"" + text + "\"";
+      std::string target;
+      EXPECT_EQ(Transduce(*lang.Lang, literal, &target, nullptr), kOk) << program;
+      EXPECT_EQ(target, literal) << program << " with " << text.size() << " bytes";
+    }
+  }
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ using LanguageHandle = int32_t;
 constexpr int kNameMax = 25;       // significant characters of a declared name
 constexpr int kShapeMax = 50;      // characters of an output terminal's shape
 constexpr int kProdTextMax = 150;  // characters of a production's text
+constexpr int kMarkerMax = 5;      // characters of a comment marker (the character lookahead)
+constexpr int kLineMarkers = 4;    // line comment markers of one language
+constexpr int kIdCharsMax = 32;    // characters of IdChars and of IdStart
 
 // Terminal: code = entry number.
 struct TermEntry {
@@ -221,7 +224,32 @@ struct Language {
   int32_t LangPin;
   FileId ListFile;
   Status ListStatus;  // 5 when the listing could not be written completely
+
+  // The lexer's optional settings; all zero (empty) unless their variables are set.
+  char LineComment[kLineMarkers][kMarkerMax + 1];  // markers, the used ones first
+  char BlockComment[2][kMarkerMax + 1];            // opening and closing marker, or none
+  int32_t NestedComments;
+  char IdChars[kIdCharsMax + 1];  // allowed in identifiers after the first character
+  char IdStart[kIdCharsMax + 1];  // allowed as the first character too
+  int32_t Escapes;
+  int32_t LineEnds;
+  int32_t EolCode;      // from EolName when LineEnds is on; 0 = none
+  int32_t KeywordCase;  // kKeywordCase*
+  int32_t Numbers;      // kNumbers*
+  int32_t NumberOverflow;
 };
+
+enum : int32_t { kKeywordCaseExact = 0, kKeywordCaseIgnore = 1 };
+enum : int32_t { kNumbersDecimal = 0, kNumbersC = 1 };
+enum : int32_t { kOverflowWrap = 0, kOverflowError = 1 };
+
+// Whether any of the lexer's optional settings is on.
+inline bool LangLexExtras(const Language& lang) {
+  return lang.LineComment[0][0] != '\0' || lang.BlockComment[0][0] != '\0' ||
+         lang.IdChars[0] != '\0' || lang.IdStart[0] != '\0' || lang.Escapes != 0 ||
+         lang.LineEnds != 0 || lang.KeywordCase != 0 || lang.Numbers != 0 ||
+         lang.NumberOverflow != 0;
+}
 
 // Copies at most `max` characters of `src` into `dst` (which holds max + 1) with a terminator.
 void CopyCut(char* dst, const char* src, size_t max);

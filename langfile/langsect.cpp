@@ -1,6 +1,7 @@
 #include <strings.h>
 
 #include <cstddef>
+#include <cstring>
 
 #include "driver/console.h"
 #include "driver/diag.h"
@@ -8,7 +9,20 @@
 
 namespace {
 
-enum VarKind { kName, kYesNo, kInteger, kChar, kCapacity };
+// The kinds after kCapacity are the lexer's optional settings. A value they do not take ends
+// the load with 44, as every line naming them did before they existed.
+enum VarKind {
+  kName,
+  kYesNo,
+  kInteger,
+  kChar,
+  kCapacity,
+  kSwitch,       // yes or no
+  kChoice,       // one of the words of Choices, stored as its index
+  kLineMarkers,  // comment markers separated by blanks
+  kBlockMarkers,
+  kCharSet,  // characters added to those of identifiers
+};
 
 struct Variable {
   const char* Name;
@@ -17,12 +31,17 @@ struct Variable {
   bool HasMax;
   int32_t Max;
   size_t Offset;  // offset of the field in Language (for a capacity: of the table's Max)
+  const char* const* Choices = nullptr;  // kChoice: the words, ending with nullptr
 };
+
+const char* const kKeywordCases[] = {"exact", "ignore", nullptr};
+const char* const kNumberForms[] = {"decimal", "c", nullptr};
+const char* const kOverflows[] = {"wrap", "error", nullptr};
 
 #define FIELD(f) offsetof(Language, f)
 #define CAP(t) (offsetof(Language, t) + offsetof(Table<char>, Max))
 
-// The 32 variables of the [Language] section; names are compared ignoring letter case.
+// The variables of the [Language] section; names are compared ignoring letter case.
 const Variable kVariables[] = {
     {"Name", kName, 0, false, 0, FIELD(Name)},
     {"StartingSymbol", kName, 0, false, 0, FIELD(StartingSymbol)},
@@ -56,10 +75,105 @@ const Variable kVariables[] = {
     {"CharDelim", kChar, 0, false, 0, FIELD(CharDelim)},
     {"OutStrDelim", kChar, 0, false, 0, FIELD(OutStrDelim)},
     {"OutCharDelim", kChar, 0, false, 0, FIELD(OutCharDelim)},
+    {"LineComment", kLineMarkers, 0, false, 0, FIELD(LineComment)},
+    {"BlockComment", kBlockMarkers, 0, false, 0, FIELD(BlockComment)},
+    {"NestedComments", kSwitch, 0, false, 0, FIELD(NestedComments)},
+    {"IdChars", kCharSet, 0, false, 0, FIELD(IdChars)},
+    {"IdStart", kCharSet, 0, false, 0, FIELD(IdStart)},
+    {"Escapes", kSwitch, 0, false, 0, FIELD(Escapes)},
+    {"LineEnds", kSwitch, 0, false, 0, FIELD(LineEnds)},
+    {"KeywordCase", kChoice, 0, false, 0, FIELD(KeywordCase), kKeywordCases},
+    {"Numbers", kChoice, 0, false, 0, FIELD(Numbers), kNumberForms},
+    {"NumberOverflow", kChoice, 0, false, 0, FIELD(NumberOverflow), kOverflows},
 };
 
 #undef FIELD
 #undef CAP
+
+// Splits `value` at blanks into at most `most` markers of at most kMarkerMax characters each.
+// On success they are stored from `out` on (each kMarkerMax + 1 bytes, the unused ones empty);
+// a refused value leaves `out` as it was.
+Status SplitMarkers(Diagnostic& diag, const Variable& v, const char* value, int most, char* out,
+                    int& count) {
+  char markers[kLineMarkers][kMarkerMax + 1] = {};
+  count = 0;
+  for (const char* p = value; *p != '\0';) {
+    if (CfgIsSpace(static_cast<unsigned char>(*p))) {
+      ++p;
+      continue;
+    }
+    size_t n = 0;
+    while (p[n] != '\0' && !CfgIsSpace(static_cast<unsigned char>(p[n]))) ++n;
+    if (count == most) {
+      DiagText(diag, "%s takes at most %d markers", v.Name, most);
+      return kUnknownVariable;
+    }
+    if (n > static_cast<size_t>(kMarkerMax)) {
+      DiagText(diag, "%s: the marker '%.*s' is longer than %d characters", v.Name,
+               static_cast<int>(n), p, kMarkerMax);
+      return kUnknownVariable;
+    }
+    memcpy(markers[count++], p, n);
+    p += n;
+  }
+  if (most == 2 && count == 1) {
+    DiagText(diag, "%s takes two markers, the opening and the closing one", v.Name);
+    return kUnknownVariable;
+  }
+  memcpy(out, markers, static_cast<size_t>(most) * (kMarkerMax + 1));
+  return kOk;
+}
+
+// The value of one of the lexer's optional settings.
+Status SetLexVariable(Diagnostic& diag, const Variable& v, const char* value, char* field) {
+  switch (v.Kind) {
+    case kSwitch: {
+      int32_t flag = 0;
+      if (CfgYesNo(value, flag) != kOk) {
+        DiagText(diag, "%s takes yes or no, not '%s'", v.Name, value);
+        return kUnknownVariable;
+      }
+      *reinterpret_cast<int32_t*>(field) = flag;
+      return kOk;
+    }
+    case kChoice:
+      for (int32_t i = 0; v.Choices[i] != nullptr; ++i) {
+        if (strcasecmp(value, v.Choices[i]) != 0) continue;
+        *reinterpret_cast<int32_t*>(field) = i;
+        return kOk;
+      }
+      DiagText(diag, "%s takes %s or %s, not '%s'", v.Name, v.Choices[0], v.Choices[1], value);
+      return kUnknownVariable;
+    case kLineMarkers: {
+      int count = 0;
+      return SplitMarkers(diag, v, value, kLineMarkers, field, count);
+    }
+    case kBlockMarkers: {
+      int count = 0;
+      return SplitMarkers(diag, v, value, 2, field, count);
+    }
+    case kCharSet: {
+      size_t n = strlen(value);
+      if (n > static_cast<size_t>(kIdCharsMax)) {
+        DiagText(diag, "%s takes at most %d characters", v.Name, kIdCharsMax);
+        return kUnknownVariable;
+      }
+      bool first = v.Offset == offsetof(Language, IdStart);
+      for (size_t i = 0; i < n; ++i) {
+        unsigned char ch = static_cast<unsigned char>(value[i]);
+        if (ch <= ' ' || ch == 127 || (first && ch >= '0' && ch <= '9')) {
+          DiagText(diag, "%s cannot hold '%c' (a blank, a control character%s)", v.Name,
+                   ch >= ' ' ? ch : '?', first ? " or a digit, which starts a number" : "");
+          return kUnknownVariable;
+        }
+      }
+      memcpy(field, value, n + 1);
+      return kOk;
+    }
+    default:
+      return kUnknownVariable;
+  }
+}
 
 }  // namespace
 
@@ -112,6 +226,8 @@ Status LangLine(Language& lang, const char* line) {
       case kChar:
         *field = value[0];
         return kOk;
+      default:
+        return SetLexVariable(lang.Ses->Diag, v, value, field);
     }
   }
   DiagText(lang.Ses->Diag, "'%s' is not a variable of the [Language] section", name);

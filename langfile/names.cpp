@@ -161,7 +161,9 @@ Status TermLeave(Context& ctx, LanguageHandle handle) {
                               {"NumName", lang->NumName, &lang->NumCode},
                               {"CharName", lang->CharName, &lang->CharCode},
                               {"StrName", lang->StrName, &lang->StrCode},
-                              {"EofName", lang->EofName, &lang->EoiCode}};
+                              {"EofName", lang->EofName, &lang->EoiCode},
+                              // Without LineEnds the name is stored only, as it always was.
+                              {"EolName", lang->LineEnds ? lang->EolName : "", &lang->EolCode}};
   for (const Special& s : specials) {
     if (s.Name[0] == '\0') continue;
     Status st = TermGetCode(*lang, s.Name, *s.Code);

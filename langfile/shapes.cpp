@@ -13,6 +13,18 @@ int32_t KwdSearch(Table<KeywordEntry>& t, const char* text) {
   return KeyFind(t, offsetof(KeywordEntry, Shape), text, kNameMax);
 }
 
+// With KeywordCase = ignore keywords are kept, and looked up, in lower case.
+const char* KwdFolded(const Language& lang, const char* text, char (&buffer)[kNameMax + 1]) {
+  if (lang.KeywordCase != kKeywordCaseIgnore) return text;
+  int i = 0;
+  for (; i < kNameMax && text[i] != '\0'; ++i) {
+    char ch = text[i];
+    buffer[i] = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+  }
+  buffer[i] = '\0';
+  return buffer;
+}
+
 }  // namespace
 
 Status KwdGetCode(Language& lang, const char* text, int32_t& code) {
@@ -25,7 +37,8 @@ Status KwdGetCode(Language& lang, const char* text, int32_t& code) {
     code = 0;
     return kOk;
   }
-  code = t[KwdSearch(t, text)].Term;
+  char folded[kNameMax + 1];
+  code = t[KwdSearch(t, KwdFolded(lang, text, folded))].Term;
   return kOk;
 }
 
@@ -39,11 +52,15 @@ Status KwdNew(Language& lang, const char* text, int32_t term) {
     }
     if (TableMake(t) != kOk) return kNoMemory;
   }
+  const char* given = text;
+  char folded[kNameMax + 1];
+  text = KwdFolded(lang, text, folded);
   if (KwdSearch(t, text) != 0) {
-    DiagText(lang.Ses->Diag, "the keyword '%.25s' is given twice", text);
+    DiagText(lang.Ses->Diag, "the keyword '%.25s' is given twice%s", given,
+             text != given ? " (KeywordCase = ignore)" : "");
     lang.Ses->Diag.Kind = kDiagDuplicate;
     lang.Ses->Diag.DupRow = 7;
-    CopyCut(lang.Ses->Diag.DupKey, text, kNameMax);
+    CopyCut(lang.Ses->Diag.DupKey, given, kNameMax);
     lang.Ses->Diag.DupCompare = kNameMax;
     return kKeywordDefined;
   }

@@ -23,6 +23,9 @@ Status LexOpen(Compilation& c) {
   c.ValCount = 0;
   c.ValHead = 0;
   c.TermReal = 0;
+  c.EolMark = c.Consumed;
+  c.Reported = false;
+  LexMakeClasses(c);
   c.Offset = 0;
   c.Line = 1;
   c.LineStart = 0;

@@ -35,6 +35,28 @@ inline bool IsAlnum(unsigned char ch) {
 inline bool IsWhite(unsigned char ch) {
   return kClasses.Of[ch] & kClassWhite;
 }
+inline unsigned char Lower(unsigned char ch) {
+  return ch >= 'A' && ch <= 'Z' ? static_cast<unsigned char>(ch - 'A' + 'a') : ch;
+}
+
+// The character classes with the lexer's optional settings applied (LexClass when made).
+inline bool Skipped(const Compilation& c, unsigned char ch) {
+  return c.Extras ? (c.LexClass[ch] & kLexWhite) != 0 : IsWhite(ch);
+}
+inline bool IdPart(const Compilation& c, unsigned char ch) {
+  return c.Extras ? (c.LexClass[ch] & kLexIdPart) != 0 : IsAlnum(ch);
+}
+inline bool IdStartExtra(const Compilation& c, unsigned char ch) {
+  return c.Extras && (c.LexClass[ch] & kLexIdStart) != 0;
+}
+
+// A failure whose diagnostic names its own place (not the start of the terminal).
+void LexFailedAt(Compilation& c, const SourcePlace& at, unsigned char ch) {
+  c.Ses->Diag.Kind = kDiagLexical;
+  c.Ses->Diag.Place = at;
+  c.Ses->Diag.Character = ch;
+  c.Reported = true;
+}
 
 // Appends a terminal read from the source text (as opposed to the end of the input).
 Status AddFromText(Compilation& c, int32_t term) {
@@ -49,6 +71,8 @@ Status StoreText(Compilation& c, int32_t type, const char* text, size_t len, boo
 
 // The keyword or identifier terminal of a scanned word of `len` characters, with the
 // identifier's value. The text needs no terminating zero, and stays readable for kTextPad bytes.
+// kExtra: the lexer's optional settings may be on (KeywordCase).
+template <bool kExtra>
 Status FinishIdentifier(Compilation& c, const char* text, int32_t len) {
   int32_t keyword = 0;
   if (c.KwdSlots != nullptr) {
@@ -56,12 +80,23 @@ Status FinishIdentifier(Compilation& c, const char* text, int32_t len) {
     // texts are unique on those.
     static_assert(kNameMax < 32);
     int32_t n = len < kNameMax ? len : kNameMax;
-    if ((c.KwdLens[static_cast<unsigned char>(text[0])] >> n) & 1u) {
-      uint32_t hash = KwdHash(text, n);
+    const char* key = text;
+    unsigned char first = static_cast<unsigned char>(text[0]);
+    bool fold = kExtra && c.Lang->KeywordCase == kKeywordCaseIgnore;
+    if (fold) first = Lower(first);
+    if ((c.KwdLens[first] >> n) & 1u) {
+      char folded[kNameMax];
+      if (fold) {  // keywords are kept in lower case
+        for (int32_t i = 0; i < n; ++i) {
+          folded[i] = static_cast<char>(Lower(static_cast<unsigned char>(text[i])));
+        }
+        key = folded;
+      }
+      uint32_t hash = KwdHash(key, n);
       for (uint32_t i = hash & c.KwdMask; c.KwdSlots[i].Kwd != 0; i = (i + 1) & c.KwdMask) {
         const KwdSlot& slot = c.KwdSlots[i];
         if (slot.Hash == hash && slot.Len == n &&
-            memcmp(c.Lang->Keywords[slot.Kwd].Shape, text, static_cast<size_t>(n)) == 0) {
+            memcmp(c.Lang->Keywords[slot.Kwd].Shape, key, static_cast<size_t>(n)) == 0) {
           keyword = c.Lang->Keywords[slot.Kwd].Term;
           break;
         }
@@ -94,17 +129,92 @@ inline Status FinishNumber(Compilation& c, uint32_t value) {
 Status LexIdentifier(Compilation& c, unsigned char ch) {
   char text[kLexemeMax + 1];
   int len = 0;
-  while (IsAlnum(ch)) {
+  do {
     if (len == kLexemeMax) return kIdentifierTooLong;
     text[len++] = static_cast<char>(ch);
     Status st = CharStepPlain(c, ch);
     if (st != kOk) return st;
-  }
+  } while (IdPart(c, ch));
   text[len] = '\0';
-  return FinishIdentifier(c, text, len);
+  return c.Extras ? FinishIdentifier<true>(c, text, len) : FinishIdentifier<false>(c, text, len);
+}
+
+// The value of a digit in `base` (2, 10 or 16), -1 for a character that is none.
+inline int DigitIn(unsigned char ch, uint32_t base) {
+  int d = ch >= '0' && ch <= '9'   ? ch - '0'
+          : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+          : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                   : -1;
+  return d >= 0 && static_cast<uint32_t>(d) < base ? d : -1;
+}
+
+// LexNumber with Numbers = c (0x and 0b prefixes, `_` between two digits) or with
+// NumberOverflow = error. Every character of the number counts towards its length.
+Status LexNumberWide(Compilation& c, unsigned char ch) {
+  const Language& lang = *c.Lang;
+  const bool cForm = lang.Numbers == kNumbersC;
+  uint32_t base = 10;
+  int chars = 0;
+  Status st;
+  if (cForm && ch == '0') {
+    unsigned char x = 0;
+    st = CharAhead(c, x, 2);
+    if (st != kOk) return st;
+    if (x == 'x' || x == 'X') base = 16;
+    if (x == 'b' || x == 'B') base = 2;
+    if (base != 10) {
+      unsigned char digit = 0;
+      st = CharAhead(c, digit, 3);
+      if (st != kOk) return st;
+      if (DigitIn(digit, base) < 0) {
+        LexFailedAt(c, TokenStart(c), ch);
+        DiagText(c.Ses->Diag, "0%c must be followed by a %s digit", x,
+                 base == 16 ? "hexadecimal" : "binary");
+        return kInvalidCharacter;
+      }
+      st = CharSkip(c, 2);
+      if (st != kOk) return st;
+      chars = 2;
+      ch = digit;
+    }
+  }
+  uint32_t wrapped = 0;  // modulo 2^32, as all arithmetic is
+  uint64_t exact = 0;    // until it passes the largest integer
+  bool over = false;
+  for (;;) {
+    int d = DigitIn(ch, base);
+    if (d < 0) {
+      if (!cForm || ch != '_') break;
+      unsigned char after = 0;
+      st = CharAhead(c, after, 2);
+      if (st != kOk) return st;
+      if (DigitIn(after, base) < 0) break;  // the `_` belongs to what follows
+    }
+    if (chars == kLexemeMax) return kNumberTooLong;
+    ++chars;
+    if (d >= 0) {
+      wrapped = wrapped * base + static_cast<uint32_t>(d);
+      if (!over) {
+        exact = exact * base + static_cast<uint32_t>(d);
+        over = exact > 2147483647u;
+      }
+    }
+    st = CharStepPlain(c, ch);
+    if (st != kOk) return st;
+  }
+  if (over && lang.NumberOverflow == kOverflowError) {
+    LexFailedAt(c, TokenStart(c), '0');
+    DiagText(c.Ses->Diag,
+             "the number that starts here is above 2147483647 (NumberOverflow = error)");
+    return kNumberTooLong;
+  }
+  return FinishNumber(c, wrapped);
 }
 
 Status LexNumber(Compilation& c, unsigned char ch) {
+  if (c.Extras && (c.Lang->Numbers != kNumbersDecimal || c.Lang->NumberOverflow != kOverflowWrap)) {
+    return LexNumberWide(c, ch);
+  }
   uint32_t value = 0;  // wraps modulo 2^32, as all arithmetic does
   int digits = 0;
   while (IsDigit(ch)) {
@@ -131,6 +241,104 @@ Status FinishString(Compilation& c, const char* text, int32_t len) {
   return StoreText(c, kValString, text, static_cast<size_t>(len), true);
 }
 
+// Writes a code point (at most 0x10FFFF) as UTF-8; returns the number of bytes.
+int EncodeUtf8(uint32_t cp, char* out) {
+  if (cp < 0x80) {
+    out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+// Decodes the escape after a backslash into `out` (`n` bytes, 1 to 4), reading and consuming
+// each further character with `next`. A backslash before the literal's own delimiter gives the
+// delimiter. kInvalidCharacter for an unknown escape or a bad code point.
+template <class Next>
+Status DecodeEscape(Next&& next, char delim, char* out, int& n) {
+  unsigned char e = 0;
+  Status st = next(e);
+  if (st != kOk) return st;
+  n = 1;
+  switch (e) {
+    case 'n':
+      out[0] = '\n';
+      return kOk;
+    case 't':
+      out[0] = '\t';
+      return kOk;
+    case 'r':
+      out[0] = '\r';
+      return kOk;
+    case '0':
+      out[0] = '\0';
+      return kOk;
+    case '\\':
+    case '"':
+    case '\'':
+      out[0] = static_cast<char>(e);
+      return kOk;
+    case 'x': {
+      int value = 0;
+      for (int i = 0; i < 2; ++i) {
+        st = next(e);
+        if (st != kOk) return st;
+        int h = DigitIn(e, 16);
+        if (h < 0) return kInvalidCharacter;
+        value = value * 16 + h;
+      }
+      out[0] = static_cast<char>(value);
+      return kOk;
+    }
+    case 'u': {
+      st = next(e);
+      if (st != kOk) return st;
+      if (e != '{') return kInvalidCharacter;
+      uint32_t cp = 0;
+      int digits = 0;
+      for (;;) {
+        st = next(e);
+        if (st != kOk) return st;
+        if (e == '}') break;
+        int h = DigitIn(e, 16);
+        if (h < 0 || digits == 6) return kInvalidCharacter;
+        cp = cp * 16 + static_cast<uint32_t>(h);
+        ++digits;
+      }
+      if (digits == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kInvalidCharacter;
+      n = EncodeUtf8(cp, out);
+      return kOk;
+    }
+    default:
+      if (static_cast<char>(e) != delim) return kInvalidCharacter;
+      out[0] = delim;
+      return kOk;
+  }
+}
+
+// The diagnostic of an escape that DecodeEscape refused; `at` is its backslash.
+void EscapeFailed(Compilation& c, const SourcePlace& at) {
+  LexFailedAt(c, at, '\\');
+  c.Ses->Diag.Place.Length = static_cast<uint32_t>(c.Offset - at.Offset);
+  DiagText(c.Ses->Diag,
+           "this escape is not one the lexer knows, or names no code point (the escapes are \\n "
+           "\\t \\r \\0 \\\\ \\\" \\' \\xHH and \\u{H...} up to 10FFFF)");
+}
+
 Status LexString(Compilation& c) {
   const Language& lang = *c.Lang;
   char text[kLexemeMax + 1];
@@ -142,6 +350,18 @@ Status LexString(Compilation& c) {
     st = CharRead(c, d);
     if (st != kOk) return st;
     if (static_cast<char>(d) == lang.StrDelim) break;
+    if (d == '\\' && c.Extras && lang.Escapes) {
+      SourcePlace at{c.Offset - 1, c.Line, c.LineStart, 1};
+      char bytes[4];
+      int n = 0;
+      st = DecodeEscape([&](unsigned char& e) { return CharRead(c, e); }, lang.StrDelim, bytes, n);
+      if (st == kInvalidCharacter) EscapeFailed(c, at);
+      if (st != kOk) return st;
+      if (len + n > kLexemeMax) return kStringTooLong;
+      memcpy(text + len, bytes, static_cast<size_t>(n));
+      len += n;
+      continue;
+    }
     if (len == kLexemeMax) return kStringTooLong;
     text[len++] = static_cast<char>(d);
   }
@@ -153,6 +373,16 @@ Status LexCharacter(Compilation& c) {
   unsigned char ch, close;
   Status st = CharSkip(c, 1);
   if (st == kOk) st = CharRead(c, ch);
+  if (st == kOk && ch == '\\' && c.Extras && c.Lang->Escapes) {
+    SourcePlace at{c.Offset - 1, c.Line, c.LineStart, 1};
+    char bytes[4];
+    int n = 0;
+    st =
+        DecodeEscape([&](unsigned char& e) { return CharRead(c, e); }, c.Lang->CharDelim, bytes, n);
+    if (st == kOk && n != 1) st = kInvalidCharacter;  // more than one byte: no character
+    if (st == kInvalidCharacter) EscapeFailed(c, at);
+    if (st == kOk) ch = static_cast<unsigned char>(bytes[0]);
+  }
   if (st == kOk) st = LexStoreChar(c, static_cast<char>(ch));
   if (st == kOk) st = CharRead(c, close);
   if (st != kOk) return st;
@@ -194,6 +424,10 @@ Status LexSymbol(Compilation& c, unsigned char first) {
 
 // Records where and why recognising a terminal failed.
 void LexFailed(Compilation& c, Status st, unsigned char first) {
+  if (c.Reported) {  // recorded with its own place already
+    c.Reported = false;
+    return;
+  }
   c.Ses->Diag.Kind = kDiagLexical;
   c.Ses->Diag.Place = TokenStart(c);
   c.Ses->Diag.Character = first;
@@ -240,7 +474,9 @@ inline bool CanScanFast(const Compilation& c) {
 // and symbols whose every prefix is a symbol are scanned with the input's state in locals,
 // straight over the reader's buffer, consuming exactly what the character input would.
 // Anything else is left to the general tests with the state written back and the terminal's
-// place made (done = false).
+// place made (done = false). kExtra: the lexer's optional settings are on, and the classes of
+// LexClass apply (comments and line ends are left to the general tests).
+template <bool kExtra>
 [[gnu::always_inline]] inline Status LexScan(Compilation& c, bool& done) {
   ByteReader& r = *c.InFile;
   const unsigned char* q = r.Buf + r.Pos;  // the bytes after the character at position 1
@@ -277,13 +513,27 @@ inline bool CanScanFast(const Compilation& c) {
     c.Offset = offset;
     r.Pos = static_cast<size_t>(q - r.Buf);
   };
+  auto white = [&](unsigned char x) {
+    if constexpr (kExtra) {
+      return (c.LexClass[x] & kLexWhite) != 0;
+    } else {
+      return IsWhite(x);
+    }
+  };
+  auto part = [&](unsigned char x) {
+    if constexpr (kExtra) {
+      return (c.LexClass[x] & kLexIdPart) != 0;
+    } else {
+      return IsAlnum(x);
+    }
+  };
   done = true;
   if (c.CharCount == 0) {  // nothing read ahead (after a literal): CharAhead's fetch
     if (!read()) return kReadError;
     c.CharBuf[1] = ch;
     c.CharCount = 1;
   }
-  while (IsWhite(ch)) {
+  while (white(ch)) {
     consume();
     if (!read()) {
       sync();
@@ -303,7 +553,7 @@ inline bool CanScanFast(const Compilation& c) {
     const unsigned char* from = q - 1;
     const unsigned char* limit = from + kLexemeMax;
     const unsigned char* e = q;
-    while (e <= limit && IsAlnum(*e)) ++e;
+    while (e <= limit && part(*e)) ++e;
     if (e > limit) {
       st = kIdentifierTooLong;
       e = limit;
@@ -313,7 +563,8 @@ inline bool CanScanFast(const Compilation& c) {
     ch = *q++;
     sync();
     if (st == kOk) {
-      st = FinishIdentifier(c, reinterpret_cast<const char*>(from), static_cast<int32_t>(e - from));
+      st = FinishIdentifier<kExtra>(c, reinterpret_cast<const char*>(from),
+                                    static_cast<int32_t>(e - from));
     }
   } else if (start == kStartLetter) {
     char text[kLexemeMax + 1];
@@ -329,14 +580,14 @@ inline bool CanScanFast(const Compilation& c) {
       size_t room = static_cast<size_t>(kLexemeMax - len);
       const unsigned char* stop = static_cast<size_t>(end - q) > room ? q + room : end;
       const unsigned char* from = q;
-      while (q < stop && IsAlnum(*q)) text[len++] = static_cast<char>(*q++);
+      while (q < stop && part(*q)) text[len++] = static_cast<char>(*q++);
       offset += static_cast<uint64_t>(q - from);
       readFailed = !read();
-    } while (!readFailed && IsAlnum(ch));
+    } while (!readFailed && part(ch));
     sync();
     if (!readFailed && st == kOk) {
       text[len] = '\0';
-      st = FinishIdentifier(c, text, len);
+      st = FinishIdentifier<kExtra>(c, text, len);
     }
   } else if (start == kStartDigit) {
     uint32_t value = 0;  // wraps modulo 2^32, as all arithmetic does
@@ -398,6 +649,36 @@ inline bool CanScanFast(const Compilation& c) {
       }
       consume();
       if (static_cast<char>(ch) == delim) break;
+      if constexpr (kExtra) {
+        if (ch == '\\' && c.Lang->Escapes) {
+          SourcePlace at{offset - 1, c.Line, c.LineStart, 1};
+          char bytes[4];
+          int n = 0;
+          auto next = [&](unsigned char& e) {
+            if (!read()) return kReadError;
+            consume();
+            e = ch;
+            return kOk;
+          };
+          st = DecodeEscape(next, delim, bytes, n);
+          if (st == kReadError) {
+            readFailed = true;
+            st = kOk;
+            break;
+          }
+          if (st == kOk && len + n > kLexemeMax) st = kStringTooLong;
+          if (st != kOk) {
+            if (st == kInvalidCharacter) {
+              c.Offset = offset;  // the escape's length is measured to here
+              EscapeFailed(c, at);
+            }
+            break;
+          }
+          memcpy(text + len, bytes, static_cast<size_t>(n));
+          len += n;
+          continue;
+        }
+      }
       if (len == kLexemeMax) {
         st = kStringTooLong;
         break;
@@ -427,26 +708,152 @@ inline bool CanScanFast(const Compilation& c) {
 // start of a terminal by the tests in their order.
 [[gnu::noinline]] Status LexGeneral(Compilation& c, unsigned char ch);
 
+// LexScan with the lexer's optional settings, kept out of line.
+[[gnu::noinline]] Status LexScanExtra(Compilation& c, bool& done) {
+  return LexScan<true>(c, done);
+}
+
+// What stands between terminals besides white space, with the lexer's optional settings.
+enum { kBetweenNothing, kBetweenSkipped, kBetweenTerm };
+Status LexBetween(Compilation& c, unsigned char ch, int& what);
+
 }  // namespace
 
 Status LexGetTerm(Compilation& c) {
-  unsigned char ch = 0;
-  Status st;
-  if (CanScanFast(c)) {
-    bool done = false;
-    st = LexScan(c, done);
-    if (done) return st;
-    ch = c.CharBuf[1];
-  } else {
-    st = CharAhead(c, ch, 1);
-    while (st == kOk && IsWhite(ch)) st = CharStep(c, ch);
-    if (st != kOk) return st;
-    // The place is made in the queue slot the terminal will take.
-    c.TokSlot = TermSlot(c, c.TermCount);
-    TokenStart(c) = SourcePlace{c.Offset, c.Line, c.LineStart, 0};
+  for (;;) {
+    unsigned char ch = 0;
+    Status st;
+    if (CanScanFast(c)) {
+      bool done = false;
+      st = c.Extras ? LexScanExtra(c, done) : LexScan<false>(c, done);
+      if (done) return st;
+      ch = c.CharBuf[1];
+    } else {
+      st = CharAhead(c, ch, 1);
+      while (st == kOk && Skipped(c, ch)) st = CharStep(c, ch);
+      if (st != kOk) return st;
+      // The place is made in the queue slot the terminal will take.
+      c.TokSlot = TermSlot(c, c.TermCount);
+      TokenStart(c) = SourcePlace{c.Offset, c.Line, c.LineStart, 0};
+    }
+    if (!c.Extras) return LexGeneral(c, ch);
+    int what = kBetweenNothing;
+    st = LexBetween(c, ch, what);
+    if (st != kOk) {
+      LexFailed(c, st, ch);
+      return st;
+    }
+    if (what == kBetweenNothing) return LexGeneral(c, ch);
+    if (what == kBetweenTerm) return kOk;
   }
-  return LexGeneral(c, ch);
 }
+
+namespace {
+
+// Whether the characters from position 1 on are `marker`.
+Status AtMarker(Compilation& c, const char* marker, bool& at) {
+  at = false;
+  for (int32_t i = 0; marker[i] != '\0'; ++i) {
+    unsigned char x = 0;
+    Status st = CharAhead(c, x, i + 1);
+    if (st != kOk) return st;
+    if (static_cast<char>(x) != marker[i]) return kOk;
+  }
+  at = true;
+  return kOk;
+}
+
+// A line end: LF, or CR LF as one (`len` 2); 0 for a character that is none.
+Status LineEndAt(Compilation& c, unsigned char ch, int32_t& len) {
+  len = ch == '\n' ? 1 : 0;
+  if (ch != '\r') return kOk;
+  unsigned char next = 0;
+  Status st = CharAhead(c, next, 2);
+  if (st == kOk && next == '\n') len = 2;
+  return st;
+}
+
+Status LexBetween(Compilation& c, unsigned char ch, int& what) {
+  const Language& lang = *c.Lang;
+  what = kBetweenNothing;
+  Status st;
+  if (lang.LineEnds && (ch == '\n' || ch == '\r')) {
+    int32_t len = 0;
+    st = LineEndAt(c, ch, len);
+    if (st != kOk) return st;
+    what = kBetweenSkipped;
+    if (len == 0) return CharSkip(c, 1);  // a CR alone is white space
+    // A line end counts only after a terminal of its line: blank lines are folded.
+    bool gives = c.Consumed + static_cast<uint64_t>(c.TermReal) != c.EolMark;
+    st = CharSkip(c, len);
+    if (st != kOk || !gives) return st;
+    st = AddFromText(c, lang.EolCode);
+    if (st != kOk) return st;
+    c.EolMark = c.Consumed + static_cast<uint64_t>(c.TermReal);
+    what = kBetweenTerm;
+    return kOk;
+  }
+  // The longest comment marker that stands here: a line comment's or the block's opening one.
+  size_t best = 0;
+  bool block = false;
+  for (int i = 0; i <= kLineMarkers; ++i) {
+    const char* marker = i < kLineMarkers ? lang.LineComment[i] : lang.BlockComment[0];
+    size_t n = strlen(marker);
+    if (n <= best || static_cast<unsigned char>(marker[0]) != ch) continue;
+    bool at = false;
+    st = AtMarker(c, marker, at);
+    if (st != kOk) return st;
+    if (!at) continue;
+    best = n;
+    block = i == kLineMarkers;
+  }
+  if (best == 0) return kOk;
+  what = kBetweenSkipped;
+  st = CharSkip(c, static_cast<int32_t>(best));
+  if (st != kOk) return st;
+  unsigned char x = 0;
+  if (!block) {  // up to the line end, which is left for the next terminal
+    for (;;) {
+      st = CharAhead(c, x, 1);
+      if (st != kOk || x == kEndOfInput) return st;
+      int32_t len = 0;
+      st = LineEndAt(c, x, len);
+      if (st != kOk || len > 0) return st;
+      st = CharSkip(c, 1);
+      if (st != kOk) return st;
+    }
+  }
+  const char* open = lang.BlockComment[0];
+  const char* close = lang.BlockComment[1];
+  int32_t depth = 1;
+  while (depth > 0) {
+    st = CharAhead(c, x, 1);
+    if (st != kOk) return st;
+    if (x == kEndOfInput) {
+      LexFailedAt(c, TokenStart(c), static_cast<unsigned char>(open[0]));
+      c.Ses->Diag.Place.Length = static_cast<uint32_t>(strlen(open));
+      DiagText(c.Ses->Diag, "the block comment that starts here is never closed (no %s after it)",
+               close);
+      return kInvalidCharacter;
+    }
+    bool at = false;
+    st = AtMarker(c, close, at);
+    if (st != kOk) return st;
+    if (at) {
+      --depth;
+      st = CharSkip(c, static_cast<int32_t>(strlen(close)));
+    } else if (lang.NestedComments && (st = AtMarker(c, open, at)) == kOk && at) {
+      ++depth;
+      st = CharSkip(c, static_cast<int32_t>(strlen(open)));
+    } else if (st == kOk) {
+      st = CharSkip(c, 1);
+    }
+    if (st != kOk) return st;
+  }
+  return kOk;
+}
+
+}  // namespace
 
 namespace {
 
@@ -470,7 +877,7 @@ Status LexGeneral(Compilation& c, unsigned char ch) {
     unsigned char next;
     st = CharStep(c, next);
     if (st == kOk) st = AddFromText(c, start);
-  } else if (start == kStartLetter || IsLetter(ch)) {
+  } else if (start == kStartLetter || IsLetter(ch) || IdStartExtra(c, ch)) {
     st = LexIdentifier(c, ch);
   } else if (start == kStartDigit || IsDigit(ch)) {
     st = LexNumber(c, ch);
@@ -504,20 +911,45 @@ bool EveryPrefixASymbol(const Language& lang, int32_t node) {
 
 }  // namespace
 
+void LexMakeClasses(Compilation& c) {
+  const Language& lang = *c.Lang;
+  c.Extras = LangLexExtras(lang);
+  if (!c.Extras) return;
+  for (int ch = 0; ch < 256; ++ch) {
+    unsigned char as = static_cast<unsigned char>(ch);
+    unsigned char k = 0;
+    if (IsWhite(as) && !(lang.LineEnds && (as == '\n' || as == '\r'))) k |= kLexWhite;
+    if (IsLetter(as)) k |= kLexIdStart | kLexIdPart;
+    if (IsDigit(as)) k |= kLexIdPart;
+    c.LexClass[ch] = k;
+  }
+  for (const char* p = lang.IdChars; *p != '\0'; ++p) {
+    c.LexClass[static_cast<unsigned char>(*p)] |= kLexIdPart;
+  }
+  for (const char* p = lang.IdStart; *p != '\0'; ++p) {
+    c.LexClass[static_cast<unsigned char>(*p)] |= kLexIdStart | kLexIdPart;
+  }
+}
+
 void CompStartTable(Compilation& c) {
   const Language& lang = *c.Lang;
+  LexMakeClasses(c);
+  // Numbers other than plain decimal ones that wrap are read by the general tests.
+  const bool wideNumbers =
+      c.Extras && (lang.Numbers != kNumbersDecimal || lang.NumberOverflow != kOverflowWrap);
   for (int ch = 0; ch < 256; ++ch) {
     int32_t& start = c.StartOf[ch];
     start = kStartAny;
     // The order of LexGetTerm's tests: the end of the input, letters, digits, the string and
     // character delimiters, and only then the symbols.
     if (ch == kEndOfInput) continue;
-    if (IsLetter(static_cast<unsigned char>(ch))) {
+    if (IsLetter(static_cast<unsigned char>(ch)) ||
+        IdStartExtra(c, static_cast<unsigned char>(ch))) {
       start = kStartLetter;
       continue;
     }
     if (IsDigit(static_cast<unsigned char>(ch))) {
-      start = kStartDigit;
+      if (!wideNumbers) start = kStartDigit;
       continue;
     }
     char as = static_cast<char>(ch);
@@ -540,6 +972,13 @@ void CompStartTable(Compilation& c) {
       c.StartNode[ch] = node;
     }
   }
+  if (!c.Extras) return;
+  // Comments are looked for before anything else; line ends are terminals of their own.
+  for (int i = 0; i <= kLineMarkers; ++i) {
+    const char* marker = i < kLineMarkers ? lang.LineComment[i] : lang.BlockComment[0];
+    if (marker[0] != '\0') c.StartOf[static_cast<unsigned char>(marker[0])] = kStartComment;
+  }
+  if (lang.LineEnds) c.StartOf['\n'] = c.StartOf['\r'] = kStartLineEnd;
 }
 
 Status LexAdd(Compilation& c, int32_t term) {

@@ -190,6 +190,23 @@ struct Compilation {
   // Per first character: bit n set when a keyword of n significant characters starts with it,
   // so that most identifiers are told from keywords without a lookup.
   uint32_t KwdLens[256];
+
+  // The lexer's optional settings (LangLexExtras), made by LexOpen: whether any is on, and
+  // then the character classes they give (kLex* bits).
+  bool Extras;
+  unsigned char LexClass[256];
+  // Source terminals recognised (consumed plus queued) when the last line end terminal was
+  // given: a line end gives one only when a terminal came after that.
+  uint64_t EolMark;
+  // A failure whose diagnostic is recorded already, with its own place.
+  bool Reported;
+};
+
+// Bits of Compilation::LexClass.
+enum : unsigned char {
+  kLexWhite = 1,    // skipped between terminals (line ends not, with LineEnds)
+  kLexIdStart = 2,  // begins an identifier: a letter or a character of IdStart
+  kLexIdPart = 4,   // goes on an identifier: also digits and the characters of IdChars
 };
 
 enum : int32_t {
@@ -199,6 +216,8 @@ enum : int32_t {
   kStartSymbol = -3,
   kStartString = -4,
   kStartSymbolSteps = -5,  // a symbol tree in which every prefix is a symbol too
+  kStartComment = -6,      // the first character of a comment marker (tried before the rest)
+  kStartLineEnd = -7,      // a line end, with LineEnds
 };
 
 // Ring slot of the queued terminal `k` places after the oldest (0 = the oldest).
@@ -234,8 +253,10 @@ inline int32_t KwdSignificant(const char* text) {
 
 // Makes the trace texts of the language's terminals (1 without memory).
 Status CompTraceTexts(Compilation& c);
-// Fills StartOf from the language's lexical settings and symbol tree.
+// Fills StartOf from the language's lexical settings and symbol tree (and LexClass).
 void CompStartTable(Compilation& c);
+// Sets Extras and, when any of the lexer's optional settings is on, LexClass.
+void LexMakeClasses(Compilation& c);
 
 // ---- Compilation and character input ----
 

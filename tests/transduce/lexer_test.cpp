@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/diag.h"
+#include "driver/memory.h"
 #include "support/support.h"
 #include "transduce/transduce.h"
 
@@ -72,10 +74,13 @@ std::string LexLanguage(const std::string& config) {
          config +
          "[Terminals]\n"
          "id\nnum\nchr\nstr\neoi\nif\nlt\nle\nshl\nshleq\nminus\nfive\nseven\ncolon\n"
-         "assign\nbind\n"
+         "assign\nbind\neol\nslash\nstar\nwhile\n"
          "[Keywords]\n"
          "if = if\n"
+         "while = While\n"
          "[Symbols]\n"
+         "slash = /\n"
+         "star = *\n"
          "lt = <\n"
          "le = <=\n"
          "shleq = <<=\n"
@@ -90,7 +95,7 @@ std::string LexLanguage(const std::string& config) {
 
 struct LexCase {
   const char* name;
-  const char* config;  // extra [Language] lines
+  std::string config;  // extra [Language] lines
   std::string source;
   std::string expected;
 };
@@ -231,8 +236,232 @@ const LexCase kLexCases[] = {
      "#0(string:xy) eoi"},
 };
 
+// Two line comment markers and a block comment.
+constexpr const char* kComments = "LineComment = // #\nBlockComment = /* */\n";
+constexpr const char* kNested = "LineComment = // #\nBlockComment = /* */\nNestedComments = yes\n";
+constexpr const char* kEscapes =
+    "CharName = chr\nCharDelim = '\nStrName = str\nStrDelim = \"\n"
+    "Escapes = yes\n";
+constexpr const char* kLineEnds = "LineEnds = yes\nEolName = eol\n";
+constexpr const char* kCNumbers = "Numbers = c\n";
+constexpr const char* kOverflow = "NumberOverflow = error\n";
+
+// The lexer's optional settings, each alone and together.
+const LexCase kExtraCases[] = {
+    // Comments count as white space, wherever a terminal may begin.
+    {"LineComment", kComments, "a // b c\nd", "id(identifier:a) id(identifier:d) eoi"},
+    {"SecondLineMarker", kComments, "a # b\n#\nd#", "id(identifier:a) id(identifier:d) eoi"},
+    {"LineCommentAtTheEnd", kComments, "a //b", "id(identifier:a) eoi"},
+    {"LineCommentEndsAWord", kComments, "ab//c\n12#3\n", "id(identifier:ab) num(integer:12) eoi"},
+    {"BlockComment", kComments, "a /* b \n c */d", "id(identifier:a) id(identifier:d) eoi"},
+    {"BlockCommentCloseAtOnce", kComments, "/**/a/***/", "id(identifier:a) eoi"},
+    {"BlockCommentsDoNotNest", kComments, "/* a /* b */ c */", "id(identifier:c) star slash eoi"},
+    {"NestedComments", kNested, "/* a /* b */ c */ d", "id(identifier:d) eoi"},
+    {"UnclosedBlockComment", kComments, "a /* b", "id(identifier:a) !55"},
+    {"UnclosedNestedComment", kNested, "/* /* */ x", "!55"},
+    {"LineMarkerInsideBlock", kComments, "/* // */ a", "id(identifier:a) eoi"},
+    // A marker's first character alone is still the symbol.
+    {"SlashAloneIsASymbol", kComments, "a / b /",
+     "id(identifier:a) slash id(identifier:b) slash eoi"},
+    // Where a marker is a symbol too, the comment wins.
+    {"MarkerThatIsASymbol", "LineComment = -\n", "a - b\n-5\n7",
+     "id(identifier:a) num(integer:7) eoi"},
+    // The longer marker wins: "/*" opens a block though "/" is a line marker.
+    {"LongestMarkerWins", "LineComment = /\nBlockComment = /* */\n", "a /* b */ c / d\ne",
+     "id(identifier:a) id(identifier:c) id(identifier:e) eoi"},
+    {"MarkerOfLetters", "LineComment = rem\n", "x rem y\nxrem remz\nz",
+     "id(identifier:x) id(identifier:xrem) id(identifier:z) eoi"},
+    {"MarkerOfFiveCharacters", "BlockComment = <<<<< >>>>>\n", "<<<<< < >>>> >>>>><<", "lt lt eoi"},
+    {"CommentInAStringIsText", std::string(kComments) + kLiterals, "\"a//b /*\" c",
+     "str(string:a//b /*) id(identifier:c) eoi"},
+    // Identifiers with more characters.
+    {"IdChars", "IdChars = _-\n", "a_b-c a- a__",
+     "id(identifier:a_b-c) id(identifier:a-) id(identifier:a__) eoi"},
+    {"IdCharsDoNotStart", "IdChars = _-\n", "a -b", "id(identifier:a) minus id(identifier:b) eoi"},
+    {"IdCharDoesNotStartAnIdentifier", "IdChars = _\n", "_a", "!55"},
+    {"IdStart", "IdStart = _$\n", "_a $ a$_ _if",
+     "id(identifier:_a) id(identifier:$) id(identifier:a$_) id(identifier:_if) eoi"},
+    {"IdStartBeforeASymbol", "IdStart = <\n", "<<x a<", "id(identifier:<<x) id(identifier:a<) eoi"},
+    {"IdCharsKeepAComment", std::string(kComments) + "IdChars = #\n", "a#b #c\nd",
+     "id(identifier:a#b) id(identifier:d) eoi"},
+    {"IdCharsMakeAKeywordLonger", "IdChars = -\n", "if- if", "id(identifier:if-) if eoi"},
+    // Escapes in strings and characters.
+    {"Escapes", kEscapes, "\"a\\nb\\t\\r\\\\\\\"\\'\"", "str(string:a\nb\t\r\\\"') eoi"},
+    {"HexEscape", kEscapes, "\"\\x41\\x7a\" \"\\xC3\\xa9\"",
+     "str(string:Az) str(string:\xC3\xA9) eoi"},
+    {"CodePointEscapes", kEscapes, "\"\\u{41}\\u{e9}\\u{20AC}\\u{1F600}\\u{10FFFF}\"",
+     "str(string:A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF) eoi"},
+    {"UnknownEscape", kEscapes, "\"a\\q\"", "!55"},
+    {"EscapeOfALineEnd", kEscapes, "\"a\\\nb\"", "!55"},
+    {"HexEscapeOfOneDigit", kEscapes, "\"\\x4\"", "!55"},
+    {"CodePointTooHigh", kEscapes, "\"\\u{110000}\"", "!55"},
+    {"CodePointSurrogate", kEscapes, "\"\\u{D800}\"", "!55"},
+    {"CodePointEmpty", kEscapes, "\"\\u{}\"", "!55"},
+    {"CodePointWithoutBraces", kEscapes, "\"\\u41\"", "!55"},
+    {"CodePointOfSevenDigits", kEscapes, "\"\\u{0000041}\"", "!55"},
+    {"CodePointUnclosed", kEscapes, "\"\\u{41\"", "!55"},
+    {"EscapeAtTheEnd", kEscapes, "\"ab\\", "!55"},
+    {"EscapedBytesCount", kEscapes, "\"" + std::string(199, 'x') + "\\u{E9}\"", "!58"},
+    {"EscapedBytesFill", kEscapes, "\"" + std::string(198, 'x') + "\\u{E9}\"",
+     "str(string:" + std::string(198, 'x') + "\xC3\xA9) eoi"},
+    {"CharacterEscapes", kEscapes, "'\\n' '\\'' '\\x41' '\\u{7e}' '\\\\'",
+     "chr(char:\n) chr(char:') chr(char:A) chr(char:~) chr(char:\\) eoi"},
+    {"CharacterOfTwoBytes", kEscapes, "'\\u{E9}'", "!55"},
+    {"OwnDelimiterEscaped", "StrName = str\nStrDelim = |\nEscapes = yes\n", "|a\\|b|",
+     "str(string:a|b) eoi"},
+    {"SharedDelimiterEscape", std::string(kShared) + "Escapes = yes\n", "\"\\n\" \"\\u{E9}\"",
+     "chr(char:\n) str(string:\xC3\xA9) eoi"},
+    {"EscapesOff", kLiterals, "\"a\\nb\"", "str(string:a\\nb) eoi"},
+    // Line ends as terminals; blank lines and lines of comments give none.
+    {"LineEnds", kLineEnds, "a b\nc\n",
+     "id(identifier:a) id(identifier:b) eol id(identifier:c) eol eoi"},
+    {"BlankLinesFolded", kLineEnds, "\n\n a\n\n \t\n b\n\n",
+     "id(identifier:a) eol id(identifier:b) eol eoi"},
+    {"CarriageReturnLineFeed", kLineEnds, "a\r\n\r\nb\r\n",
+     "id(identifier:a) eol id(identifier:b) eol eoi"},
+    {"CarriageReturnAlone", kLineEnds, "a\rb\r", "id(identifier:a) id(identifier:b) eoi"},
+    {"NoLineEndAtTheEnd", kLineEnds, "a", "id(identifier:a) eoi"},
+    {"LineEndsWithComments", std::string(kLineEnds) + kComments, "a // x\n// y\n\nb /*\n*/ c\n",
+     "id(identifier:a) eol id(identifier:b) id(identifier:c) eol eoi"},
+    {"LineEndInAString", std::string(kLineEnds) + kLiterals, "\"a\nb\"\n",
+     "str(string:a\nb) eol eoi"},
+    {"LineEndsWithoutEolName", "LineEnds = yes\n", "a\nb",
+     "id(identifier:a) #0 id(identifier:b) eoi"},
+    // Keywords in any case; identifiers keep their own.
+    {"KeywordCaseIgnore", "KeywordCase = ignore\n", "if IF If while WHILE Iff",
+     "if if if while while id(identifier:Iff) eoi"},
+    {"KeywordCaseExact", "KeywordCase = exact\n", "If While while",
+     "id(identifier:If) while id(identifier:while) eoi"},
+    // Numbers of C.
+    {"HexAndBinary", kCNumbers, "0x1F 0XfF 0b101 0B1 0x7fffffff",
+     "num(integer:31) num(integer:255) num(integer:5) num(integer:1) num(integer:2147483647) eoi"},
+    {"DigitSeparators", kCNumbers, "1_000 0xFF_FF 0b1_0",
+     "num(integer:1000) num(integer:65535) num(integer:2) eoi"},
+    {"SeparatorNotBetweenDigits", std::string(kCNumbers) + "IdStart = _\n", "1_ 2__3 0x1_g",
+     "num(integer:1) id(identifier:_) num(integer:2) id(identifier:__3) num(integer:1) "
+     "id(identifier:_g) eoi"},
+    {"ZeroAndLeadingZeros", kCNumbers, "0 007 0 x",
+     "num(integer:0) num(integer:7) num(integer:0) id(identifier:x) eoi"},
+    {"HexEndsAtAnotherLetter", kCNumbers, "0x1fg 0b12",
+     "num(integer:31) id(identifier:g) num(integer:1) num(integer:2) eoi"},
+    {"PrefixWithoutDigit", kCNumbers, "0x", "!55"},
+    {"PrefixWithWrongDigit", kCNumbers, "0b2", "!55"},
+    {"PrefixBeforeSeparator", kCNumbers, "0x_1", "!55"},
+    {"HexWraps", kCNumbers, "0xFFFFFFFF 0x100000001", "num(integer:-1) num(integer:1) eoi"},
+    {"DecimalHasNoPrefix", "", "0x1F", "num(integer:0) id(identifier:x1F) eoi"},
+    {"CNumber201Characters", kCNumbers, "1" + std::string(200, '0'), "!57"},
+    // Separators count towards the length.
+    {"CNumberSeparatorsCount", kCNumbers,
+     [] {
+       std::string n = "1";
+       for (int i = 0; i < 100; ++i) n += "_0";
+       return n;
+     }(),
+     "!57"},
+    // Overflow as an error.
+    {"OverflowLargest", kOverflow, "2147483647 0", "num(integer:2147483647) num(integer:0) eoi"},
+    {"OverflowByOne", kOverflow, "2147483648", "!57"},
+    {"OverflowFarAbove", kOverflow, "99999999999999999999", "!57"},
+    {"OverflowOfHex", std::string(kCNumbers) + kOverflow, "0x7FFFFFFF 0x80000000",
+     "num(integer:2147483647) !57"},
+    {"OverflowWrapIsTheDefault", "NumberOverflow = wrap\n", "2147483648",
+     "num(integer:-2147483648) eoi"},
+};
+
+INSTANTIATE_TEST_SUITE_P(LexerExtras, LexTable, ::testing::ValuesIn(kExtraCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Lexer, LexTable, ::testing::ValuesIn(kLexCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Comments and line ends keep the places of the terminals around them right: the line
+// comment's line gives no line end, the block comment's line end moves the line on, CR LF is
+// one line end of two bytes.
+TEST(LexerExtras, PlacesAroundCommentsAndLineEnds) {
+  LoadedLanguage lang(LexLanguage(std::string(kComments) + kLineEnds));
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  for (int made = 0; made < 2; ++made) {
+    Lexing lex(lang.Lang, "a /* x\n y */ b\r\n// c\n d");
+    if (made == 1) CompStartTable(lex.c);
+    ASSERT_EQ(lex.Open(), kOk);
+    EXPECT_EQ(LexPlaces(lex.c), "id@0:1:0+1 id@13:2:7+1 eol@14:2:7+2 id@22:4:21+1 eoi@23:4:21+0 ")
+        << "start table " << made;
+  }
+}
+
+struct ErrorCase {
+  const char* name;
+  std::string config;
+  std::string source;
+  Status st;
+  uint64_t offset, line, lineStart;  // where the diagnostic points
+  const char* detail;                // the diagnostic's text, nullptr: not compared
+};
+
+// The failures of the optional settings point at their own place: a block comment at its
+// start, an escape at its backslash, a number at its first digit.
+TEST(LexerExtras, ErrorsAtTheirPlaces) {
+  const std::string all = std::string(kComments) + kEscapes + kCNumbers + kOverflow;
+  const ErrorCase cases[] = {
+      {"UnclosedComment", all, "a\n  /* b\n c", kInvalidCharacter, 4, 2, 2,
+       "the block comment that starts here is never closed (no */ after it)"},
+      {"UnclosedNested", std::string(kNested), "/* /* */", kInvalidCharacter, 0, 1, 0, nullptr},
+      {"UnknownEscape", all, "x \"ab\\qc\"", kInvalidCharacter, 5, 1, 0,
+       "this escape is not one the lexer knows, or names no code point (the escapes are \\n "
+       "\\t \\r \\0 \\\\ \\\" \\' \\xHH and \\u{H...} up to 10FFFF)"},
+      {"EscapeOnTheSecondLine", all, "\"a\nb\\u{D800}\"", kInvalidCharacter, 4, 2, 3, nullptr},
+      {"EscapeInACharacter", all, "  '\\u{E9}'", kInvalidCharacter, 3, 1, 0, nullptr},
+      {"Overflow", all, "1 \n 99999999999", kNumberTooLong, 4, 2, 3,
+       "the number that starts here is above 2147483647 (NumberOverflow = error)"},
+      {"PrefixWithoutDigit", all, "  0xg", kInvalidCharacter, 2, 1, 0,
+       "0x must be followed by a hexadecimal digit"},
+      {"BadCharacterAfterAComment", all, "/* x */ $", kInvalidCharacter, 8, 1, 0, nullptr},
+  };
+  for (const ErrorCase& t : cases) {
+    LoadedLanguage lang(LexLanguage(t.config));
+    ASSERT_EQ(lang.St, kOk) << lang.Printed;
+    for (int made = 0; made < 2; ++made) {
+      Lexing lex(lang.Lang, t.source);
+      if (made == 1) CompStartTable(lex.c);
+      ASSERT_EQ(lex.Open(), kOk);
+      Diagnostic& diag = TestSession().Diag;
+      DiagClear(diag);
+      Status st = kOk;
+      int32_t term = 0;
+      while (st == kOk && term != lang.Lang->EoiCode) {
+        st = LexReadTerm(lex.c, term);
+        while (lex.c.ValCount > 0) {
+          SemValue v{};
+          ASSERT_EQ(SemFetch(lex.c, v), kOk);
+          SemClear(TestSession().Texts, v);
+        }
+      }
+      std::string what = std::string(t.name) + (made == 1 ? " (start table)" : "");
+      EXPECT_EQ(st, t.st) << what;
+      EXPECT_EQ(diag.Kind, kDiagLexical) << what;
+      EXPECT_EQ(diag.Place.Offset, t.offset) << what;
+      EXPECT_EQ(diag.Place.Line, t.line) << what;
+      EXPECT_EQ(diag.Place.LineStart, t.lineStart) << what;
+      if (t.detail != nullptr) {
+        EXPECT_STREQ(diag.Detail, t.detail) << what;
+      }
+    }
+  }
+}
+
+// A string value keeps the NUL byte of a \0 escape, with its length.
+TEST(LexerExtras, NulEscapeKeepsItsByte) {
+  LoadedLanguage lang(LexLanguage(kEscapes));
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  Lexing lex(lang.Lang, "\"a\\0b\"");
+  ASSERT_EQ(lex.Open(), kOk);
+  int32_t term = 0;
+  ASSERT_EQ(LexReadTerm(lex.c, term), kOk);
+  ASSERT_EQ(lex.c.ValCount, 1);
+  const SemValue& v = ValQueued(lex.c, 1);
+  ASSERT_EQ(v.Type, kValString);
+  EXPECT_EQ(std::string(v.Datum.Text, TextLen(v.Datum.Text)), std::string("a\0b", 3));
+}
 
 // The keyword hash made once per run finds what the search of the keyword table finds: also
 // keywords that share length, first and last character, and texts that differ only past their

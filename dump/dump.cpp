@@ -332,6 +332,33 @@ Status DumpNodeForest(ConsoleBuffer& con, const Language& lang, int32_t edge, in
   return kOk;
 }
 
+namespace {
+
+// The lexer's optional settings, a line for each one that is set.
+void DumpLexSettings(ConsoleBuffer& con, const Language& lang) {
+  if (lang.LineComment[0][0] != '\0') {
+    ConPuts(con, " LineComment =");
+    for (const char* marker : lang.LineComment) {
+      if (marker[0] != '\0') ConPrintf(con, " %s", marker);
+    }
+    ConPuts(con, "\n");
+  }
+  if (lang.BlockComment[0][0] != '\0') {
+    ConPrintf(con, " BlockComment = %s %s\n", lang.BlockComment[0], lang.BlockComment[1]);
+  }
+  if (lang.NestedComments) ConPuts(con, " NestedComments = True\n");
+  if (lang.IdChars[0] != '\0') ConPrintf(con, " IdChars = %s\n", lang.IdChars);
+  if (lang.IdStart[0] != '\0') ConPrintf(con, " IdStart = %s\n", lang.IdStart);
+  if (lang.Escapes) ConPuts(con, " Escapes = True\n");
+  if (lang.LineEnds)
+    ConPrintf(con, " LineEnds = True\n EolCode = %d\n", static_cast<int>(lang.EolCode));
+  if (lang.KeywordCase == kKeywordCaseIgnore) ConPuts(con, " KeywordCase = ignore\n");
+  if (lang.Numbers == kNumbersC) ConPuts(con, " Numbers = c\n");
+  if (lang.NumberOverflow == kOverflowError) ConPuts(con, " NumberOverflow = error\n");
+}
+
+}  // namespace
+
 Status DumpLang(ConsoleBuffer& con, const Language& lang) {
   ConPrintf(con, "Language name = '%s'\n", lang.Name);
   ConPrintf(con, " Lookahead = %d\n", static_cast<int>(lang.Lookahead));
@@ -339,6 +366,7 @@ Status DumpLang(ConsoleBuffer& con, const Language& lang) {
   ConPrintf(con, " UseChars = %s\n", Bool(lang.UseChars));
   ConPrintf(con, " UseStrings = %s\n", Bool(lang.UseStrings));
   ConPrintf(con, " EoiCode = %d\n", static_cast<int>(lang.EoiCode));
+  DumpLexSettings(con, lang);
   struct Fill {
     const char* Label;
     int32_t Last, Max;

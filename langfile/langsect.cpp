@@ -17,11 +17,11 @@ enum VarKind {
   kInteger,
   kChar,
   kCapacity,
-  kSwitch,       // yes or no
-  kChoice,       // one of the words of Choices, stored as its index
-  kLineMarkers,  // comment markers separated by blanks
-  kBlockMarkers,
-  kCharSet,  // characters added to those of identifiers
+  kSwitch,      // yes or no
+  kChoice,      // one of the words of Choices, stored as its index
+  kMarkerList,  // comment markers separated by blanks
+  kMarkerPair,  // an opening and a closing marker
+  kCharSet,     // characters added to those of identifiers
 };
 
 struct Variable {
@@ -75,8 +75,8 @@ const Variable kVariables[] = {
     {"CharDelim", kChar, 0, false, 0, FIELD(CharDelim)},
     {"OutStrDelim", kChar, 0, false, 0, FIELD(OutStrDelim)},
     {"OutCharDelim", kChar, 0, false, 0, FIELD(OutCharDelim)},
-    {"LineComment", kLineMarkers, 0, false, 0, FIELD(LineComment)},
-    {"BlockComment", kBlockMarkers, 0, false, 0, FIELD(BlockComment)},
+    {"LineComment", kMarkerList, 0, false, 0, FIELD(LineComment)},
+    {"BlockComment", kMarkerPair, 0, false, 0, FIELD(BlockComment)},
     {"NestedComments", kSwitch, 0, false, 0, FIELD(NestedComments)},
     {"IdChars", kCharSet, 0, false, 0, FIELD(IdChars)},
     {"IdStart", kCharSet, 0, false, 0, FIELD(IdStart)},
@@ -144,11 +144,11 @@ Status SetLexVariable(Diagnostic& diag, const Variable& v, const char* value, ch
       }
       DiagText(diag, "%s takes %s or %s, not '%s'", v.Name, v.Choices[0], v.Choices[1], value);
       return kUnknownVariable;
-    case kLineMarkers: {
+    case kMarkerList: {
       int count = 0;
       return SplitMarkers(diag, v, value, kLineMarkers, field, count);
     }
-    case kBlockMarkers: {
+    case kMarkerPair: {
       int count = 0;
       return SplitMarkers(diag, v, value, 2, field, count);
     }

@@ -631,6 +631,56 @@ TEST_F(DumpLangTest, FlagsReadTrueAndFalse) {
             " ");
 }
 
+// The lexer's optional settings show after EoiCode, each only when set; without them the
+// block is as it always was (PrintsEverythingInOrder).
+TEST_F(DumpLangTest, LexerSettingsEndTheLanguageBlock) {
+  struct Case {
+    std::function<void(Language&)> Set;
+    const char* Lines;
+  };
+  const Case cases[] = {
+      {[](Language& l) { strcpy(l.LineComment[0], "//"); }, " LineComment = //\n"},
+      {[](Language& l) {
+         strcpy(l.LineComment[0], ";");
+         strcpy(l.LineComment[1], "#");
+       },
+       " LineComment = ; #\n"},
+      {[](Language& l) {
+         strcpy(l.BlockComment[0], "(*");
+         strcpy(l.BlockComment[1], "*)");
+         l.NestedComments = 1;
+       },
+       " BlockComment = (* *)\n NestedComments = True\n"},
+      {[](Language& l) {
+         strcpy(l.IdChars, "_-");
+         strcpy(l.IdStart, "$");
+       },
+       " IdChars = _-\n IdStart = $\n"},
+      {[](Language& l) {
+         l.Escapes = 1;
+         l.LineEnds = 1;
+         l.EolCode = 1;
+       },
+       " Escapes = True\n LineEnds = True\n EolCode = 1\n"},
+      {[](Language& l) {
+         l.KeywordCase = kKeywordCaseIgnore;
+         l.Numbers = kNumbersC;
+         l.NumberOverflow = kOverflowError;
+       },
+       " KeywordCase = ignore\n Numbers = c\n NumberOverflow = error\n"},
+  };
+  const std::string head = Upto(" EoiCode = 2\n");
+  const std::string rest = kFull.substr(head.size());
+  for (const Case& c : cases) {
+    Record one;
+    Build(one);
+    c.Set(one.L);
+    Status st;
+    EXPECT_EQ(Printed([&] { return DumpLang(TestCon(), one.L); }, &st), head + c.Lines + rest);
+    EXPECT_EQ(st, kOk);
+  }
+}
+
 TEST_F(DumpLangTest, StopsWhereAPrinterFails) {
   struct Case {
     const char* Name;

@@ -332,3 +332,132 @@ TEST(LangLine, ValuesAreTrimmedFromTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lexer's optional settings as one text, to compare what a line stored.
+std::string LexSettings(const Language& l) {
+  std::string out;
+  for (const char* m : l.LineComment) out += std::string("[") + m + "]";
+  out += std::string(" block[") + l.BlockComment[0] + "][" + l.BlockComment[1] + "]";
+  out += " nested=" + std::to_string(l.NestedComments);
+  out += std::string(" chars[") + l.IdChars + "] start[" + l.IdStart + "]";
+  out += " esc=" + std::to_string(l.Escapes) + " eol=" + std::to_string(l.LineEnds);
+  out += " case=" + std::to_string(l.KeywordCase) + " num=" + std::to_string(l.Numbers) +
+         " over=" + std::to_string(l.NumberOverflow);
+  return out;
+}
+
+const char kNone[] = "[][][][] block[][] nested=0 chars[] start[] esc=0 eol=0 case=0 num=0 over=0";
+
+}  // namespace
+
+// Each setting alone, from a cleared record: what it stores, or 44 (the status every line
+// naming it had before it existed) with the record unchanged.
+TEST(LangLine, LexerSettings) {
+  struct Case {
+    const char* Line;
+    Status St;
+    const char* Stored;  // LexSettings after the line; nullptr: refused, nothing changed
+  };
+  const Case cases[] = {
+      {"LineComment = //", kOk,
+       "[//][][][] block[][] nested=0 chars[] start[] esc=0 eol=0 case=0 num=0 over=0"},
+      {"linecomment =  ;  #\t--  ", kOk,
+       "[;][#][--][] block[][] nested=0 chars[] start[] esc=0 eol=0 case=0 num=0 over=0"},
+      {"LineComment = a b c d", kOk,
+       "[a][b][c][d] block[][] nested=0 chars[] start[] esc=0 eol=0 case=0 num=0 over=0"},
+      {"LineComment = 12345", kOk,
+       "[12345][][][] block[][] nested=0 chars[] start[] esc=0 eol=0 case=0 num=0 over=0"},
+      {"LineComment =", kOk, kNone},
+      {"LineComment = a b c d e", kUnknownVariable, nullptr},
+      {"LineComment = 123456", kUnknownVariable, nullptr},
+      {"BlockComment = /* */", kOk,
+       "[][][][] block[/*][*/] nested=0 chars[] start[] esc=0 eol=0 case=0 num=0 over=0"},
+      {"BlockComment = { }", kOk,
+       "[][][][] block[{][}] nested=0 chars[] start[] esc=0 eol=0 case=0 num=0 over=0"},
+      {"BlockComment =", kOk, kNone},
+      {"BlockComment = /*", kUnknownVariable, nullptr},
+      {"BlockComment = /* */ //", kUnknownVariable, nullptr},
+      {"BlockComment = /* 123456", kUnknownVariable, nullptr},
+      {"NestedComments = yes", kOk,
+       "[][][][] block[][] nested=1 chars[] start[] esc=0 eol=0 case=0 num=0 over=0"},
+      {"NestedComments = often", kUnknownVariable, nullptr},
+      {"IdChars = _-$", kOk,
+       "[][][][] block[][] nested=0 chars[_-$] start[] esc=0 eol=0 case=0 num=0 over=0"},
+      {"IdChars = 0", kOk,
+       "[][][][] block[][] nested=0 chars[0] start[] esc=0 eol=0 case=0 num=0 over=0"},
+      {"IdChars = _ -", kUnknownVariable, nullptr},
+      {"IdChars = 0123456789012345678901234567890123", kUnknownVariable, nullptr},
+      {"IdStart = _$", kOk,
+       "[][][][] block[][] nested=0 chars[] start[_$] esc=0 eol=0 case=0 num=0 over=0"},
+      {"IdStart = _1", kUnknownVariable, nullptr},
+      {"Escapes = y", kOk,
+       "[][][][] block[][] nested=0 chars[] start[] esc=1 eol=0 case=0 num=0 over=0"},
+      {"Escapes =", kUnknownVariable, nullptr},
+      {"LineEnds = TRUE", kOk,
+       "[][][][] block[][] nested=0 chars[] start[] esc=0 eol=1 case=0 num=0 over=0"},
+      {"KeywordCase = Ignore", kOk,
+       "[][][][] block[][] nested=0 chars[] start[] esc=0 eol=0 case=1 num=0 over=0"},
+      {"KeywordCase = exact", kOk, kNone},
+      {"KeywordCase = yes", kUnknownVariable, nullptr},
+      {"Numbers = C", kOk,
+       "[][][][] block[][] nested=0 chars[] start[] esc=0 eol=0 case=0 num=1 over=0"},
+      {"Numbers = decimal", kOk, kNone},
+      {"Numbers = hex", kUnknownVariable, nullptr},
+      {"NumberOverflow = error", kOk,
+       "[][][][] block[][] nested=0 chars[] start[] esc=0 eol=0 case=0 num=0 over=1"},
+      {"NumberOverflow = wrap", kOk, kNone},
+      {"NumberOverflow = saturate", kUnknownVariable, nullptr},
+  };
+  for (const Case& c : cases) {
+    LanguageHandle h = 0;
+    ASSERT_EQ(LangNew(TestContext(), h), kOk);
+    ASSERT_EQ(LangEnter(TestContext(), h), kOk);
+    Language& l = *LangGet(TestContext(), h);
+    const std::string before = Bytes(l);
+    EXPECT_EQ(LangLine(l, c.Line), c.St) << c.Line;
+    if (c.Stored == nullptr) {
+      EXPECT_EQ(Bytes(l), before) << c.Line;
+    } else {
+      EXPECT_EQ(LexSettings(l), c.Stored) << c.Line;
+    }
+    // A refused value keeps the one before it; a later line replaces it.
+    ASSERT_EQ(LangLine(l, "LineComment = # ;"), kOk);
+    EXPECT_EQ(LangLine(l, "LineComment = ; ; ; ; ;"), kUnknownVariable);
+    EXPECT_EQ(LexSettings(l).substr(0, 10), "[#][;][][]") << c.Line;
+    LangFree(TestContext(), h);
+  }
+}
+
+// EolName names a terminal only with LineEnds on; keywords with KeywordCase = ignore are kept in
+// lower case, and two that differ only in case are the same keyword.
+TEST(LangLoad, LexerSettingsAtTheSectionsThatUseThem) {
+  const std::string terms =
+      "StartingSymbol = S\nNonterminals = 2\n[Terminals]\neol\nkw\n[Nonterminals]\nS\n";
+  struct Case {
+    std::string Text;
+    Status St;
+  };
+  const Case cases[] = {
+      {"[Language]\nEolName = nothing\nTerminals = 3\n" + terms, kOk},
+      {"[Language]\nLineEnds = yes\nEolName = nothing\nTerminals = 3\n" + terms,
+       kSpecialTermUnknown},
+      {"[Language]\nLineEnds = yes\nEolName = eol\nTerminals = 3\n" + terms, kOk},
+      {"[Language]\nKeywords = 3\nTerminals = 3\n" + terms + "[Keywords]\nkw = If\nkw = IF\n", kOk},
+      {"[Language]\nKeywordCase = ignore\nKeywords = 3\nTerminals = 3\n" + terms +
+           "[Keywords]\nkw = If\nkw = IF\n",
+       kKeywordDefined},
+  };
+  for (const Case& c : cases) {
+    LoadedLanguage l(c.Text);
+    EXPECT_EQ(l.St, c.St) << c.Text << l.Printed;
+  }
+  LoadedLanguage l(
+      "[Language]\nLineEnds = yes\nEolName = eol\nKeywordCase = ignore\n"
+      "Keywords = 3\nTerminals = 3\n" +
+      terms + "[Keywords]\nkw = WhIle\n");
+  ASSERT_EQ(l.St, kOk) << l.Printed;
+  EXPECT_EQ(l.Lang->EolCode, 1);
+  EXPECT_STREQ(l.Lang->Keywords[1].Shape, "while");
+}

@@ -254,27 +254,100 @@ void ExplainLoad(const ExplainContext& cx, const Diagnostic& d, Status st, const
 
 namespace {
 
-// Reads the source line that starts at `lineStart`, when the source is a regular file.
-bool SourceLine(const char* sourceName, uint64_t lineStart, std::string& text) {
+// The part of a source line shown under a diagnostic. A line of up to kLineShown bytes is shown
+// whole; of a longer one, a window of about kWindowSide bytes either side of the place, with
+// "..." where the line goes on, so that the caret always stands under the place.
+constexpr size_t kLineShown = 512;
+constexpr size_t kWindowSide = 240;
+
+struct SourceWindow {
+  std::string Text;        // bytes of the line from the window's start, up to the line end or cut
+  size_t Place = 0;        // where the place lies in Text
+  bool CutBefore = false;  // the line begins before Text
+  bool CutAfter = false;   // and goes on after it
+  long Column = 1;         // the place's column in characters of the whole line
+};
+
+bool IsContinuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Characters (UTF-8 lead bytes) of the file's bytes from `from` up to `to`; -1 when unreadable.
+long CharsBetween(int fd, uint64_t from, uint64_t to) {
+  long n = 0;
+  char buf[1 << 14];
+  while (from < to) {
+    size_t want = to - from < sizeof buf ? static_cast<size_t>(to - from) : sizeof buf;
+    ssize_t got = pread(fd, buf, want, static_cast<off_t>(from));
+    if (got <= 0) return -1;
+    n += Utf8Chars(buf, static_cast<size_t>(got));
+    from += static_cast<uint64_t>(got);
+  }
+  return n;
+}
+
+// Reads the bytes of the window from `start` (at most `max`) up to the line end; false when the
+// file cannot be read there. Text is cut at a NUL byte, which would end it when printed.
+bool ReadWindow(int fd, uint64_t start, size_t max, SourceWindow& w) {
+  std::string buf(max + 1, '\0');
+  ssize_t n = pread(fd, buf.data(), buf.size(), static_cast<off_t>(start));
+  if (n < 0) return false;
+  buf.resize(static_cast<size_t>(n));
+  size_t end = buf.find('\n');
+  if (end != std::string::npos) {
+    buf.resize(end);
+  } else if (buf.size() > max) {
+    bool midCharacter = IsContinuation(buf[max]);
+    buf.resize(max);
+    if (midCharacter) {  // the cut goes through a character: it is left out whole
+      while (!buf.empty() && IsContinuation(buf.back())) buf.pop_back();
+      if (!buf.empty()) buf.pop_back();
+    }
+    w.CutAfter = true;
+  }
+  size_t nul = buf.find('\0');
+  if (nul != std::string::npos) {
+    buf.resize(nul);
+    w.CutAfter = false;
+  }
+  w.Text = std::move(buf);
+  return true;
+}
+
+// Reads the window of the source line around `at`, when the source is a regular file.
+bool SourceLine(const char* sourceName, const SourcePlace& at, SourceWindow& w) {
   struct stat st;
   if (stat(sourceName, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   int fd = open(sourceName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok) {
-    char buf[512];
-    ssize_t n = pread(fd, buf, sizeof buf, static_cast<off_t>(lineStart));
-    ok = n >= 0;
-    if (ok) {
-      text.assign(buf, static_cast<size_t>(n));
-      size_t end = text.find('\n');
-      if (end != std::string::npos) text.resize(end);
-      size_t nul = text.find('\0');
-      if (nul != std::string::npos) text.resize(nul);
+  bool ok =
+      fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadWindow(fd, at.LineStart, kLineShown, w);
+  uint64_t into = at.Offset - at.LineStart;
+  if (ok && w.CutAfter && into + kWindowSide > kLineShown) {
+    // A long line whose place lies beyond what the first bytes show: a window around it.
+    uint64_t start = into > kWindowSide ? at.Offset - kWindowSide : at.LineStart;
+    char lead = '\0';
+    while (start < at.Offset && pread(fd, &lead, 1, static_cast<off_t>(start)) == 1 &&
+           IsContinuation(lead)) {
+      ++start;
     }
+    w = SourceWindow{};
+    w.CutBefore = start > at.LineStart;
+    ok = ReadWindow(fd, start, 2 * kWindowSide, w);
+    w.Place = static_cast<size_t>(at.Offset - start);
+  } else {
+    w.Place = static_cast<size_t>(into);
   }
+  long chars = ok ? CharsBetween(fd, at.LineStart, at.Offset) : -1;
+  w.Column = (chars >= 0 ? chars : static_cast<long>(into)) + 1;
   close(fd);
   return ok;
+}
+
+// The window as shown, and the caret's byte in it.
+std::string Shown(const SourceWindow& w, size_t& caret) {
+  caret = w.Place + (w.CutBefore ? 3 : 0);
+  return (w.CutBefore ? "..." : "") + w.Text + (w.CutAfter ? "..." : "");
 }
 
 std::string Printable(int32_t ch) {
@@ -296,11 +369,11 @@ std::string Spelled(const Language& lang, int32_t term) {
 }
 
 std::string SyntaxWhy(const Diagnostic& d, const Language& lang, const SourcePlace& at,
-                      bool haveLine, const std::string& line) {
+                      bool haveLine, const SourceWindow& line) {
   const Table<TermEntry>& terms = lang.Terminals;
   std::string text;
-  if (haveLine && at.Offset - at.LineStart + at.Length <= line.size()) {
-    text = line.substr(static_cast<size_t>(at.Offset - at.LineStart), at.Length);
+  if (haveLine && line.Place + at.Length <= line.Text.size()) {
+    text = line.Text.substr(line.Place, at.Length);
   }
   std::string why;
   if (d.Found == 0) {
@@ -389,18 +462,16 @@ void ExplainTransduce(const ExplainContext& cx, const Diagnostic& d, Status st,
     return;
   }
   const SourcePlace& at = d.Place;
-  std::string line;
-  bool haveLine = at.Line > 0 && SourceLine(sourceName, at.LineStart, line);
-  size_t caret = static_cast<size_t>(at.Offset - at.LineStart);
-  long column = haveLine && caret <= line.size() ? Utf8Chars(line.data(), caret) + 1
-                                                 : static_cast<long>(caret) + 1;
+  SourceWindow line;
+  bool haveLine = at.Line > 0 && SourceLine(sourceName, at, line);
+  long column = haveLine ? line.Column : static_cast<long>(at.Offset - at.LineStart) + 1;
   bool endsHere = false;
   if (d.Kind == kDiagSyntax) {
     why = SyntaxWhy(d, lang, at, haveLine, line);
     endsHere = d.Wanted != 0 && d.Wanted == lang.EoiCode && d.Found != lang.EoiCode &&
                GrammarFindUnanalysed(cx.Text).First == 0;
   } else if (d.Kind == kDiagLexical && d.Character >= 0 && st == kInvalidCharacter) {
-    bool bom = at.Offset == 0 && line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    bool bom = at.Offset == 0 && line.Text.compare(0, 3, "\xEF\xBB\xBF") == 0;
     why = bom ? "a byte-order mark (bytes EF BB BF) begins the source: save the file without it"
               : Printable(d.Character) + ": " + why;
   } else if (d.Kind == kDiagNotKind && d.ChainLen > 0) {
@@ -413,7 +484,11 @@ void ExplainTransduce(const ExplainContext& cx, const Diagnostic& d, Status st,
   }
   ReportSay(cx.Opt, kSevError, sourceName, static_cast<long>(at.Line), at.Line > 0 ? column : 0,
             std::string(StatusText(st)) + (why.empty() ? "" : ": " + why));
-  if (haveLine) ReportShowLine(cx.Opt, line, static_cast<long>(caret));
+  if (haveLine) {
+    size_t caret = 0;
+    std::string shown = Shown(line, caret);
+    ReportShowLine(cx.Opt, shown, static_cast<long>(caret));
+  }
   if (endsHere) {
     ReportSay(cx.Opt, kSevNote, sourceName, static_cast<long>(at.Line), column,
               std::string("the input ends the program here (") +

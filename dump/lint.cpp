@@ -156,7 +156,7 @@ void LanguageSection(Lint& w, const LangText& text, long failedAt) {
                                  ", so this setting has no effect");
     }
     set[lower] = Setting{&l, v};
-    if (lower == "extensible" || lower == "eolname") {
+    if (lower == "extensible") {
       w.At(l, name + " has no effect: it is stored, and nothing in a translation reads it");
     }
   }
@@ -164,6 +164,11 @@ void LanguageSection(Lint& w, const LangText& text, long failedAt) {
     int32_t flag = 0;
     return set.count(v) && CfgYesNo(set[v].Value.c_str(), flag) == kOk && flag != 0;
   };
+  if (set.count("eolname") && !on("lineends")) {
+    w.At(*set["eolname"].Line,
+         "EolName has no effect without LineEnds = yes: it is stored, and nothing in a "
+         "translation reads it");
+  }
   if (set.count("chardelim") && value("charname").empty() && !on("usechars")) {
     w.At(*set["chardelim"].Line,
          "CharDelim has no effect: character literals are read only with CharName or "
@@ -184,7 +189,9 @@ void LanguageSection(Lint& w, const LangText& text, long failedAt) {
 void Names(Lint& w, const LangText& text, const Language& lang, const Uses& u) {
   const std::string special[] = {lang.IdName, lang.NumName, lang.CharName, lang.StrName,
                                  lang.EofName};
-  const int32_t read[] = {lang.IdCode, lang.NumCode, lang.CharCode, lang.StrCode, lang.EoiCode};
+  // EolCode is 0 unless LineEnds makes line ends terminals.
+  const int32_t read[] = {lang.IdCode,  lang.NumCode, lang.CharCode,
+                          lang.StrCode, lang.EoiCode, lang.EolCode};
   for (const auto& [name, use] : u.Terms) {
     int32_t code = CodeOf(lang.Terminals, name);
     if (code == 0) continue;

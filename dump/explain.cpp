@@ -12,6 +12,7 @@
 #include "driver/diag.h"
 #include "dump/dump.h"
 #include "dump/grammar.h"
+#include "dump/mistakes.h"
 #include "dump/relearn.h"
 #include "langfile/langfile.h"
 #include "transduce/assembler.h"
@@ -205,6 +206,69 @@ std::string MissingStructure(const Language* lang) {
 
 }  // namespace
 
+namespace {
+
+std::string Alternatives(const std::vector<std::string>& names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    out += i == 0 ? "" : i + 1 == names.size() ? " or " : ", ";
+    out += "'" + names[i] + "'";
+  }
+  return out;
+}
+
+// The suggestions for one mistake, as notes at its line.
+void Suggest(const ExplainContext& cx, const Mistake& m) {
+  if (!m.Suggestions.empty()) {
+    Note(cx, m.Line->Physical, "did you mean " + Alternatives(m.Suggestions) + "?");
+  }
+  if (m.Code == kUnknownMnemo) {
+    std::string all;
+    for (int i = 1; i < kMnemoCount; ++i) all += std::string(i > 1 ? ", " : "") + SemMnemos[i].Name;
+    Note(cx, m.Line->Physical, "the instructions are " + all);
+  }
+}
+
+constexpr size_t kMistakesShown = 20;
+
+// After a load that stopped at an unknown name or at something given twice: a suggestion for
+// that one, and the other such mistakes of the file, each at its line.
+void ExplainOtherMistakes(const ExplainContext& cx, const Diagnostic& d, Status st) {
+  bool named = st == kBadSection || (st >= kUnknownTerminal && st <= kUnknownMnemo) ||
+               (st >= kUnknownVariable && st <= kSymbolTwice) || st == kSpecialTermUnknown;
+  if (!named || !cx.Text.Read) return;
+  std::vector<Mistake> all = MistakesOf(cx.Text);
+  const Mistake* first = nullptr;
+  for (const Mistake& m : all) {
+    if (m.Line->Count == d.LoadLine && first == nullptr) first = &m;
+  }
+  if (first != nullptr) Suggest(cx, *first);
+  std::vector<const Mistake*> others;
+  for (const Mistake& m : all) {
+    if (&m != first && m.Line->Count != d.LoadLine) others.push_back(&m);
+  }
+  if (others.empty()) return;
+  Note(cx, d.LoadLine > 0 && first != nullptr ? first->Line->Physical : 0,
+       "the mistake above stopped the load; the rest of the file holds " +
+           std::to_string(others.size()) + " more");
+  for (size_t i = 0; i < others.size() && i + 1 < kMistakesShown; ++i) {
+    const Mistake& m = *others[i];
+    long column =
+        m.Caret >= 0
+            ? m.Line->Lead + Utf8Chars(m.Line->Text.data(), static_cast<size_t>(m.Caret)) + 1
+            : 0;
+    ReportSay(cx.Opt, kSevError, cx.LangName, m.Line->Physical, column,
+              std::string(StatusText(m.Code)) + ": " + m.Text);
+    ReportShowLine(cx.Opt, m.Line->Text, m.Caret);
+    Suggest(cx, m);
+  }
+  if (others.size() + 1 > kMistakesShown) {
+    Note(cx, 0, std::to_string(others.size() + 1 - kMistakesShown) + " more are not shown");
+  }
+}
+
+}  // namespace
+
 void ExplainEmptyTarget(const ExplainContext& cx, const char* targetName) {
   struct stat st;
   if (targetName[0] == '\0' || stat(targetName, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0)
@@ -238,6 +302,7 @@ void ExplainLoad(const ExplainContext& cx, const Diagnostic& d, Status st, const
     }
   }
   if (d.Kind == kDiagNotKind && lang != nullptr) ExplainNotKind(cx, d, st, *lang, line);
+  ExplainOtherMistakes(cx, d, st);
   if (st >= kTooManyTerminals && st <= kTooManyInstructions && st != kTooManyLanguages &&
       st != kTooManyCompilations) {
     RelearnAdvice advice = RelearnWithout(cx.LangName, st);

@@ -1,5 +1,6 @@
 #include "dump/grammar.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "langfile/langfile.h"
@@ -53,6 +54,21 @@ const char* const kItemClose = ")]>}";
 const char* const kItemOpen = "([<{";
 
 }  // namespace
+
+std::string GrammarKey(const std::string& name) {
+  return name.substr(0, kNameMax);
+}
+
+bool GrammarSplitEq(const std::string& line, std::string& name, std::string& value) {
+  size_t eq = line.find('=');
+  if (eq == std::string::npos) return false;
+  char buf[kLineMax + 1];
+  CopyCut(buf, line.substr(0, std::min(eq, kNamePartMax)).c_str(), kLineMax);
+  name = CfgTrim(buf, buf);
+  CopyCut(buf, line.substr(eq + 1).c_str(), kLineMax);
+  value = CfgTrim(buf, buf);
+  return true;
+}
 
 GrammarFacts GrammarFactsOf(const Language& lang) {
   GrammarFacts g;

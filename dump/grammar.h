@@ -10,6 +10,12 @@
 #include "driver/language.h"
 #include "dump/langtext.h"
 
+// A declared name as the tables keep it: its first 25 characters.
+std::string GrammarKey(const std::string& name);
+// Splits at the first '=' as the loader does: the name (cut to 51 characters) and the value,
+// both trimmed; false without '='.
+bool GrammarSplitEq(const std::string& line, std::string& name, std::string& value);
+
 struct GrammarFacts {
   std::vector<bool> Nullable;               // by nonterminal code
   std::vector<std::vector<int32_t>> First;  // the terminals that may start each nonterminal

@@ -34,27 +34,6 @@ struct Lint {
   void AtLine(long line, const std::string& text) { Found.push_back({line, 0, text, "", -1}); }
 };
 
-std::string Trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && CfgIsSpace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && CfgIsSpace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
-}
-
-// Splits at the first '=' as the loader does: the name (cut to 51 characters) and the value.
-bool SplitEq(const std::string& line, std::string& name, std::string& value) {
-  size_t eq = line.find('=');
-  if (eq == std::string::npos) return false;
-  name = Trim(line.substr(0, std::min(eq, kNamePartMax)));
-  value = Trim(line.substr(eq + 1));
-  return true;
-}
-
-// A declared name as the tables keep it: its first 25 characters.
-std::string Key(const std::string& name) {
-  return name.substr(0, kNameMax);
-}
-
 // The first use of a name in a production: the line and the item's byte in it.
 struct Use {
   const LangTextLine* Line = nullptr;
@@ -72,13 +51,13 @@ Uses UsesOf(const LangText& text) {
     if (l.Header || l.Row != 6) continue;
     std::string left;
     std::vector<GrammarItem> items = GrammarItems(l.Text, left);
-    std::vector<std::string>& derives = u.Derives[Key(left)];
+    std::vector<std::string>& derives = u.Derives[GrammarKey(left)];
     for (const GrammarItem& it : items) {
       std::map<std::string, Use>* table = it.Kind == '('   ? &u.Terms
                                           : it.Kind == '[' ? &u.Nonts
                                           : it.Kind == '<' ? &u.Outs
                                                            : &u.Actions;
-      std::string k = Key(it.Name);
+      std::string k = GrammarKey(it.Name);
       if (table->find(k) == table->end()) (*table)[k] = Use{&l, it.Column};
       if (it.Kind == '[') derives.push_back(k);
     }
@@ -148,7 +127,7 @@ void LanguageSection(Lint& w, const LangText& text, long failedAt) {
     }
     if (l.Row != 1) continue;
     std::string name, v;
-    if (!SplitEq(l.Text, name, v)) continue;
+    if (!GrammarSplitEq(l.Text, name, v)) continue;
     std::string lower = name;
     for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     if (set.count(lower)) {
@@ -230,7 +209,7 @@ void Names(Lint& w, const LangText& text, const Language& lang, const Uses& u) {
   // What is reachable from the starting symbol, by the production lines.
   std::map<std::string, bool> reached;
   if (lang.StartCode != 0) {
-    std::vector<std::string> todo{Key(lang.StartingSymbol)};
+    std::vector<std::string> todo{GrammarKey(lang.StartingSymbol)};
     reached[todo[0]] = true;
     while (!todo.empty()) {
       std::string n = todo.back();
@@ -245,7 +224,7 @@ void Names(Lint& w, const LangText& text, const Language& lang, const Uses& u) {
   }
   for (const LangTextLine& l : text.Lines) {
     if (l.Header || l.Row < 2 || l.Row > 5) continue;
-    std::string k = Key(l.Text);
+    std::string k = GrammarKey(l.Text);
     if (l.Row == 2 && !u.Terms.count(k) &&
         std::find(std::begin(special), std::end(special), k) == std::end(special)) {
       w.At(l, "terminal '" + k + "' is declared but no production uses it");
@@ -285,7 +264,7 @@ void Texts(Lint& w, const LangText& text, const Language& lang) {
   for (const LangTextLine& l : text.Lines) {
     if (l.Header || l.Row < 7 || l.Row > 9) continue;
     std::string name, value;
-    if (!SplitEq(l.Text, name, value)) continue;
+    if (!GrammarSplitEq(l.Text, name, value)) continue;
     if (l.TrailingBlank && l.Row != 8) {
       w.At(l, std::string("the blanks at the end of this line are trimmed away: the ") +
                   (l.Row == 7 ? "keyword" : "shape") + " is '" + value + "'");

@@ -52,6 +52,9 @@ Status CfgInt(const char* value, int32_t min, bool hasMax, int32_t max, int32_t&
 
 // ---- [Language] ----
 
+// The name of the i-th variable of [Language] (from 0), nullptr past the last.
+const char* LangVariableName(size_t i);
+
 Status LangEnter(Context& ctx, LanguageHandle handle);
 Status LangLine(Language& lang, const char* line);
 Status LangLeave(Context& ctx, LanguageHandle handle);

@@ -177,6 +177,10 @@ Status SetLexVariable(Diagnostic& diag, const Variable& v, const char* value, ch
 
 }  // namespace
 
+const char* LangVariableName(size_t i) {
+  return i < sizeof kVariables / sizeof kVariables[0] ? kVariables[i].Name : nullptr;
+}
+
 Status LangEnter(Context& ctx, LanguageHandle handle) {
   Language* lang = LangGet(ctx, handle);
   if (lang == nullptr) return kBadLanguage;

@@ -14,6 +14,7 @@
 #include "dump/explain.h"
 #include "dump/lint.h"
 #include "langfile/langfile.h"
+#include "report/report.h"
 #include "transduce/transduce.h"
 
 namespace {
@@ -74,6 +75,19 @@ bool ScanArguments(ConsoleBuffer& con, const CliOptions& o, Settings& s) {
     }
   }
   return true;
+}
+
+// Writes the report and the graph that the options ask for; a file that cannot be written is
+// told on standard error and changes neither the outcome nor the exit status.
+void WritePictures(const CliOptions& o, const ReportInput& in) {
+  if (o.ReportName != nullptr) {
+    Status st = ReportWrite(in, o.ReportName);
+    if (st != kOk) DiagNow(o.ReportName, "the report could not be written: %s", StatusText(st));
+  }
+  if (o.GraphName != nullptr) {
+    Status st = in.Lang != nullptr ? GraphWrite(*in.Lang, o.GraphName) : kNotAllocated;
+    if (st != kOk) DiagNow(o.GraphName, "the graph could not be written: %s", StatusText(st));
+  }
 }
 
 // Flushes standard output at the end: a run whose output was lost ends with 5, told once on
@@ -186,6 +200,10 @@ Status Run(Context& ctx, const CliOptions& o, Outputs& out) {
   LanguageHandle handle = 0;
   Status st = LangLoad(ctx, handle, s.LangName, s.ListName);
   Language* lang = LangGet(ctx, handle);
+  // Standard input and output ("-") cannot be read again for the report.
+  auto named = [](const char* name) { return strcmp(name, "-") == 0 ? "" : name; };
+  ReportInput pictures{lang,  &ctx.Main.Diag,      s.LangName,          st,
+                       false, named(s.SourceName), named(s.TargetName), kOk};
   PrintOutcome(con, st);
   ExplainContext cx;
   cx.Opt.Colour = ReportColourWanted();
@@ -199,6 +217,8 @@ Status Run(Context& ctx, const CliOptions& o, Outputs& out) {
   } else {
     ConPuts(con, "\nTransduce:\n");
     st = Transduce(ctx.Main, o, s, *lang);
+    pictures.Ran = true;
+    pictures.RunStatus = st;
     PrintOutcome(con, st);
     ConFlush(con);
     if (st != kOk) {
@@ -211,6 +231,10 @@ Status Run(Context& ctx, const CliOptions& o, Outputs& out) {
     if (out.Dump != nullptr) ConSetSink(con, out.Dump);
     DumpLang(con, *lang);
     ConSetSink(con, out.Console);
+  }
+  if (o.ReportName != nullptr || o.GraphName != nullptr) {
+    ConFlush(con);
+    WritePictures(o, pictures);
   }
   if (st == kOk && lang != nullptr) st = lang->ListStatus;
   LangFree(ctx, handle);

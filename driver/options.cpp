@@ -31,6 +31,15 @@ const char* SetNoWarnings(CliOptions& o, const char*) {
   return nullptr;
 }
 
+const char* SetReport(CliOptions& o, const char* value) {
+  o.ReportName = value;
+  return nullptr;
+}
+const char* SetGraph(CliOptions& o, const char* value) {
+  o.GraphName = value;
+  return nullptr;
+}
+
 // The single-hyphen arguments the program has always taken, for the help text only.
 struct ClassicLine {
   const char* Form;
@@ -72,6 +81,8 @@ const OptionRow kOptionRows[] = {
     {"dump", "FILE", "write the dump of the learnt language (as -d prints it) to FILE", SetDump},
     {"no-warnings", nullptr, "print no warnings on standard error (errors and notes stay)",
      SetNoWarnings},
+    {"report", "FILE", "write an HTML report of the language (and the run) to FILE", SetReport},
+    {"graph", "FILE", "write the edge and decision trees as a Graphviz graph to FILE", SetGraph},
 };
 const int kOptionRowCount = sizeof kOptionRows / sizeof kOptionRows[0];
 

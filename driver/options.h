@@ -17,10 +17,12 @@ constexpr int kExitUsage = 100;
 struct CliOptions {
   bool Help = false;
   bool Version = false;
-  bool Quiet = false;           // nothing on standard output
-  const char* Trace = nullptr;  // standard output's text goes to this file instead
-  const char* Dump = nullptr;   // the dump goes to this file
-  bool NoWarnings = false;      // standard error leaves out the warnings
+  bool Quiet = false;                // nothing on standard output
+  const char* Trace = nullptr;       // standard output's text goes to this file instead
+  const char* Dump = nullptr;        // the dump goes to this file
+  bool NoWarnings = false;           // standard error leaves out the warnings
+  const char* ReportName = nullptr;  // --report=FILE: the HTML report of the language and run
+  const char* GraphName = nullptr;   // --graph=FILE: the trees as a Graphviz graph
   // The arguments that are not options, in their order; they point into argv.
   char** Names = nullptr;
   int NameCount = 0;

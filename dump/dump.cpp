@@ -77,15 +77,7 @@ struct NodeTree {
   int32_t Next(int32_t n) const { return L.Nodes[n].Next; }
   Status Check(const Language&, int32_t) const { return kOk; }
   Status Label(const Language& lang, int32_t n, char* out) const {
-    const Node& node = lang.Nodes[n];
-    int len = snprintf(out, kLabelMax + 64, "(%d:%s", static_cast<int>(node.Term),
-                       TermName(lang, node.Term));
-    if (node.Edge != 0 && node.Edge <= lang.Edges.Last) {
-      char edge[kLabelMax + 1] = "";
-      EdgeLabel(lang, lang.Edges[node.Edge].WhoAmI, lang.Edges[node.Edge].Code, edge);
-      len += snprintf(out + len, static_cast<size_t>(kLabelMax + 64 - len), "%s", edge);
-    }
-    snprintf(out + len, static_cast<size_t>(kLabelMax + 64 - len), ")");
+    NodeLabel(lang, n, out);
     return kOk;
   }
 };
@@ -231,6 +223,18 @@ void Instructions(ConsoleBuffer& con, const Language& lang) {
 }
 
 }  // namespace
+
+void NodeLabel(const Language& lang, int32_t n, char* out) {
+  const Node& node = lang.Nodes[n];
+  int len = snprintf(out, kNodeLabelMax, "(%d:%s", static_cast<int>(node.Term),
+                     TermName(lang, node.Term));
+  if (node.Edge != 0 && node.Edge <= lang.Edges.Last) {
+    char edge[kLabelMax + 1] = "";
+    EdgeLabel(lang, lang.Edges[node.Edge].WhoAmI, lang.Edges[node.Edge].Code, edge);
+    len += snprintf(out + len, static_cast<size_t>(kNodeLabelMax - len), "%s", edge);
+  }
+  snprintf(out + len, static_cast<size_t>(kNodeLabelMax - len), ")");
+}
 
 Status EdgeLabel(const Language& lang, int32_t kind, int32_t code, char* out) {
   const char* text = nullptr;

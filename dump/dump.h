@@ -10,6 +10,9 @@ Status DumpLang(ConsoleBuffer& con, const Language& lang);
 // Builds the label of an edge item into `out` (at least kLabelMax + 1 bytes).
 constexpr size_t kLabelMax = 200;
 Status EdgeLabel(const Language& lang, int32_t kind, int32_t code, char* out);
+// Builds the label of decision node `n` into `out` (kNodeLabelMax bytes).
+constexpr size_t kNodeLabelMax = kLabelMax + 64;
+void NodeLabel(const Language& lang, int32_t n, char* out);
 Status DumpEdgeTree(ConsoleBuffer& con, const Language& lang, int32_t root, int lead, int column);
 Status DumpViewTree(ConsoleBuffer& con, const Language& lang, int32_t root, int lead, int column);
 Status DumpNodeTree(ConsoleBuffer& con, const Language& lang, int32_t root, int lead, int column);

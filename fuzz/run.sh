@@ -10,12 +10,23 @@
 # QUILLOP_FUZZ_BUILD names the build folder (default build-fuzz); the growing corpus is kept
 # there, so later runs start from what earlier ones found. Findings land in
 # BUILD/fuzz-work/findings/TARGET/; a fault once fixed keeps its input in fuzz/regressions/TARGET/.
+#
+# No input may crash the program whatever the limits, so the fuzzers run with a low stack
+# (QUILLOP_FUZZ_STACK_KB, default 1024). An address-space limit cannot hold an instrumented
+# build (its shadow memory is reserved up front), so when QUILLOP_FUZZ_REPLAY names a build
+# folder of the plain program, every input of the corpus is replayed afterwards through its
+# tests/hostile/fuzz_replay_TARGET under `ulimit -s` QUILLOP_REPLAY_STACK_KB (default 256) and
+# `ulimit -v` QUILLOP_REPLAY_AS_KB (default 100000); a crash there is a finding too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 workers=${2:-1}
 if [ $# -gt 2 ]; then targets=("${@:3}"); else targets=(langfile run transduce); fi
 build=${QUILLOP_FUZZ_BUILD:-build-fuzz}
+stack_kb=${QUILLOP_FUZZ_STACK_KB:-1024}
+replay=${QUILLOP_FUZZ_REPLAY:-}
+replay_stack_kb=${QUILLOP_REPLAY_STACK_KB:-256}
+replay_as_kb=${QUILLOP_REPLAY_AS_KB:-100000}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DQUILLOP_FUZZ=ON -DQUILLOP_TESTS=OFF >/dev/null
@@ -69,8 +80,8 @@ for t in "${targets[@]}"; do
   fi
   echo "+ fuzz_$t for ${seconds}s on $workers worker(s)"
   status=0
-  "$build/fuzz/fuzz_$t" "${options[@]}" "$corpus" "$seeds" "fuzz/regressions/$t" >"$log" 2>&1 ||
-    status=$?
+  (ulimit -s "$stack_kb" && exec "$build/fuzz/fuzz_$t" "${options[@]}" "$corpus" "$seeds" \
+    "fuzz/regressions/$t") >"$log" 2>&1 || status=$?
   runs=$(grep -Eo '^(Done [0-9]+ runs|#[0-9]+)' "$log" | tail -n 1 | grep -Eo '[0-9]+' || true)
   echo "  executions: ${runs:-?}, corpus: $(ls "$corpus" | wc -l) inputs, log: $log"
   found=$(ls "$findings" | wc -l)
@@ -79,6 +90,16 @@ for t in "${targets[@]}"; do
     ls "$findings" | sed 's/^/    /'
     grep -E 'ERROR|SUMMARY|Test unit written|deadly signal' "$log" | sort | uniq -c | head -n 20 || true
     failed=1
+  fi
+  if [ -n "$replay" ]; then
+    echo "  replay under ulimit -s $replay_stack_kb -v $replay_as_kb"
+    if ! (ulimit -s "$replay_stack_kb" -v "$replay_as_kb" &&
+      exec "$replay/tests/hostile/fuzz_replay_$t" "$corpus" "$seeds" "fuzz/regressions/$t") \
+      >"$work/$t.replay.log" 2>&1; then
+      echo "  REPLAY FAILED under the limits; last lines of $work/$t.replay.log:"
+      tail -n 5 "$work/$t.replay.log" | sed 's/^/    /'
+      failed=1
+    fi
   fi
 done
 exit $failed

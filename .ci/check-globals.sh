@@ -4,13 +4,13 @@
 # translation changes lives in a Context, a Session, a Language or a Compilation, so that
 # languages can be learnt and used on many threads at once.
 #
-#   .ci/check-globals.sh [path/to/libquillop_core.a]
+#   .ci/check-globals.sh [path/to/libquillop.a]
 #
 # Writable data are the symbols of types B/b/D/d (nm) in .data, .bss and the thread-local
 # sections. Tables of pointers that are constant but need relocation (message and section
 # tables) land in .data.rel.ro, which is read-only once the program is loaded: they pass.
 set -euo pipefail
-lib=${1:-build/libquillop_core.a}
+lib=${1:-build/libquillop.a}
 [ -f "$lib" ] || { echo "check-globals: no library at $lib (build first)" >&2; exit 2; }
 
 # Symbols allowed to stay writable, as "object-file symbol" extended regular expressions.

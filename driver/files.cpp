@@ -20,11 +20,12 @@ FileId IdOf(const struct stat& st) {
   return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
 }
 
-// Gives an opened descriptor its buffer; closes it when there is no memory.
+// Gives an opened descriptor (or -1 for a pull or push function) its buffer; closes it when
+// there is no memory.
 Status ReaderTake(ByteReader& r, int fd) {
   r.Buf = static_cast<unsigned char*>(malloc(kReadBuf + kReaderSlack));
   if (r.Buf == nullptr) {
-    close(fd);
+    if (fd >= 0) close(fd);
     return kNoMemory;
   }
   r.Fd = fd;
@@ -36,7 +37,7 @@ Status ReaderTake(ByteReader& r, int fd) {
 Status WriterTake(ByteWriter& w, int fd) {
   w.Buf = static_cast<char*>(malloc(kWriteBuf + kWriterSlack));
   if (w.Buf == nullptr) {
-    close(fd);
+    if (fd >= 0) close(fd);
     return kNoMemory;
   }
   w.Fd = fd;
@@ -66,7 +67,7 @@ void FileUnpin(int pin) {
 }
 
 Status ReaderOpen(ByteReader& r, const char* name, Diagnostic& why) {
-  r = ByteReader{-1, nullptr, 0, 0, false, false, {}};
+  r = kClosedReader;
   int fd = open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     DiagText(why, "cannot open '%s': %s", name, strerror(errno));
@@ -82,7 +83,7 @@ Status ReaderOpen(ByteReader& r, const char* name, Diagnostic& why) {
 }
 
 Status ReaderOpenFd(ByteReader& r, int fd, Diagnostic& why) {
-  r = ByteReader{-1, nullptr, 0, 0, false, false, {}};
+  r = kClosedReader;
   int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) {
     DiagText(why, "cannot read standard input: %s", strerror(errno));
@@ -91,12 +92,32 @@ Status ReaderOpenFd(ByteReader& r, int fd, Diagnostic& why) {
   return ReaderTake(r, own);
 }
 
+Status ReaderOpenPull(ByteReader& r, long (*pull)(void*, unsigned char*, size_t), void* user) {
+  r = kClosedReader;
+  r.Pull = pull;
+  r.PullUser = user;
+  return ReaderTake(r, -1);
+}
+
 void ReaderOpenMem(ByteReader& r, const void* data, size_t n) {
-  r = ByteReader{-1, static_cast<unsigned char*>(const_cast<void*>(data)), 0, n, false, false, {}};
+  r = kClosedReader;
+  r.Buf = static_cast<unsigned char*>(const_cast<void*>(data));
+  r.Len = n;
 }
 
 int ReaderFill(ByteReader& r) {
-  if (r.Fd < 0 || r.Failed) return -1;
+  if (r.Failed) return -1;
+  if (r.Pull != nullptr) {
+    long got = r.Pull(r.PullUser, r.Buf, kReadBuf);
+    if (got > 0) {
+      r.Pos = 1;
+      r.Len = static_cast<size_t>(got);
+      return r.Buf[0];
+    }
+    if (got < 0) r.Failed = true;
+    return -1;
+  }
+  if (r.Fd < 0) return -1;
   for (;;) {
     ssize_t got = read(r.Fd, r.Buf, kReadBuf);
     if (got > 0) {
@@ -115,12 +136,12 @@ Status ReaderClose(ByteReader& r) {
   Status st = kOk;
   if (r.Fd >= 0 && close(r.Fd) != 0) st = kCloseError;
   if (r.Owned) free(r.Buf);
-  r = ByteReader{-1, nullptr, 0, 0, false, false, {}};
+  r = kClosedReader;
   return st;
 }
 
 Status WriterOpen(ByteWriter& w, const char* name, Diagnostic& why) {
-  w = ByteWriter{-1, nullptr, 0, 0, false, 0, {}};
+  w = kClosedWriter;
   // Not O_TRUNC: the file is emptied only once the caller knows it may be.
   int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -147,7 +168,7 @@ Status WriterTruncate(ByteWriter& w, Diagnostic& why) {
 void WriterDiscard(ByteWriter& w) {
   if (w.Fd >= 0) close(w.Fd);
   free(w.Buf);
-  w = ByteWriter{-1, nullptr, 0, 0, false, 0, {}};
+  w = kClosedWriter;
 }
 
 Status WriterCreate(ByteWriter& w, const char* name, Diagnostic& why) {
@@ -156,7 +177,7 @@ Status WriterCreate(ByteWriter& w, const char* name, Diagnostic& why) {
 }
 
 Status WriterOpenFd(ByteWriter& w, int fd, Diagnostic& why) {
-  w = ByteWriter{-1, nullptr, 0, 0, false, 0, {}};
+  w = kClosedWriter;
   int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) {
     DiagText(why, "cannot write standard output: %s", strerror(errno));
@@ -165,7 +186,22 @@ Status WriterOpenFd(ByteWriter& w, int fd, Diagnostic& why) {
   return WriterTake(w, own);
 }
 
+Status WriterOpenPush(ByteWriter& w, bool (*push)(void*, const char*, size_t), void* user) {
+  w = kClosedWriter;
+  w.Push = push;
+  w.PushUser = user;
+  return WriterTake(w, -1);
+}
+
 bool WriterFlush(ByteWriter& w) {
+  if (w.Push != nullptr) {
+    if (w.Used > 0 && !w.Failed && !w.Push(w.PushUser, w.Buf, w.Used)) {
+      w.Failed = true;
+      w.Error = EIO;
+    }
+    w.Used = 0;
+    return !w.Failed;
+  }
   size_t done = 0;
   while (done < w.Used && !w.Failed) {
     ssize_t put = write(w.Fd, w.Buf + done, w.Used - done);
@@ -213,14 +249,15 @@ bool WriterPrintf(ByteWriter& w, const char* fmt, ...) {
 }
 
 Status WriterClose(ByteWriter& w) {
-  if (w.Fd < 0) return kOk;
+  if (w.Fd < 0 && w.Push == nullptr) return kOk;
   bool ok = WriterFlush(w);
-  if (close(w.Fd) != 0 && ok) {
+  if (w.Fd >= 0 && close(w.Fd) != 0 && ok) {
     ok = false;
     w.Error = errno;
   }
   int error = w.Error;
   free(w.Buf);
-  w = ByteWriter{-1, nullptr, 0, 0, false, error, {}};
+  w = kClosedWriter;
+  w.Error = error;
   return ok ? kOk : kWriteError;
 }

@@ -38,7 +38,12 @@ struct ByteReader {
   bool Owned;          // Buf was allocated here
   bool Failed;         // a read failed
   FileId Id;           // the file opened (unknown for memory)
+  // Instead of a file: a function that fills `buf` with up to `cap` bytes and returns how many
+  // (0 at the end, -1 on an error).
+  long (*Pull)(void* user, unsigned char* buf, size_t cap);
+  void* PullUser;
 };
+constexpr ByteReader kClosedReader = {-1, nullptr, 0, 0, false, false, {}, nullptr, nullptr};
 
 // Opens a file for reading: 3 when it cannot be opened or is a directory (the reason goes to
 // `why`), 1 without memory.
@@ -46,6 +51,8 @@ Status ReaderOpen(ByteReader& r, const char* name, Diagnostic& why);
 // Reads from a duplicate of an open descriptor (standard input), which stays open: 4 when it
 // cannot be duplicated, 1 without memory.
 Status ReaderOpenFd(ByteReader& r, int fd, Diagnostic& why);
+// Reads through a pull function (see ByteReader): 1 without memory.
+Status ReaderOpenPull(ByteReader& r, long (*pull)(void*, unsigned char*, size_t), void* user);
 // Reads from `n` bytes at `data`, which must outlive the reader.
 void ReaderOpenMem(ByteReader& r, const void* data, size_t n);
 // Refills the buffer; returns the next byte, or -1 at the end of the input or after an error.
@@ -67,7 +74,11 @@ struct ByteWriter {
   bool Failed;
   int Error;  // errno of the first failed write or close, 0 while none failed
   FileId Id;  // the file opened
+  // Instead of a file: a function that takes the bytes, false when it could not.
+  bool (*Push)(void* user, const char* data, size_t n);
+  void* PushUser;
 };
+constexpr ByteWriter kClosedWriter = {-1, nullptr, 0, 0, false, 0, {}, nullptr, nullptr};
 
 // Opens (or creates) a file for writing but leaves what it holds, so that the caller can look
 // at Id and refuse a file it must not overwrite: 6 when it cannot be opened (the reason goes to
@@ -85,6 +96,8 @@ Status WriterCreate(ByteWriter& w, const char* name, Diagnostic& why);
 // Writes to a duplicate of an open descriptor (standard output), which stays open: 6 when it
 // cannot be duplicated, 1 without memory.
 Status WriterOpenFd(ByteWriter& w, int fd, Diagnostic& why);
+// Writes through a push function (see ByteWriter): 1 without memory.
+Status WriterOpenPush(ByteWriter& w, bool (*push)(void*, const char*, size_t), void* user);
 bool WriterFlush(ByteWriter& w);
 bool WriterPutSlow(ByteWriter& w, const char* data, size_t n);
 // Appends bytes; false once any write has failed.

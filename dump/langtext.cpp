@@ -42,10 +42,14 @@ long LinesWithText(ByteReader& in, int c) {
 }  // namespace
 
 LangText LangTextRead(const char* langName) {
-  LangText out;
   ByteReader in;
   Diagnostic unused{};
-  if (!IsRegularFile(langName) || ReaderOpen(in, langName, unused) != kOk) return out;
+  if (!IsRegularFile(langName) || ReaderOpen(in, langName, unused) != kOk) return LangText{};
+  return LangTextReadFrom(in);
+}
+
+LangText LangTextReadFrom(ByteReader& in) {
+  LangText out;
   out.Read = true;
   char line[kLineMax + 1], trimmed[kLineMax + 1];
   int row = 0;

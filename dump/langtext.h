@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/files.h"
+
 // One line the loader hands to a section (or skips before the first header).
 struct LangTextLine {
   long Count = 0;     // as the listing counts it (lines the loader skipped are not counted)
@@ -29,5 +31,7 @@ struct LangText {
 
 // Reads `langName` again; Read stays false when it is not a regular file or cannot be opened.
 LangText LangTextRead(const char* langName);
+// The same from an open reader (a language file's text in memory), which it closes.
+LangText LangTextReadFrom(ByteReader& in);
 // The line the listing counts as `count`, or nullptr.
 const LangTextLine* LangTextAt(const LangText& text, long count);

@@ -22,20 +22,23 @@ bool ReportColourWanted() {
 
 void ReportSay(const ReportOptions& opt, Severity sev, const char* file, long line, long column,
                const std::string& text) {
+  if (opt.Collect != nullptr) opt.Collect(opt.CollectUser, sev, file, line, column, text);
   if (sev == kSevWarning && !opt.Warnings) return;
+  FILE* out = opt.Out != nullptr ? opt.Out : stderr;
   std::string where = file;
   if (line > 0) where.append(":").append(std::to_string(line));
   if (line > 0 && column > 0) where.append(":").append(std::to_string(column));
   if (opt.Colour) {
-    fprintf(stderr, "%s%s:%s %s%s:%s %s\n", kBold, where.c_str(), kReset, kSevColours[sev],
+    fprintf(out, "%s%s:%s %s%s:%s %s\n", kBold, where.c_str(), kReset, kSevColours[sev],
             kSevWords[sev], kReset, text.c_str());
   } else {
-    fprintf(stderr, "%s: %s: %s\n", where.c_str(), kSevWords[sev], text.c_str());
+    fprintf(out, "%s: %s: %s\n", where.c_str(), kSevWords[sev], text.c_str());
   }
 }
 
 void ReportShowLine(const ReportOptions& opt, const std::string& text, long caret) {
-  fprintf(stderr, "    %s\n", text.c_str());
+  FILE* out = opt.Out != nullptr ? opt.Out : stderr;
+  fprintf(out, "    %s\n", text.c_str());
   if (caret < 0) return;
   std::string pad = "    ";
   for (size_t i = 0; i < static_cast<size_t>(caret) && i < text.size(); ++i) {
@@ -44,9 +47,9 @@ void ReportShowLine(const ReportOptions& opt, const std::string& text, long care
     pad += c == '\t' ? '\t' : ' ';
   }
   if (opt.Colour) {
-    fprintf(stderr, "%s%s^%s\n", pad.c_str(), kGreen, kReset);
+    fprintf(out, "%s%s^%s\n", pad.c_str(), kGreen, kReset);
   } else {
-    fprintf(stderr, "%s^\n", pad.c_str());
+    fprintf(out, "%s^\n", pad.c_str());
   }
 }
 

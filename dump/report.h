@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 enum Severity : int { kSevError, kSevWarning, kSevNote };
@@ -10,6 +11,11 @@ enum Severity : int { kSevError, kSevWarning, kSevNote };
 struct ReportOptions {
   bool Colour = false;   // escape sequences around the location, the severity and the caret
   bool Warnings = true;  // false: warnings are not printed (errors and notes are)
+  FILE* Out = nullptr;   // where the messages are printed; nullptr: standard error
+  // When set, every message is also handed over as fields (the library's diagnostics).
+  void (*Collect)(void* user, Severity sev, const char* file, long line, long column,
+                  const std::string& text) = nullptr;
+  void* CollectUser = nullptr;
 };
 
 // True when standard error is a terminal and NO_COLOR is unset or empty.

@@ -1,0 +1,326 @@
+// The C++ interface over the core: sinks become console streams and reader or writer
+// functions, statuses and the recorded failure become an Outcome.
+#include "quillop/quillop.hpp"
+
+#include <cstdio>
+#include <istream>
+#include <ostream>
+
+#include "driver/console.h"
+#include "driver/context.h"
+#include "driver/diag.h"
+#include "driver/files.h"
+#include "driver/language.h"
+#include "driver/status.h"
+#include "dump/dump.h"
+#include "dump/explain.h"
+#include "dump/langtext.h"
+#include "dump/lint.h"
+#include "langfile/langfile.h"
+#include "transduce/transduce.h"
+
+// A language lives in a context of its own, which nothing else touches while it is learnt.
+struct quillop::Language::Impl {
+  Context* Ctx = nullptr;
+  LanguageHandle Handle = 0;
+  bool Learnt = false;
+  std::string Name;
+  LangText Text;  // the language file's lines, for messages that point into it
+  bool Reset(const std::string& name);
+  ~Impl() {
+    if (Ctx != nullptr && Handle != 0) LangFree(*Ctx, Handle);
+    ContextFree(Ctx);
+  }
+};
+
+namespace quillop {
+namespace {
+
+// A stream whose writes go to a sink (none: they are dropped), for the console.
+ssize_t SinkWrite(void* cookie, const char* data, size_t n) {
+  const Sink* to = static_cast<const Sink*>(cookie);
+  if (*to) (*to)(std::string_view(data, n));
+  return static_cast<ssize_t>(n);
+}
+
+FILE* OpenSinkStream(const Sink& to) {
+  cookie_io_functions_t io = {nullptr, SinkWrite, nullptr, nullptr};
+  return fopencookie(const_cast<Sink*>(&to), "w", io);
+}
+
+// A console writes to `to` while this lives.
+class ConsoleTo {
+ public:
+  ConsoleTo(ConsoleBuffer& con, const Sink& to) : con_(con), stream_(OpenSinkStream(to)) {
+    ConSetSink(con_, stream_);
+  }
+  ~ConsoleTo() {
+    ConFlush(con_);
+    ConSetSink(con_, nullptr);
+    if (stream_ != nullptr) fclose(stream_);
+  }
+  bool Open() const { return stream_ != nullptr; }
+
+ private:
+  ConsoleBuffer& con_;
+  FILE* stream_;
+};
+
+// A session for one translation, freed at the end.
+struct SessionHold {
+  Session* Ses = SessionNew();
+  ~SessionHold() { SessionFree(Ses); }
+};
+
+// Gathers the messages of a phase: as fields into an outcome, as text into the messages sink.
+class Messages {
+ public:
+  Messages(const Sink& text, Outcome& into) : stream_(OpenSinkStream(text)), into_(into) {}
+  ~Messages() {
+    if (stream_ != nullptr) fclose(stream_);
+  }
+  Messages(const Messages&) = delete;
+  Messages& operator=(const Messages&) = delete;
+  bool Open() const { return stream_ != nullptr; }
+  // An explain context that reports here, for the language file `lang`.
+  ExplainContext For(const std::string& langName, const LangText& text) {
+    ExplainContext cx;
+    cx.Opt.Out = stream_;
+    cx.Opt.Collect = Collect;
+    cx.Opt.CollectUser = &into_;
+    cx.LangName = langName.c_str();
+    cx.Text = text;
+    return cx;
+  }
+  // The outcome of status `st`; a failure that said nothing gets one diagnostic of its own.
+  Outcome& Finish(Status st, const std::string& file) {
+    if (stream_ != nullptr) fflush(stream_);
+    into_.status = st;
+    if (st == kOk) return into_;
+    into_.message = StatusText(st);
+    bool said = false;
+    for (const Diagnostic& d : into_.diagnostics) said = said || d.severity == Severity::Error;
+    if (!said) into_.diagnostics.push_back({Severity::Error, file, 0, 0, into_.message});
+    return into_;
+  }
+
+ private:
+  static void Collect(void* user, ::Severity sev, const char* file, long line, long column,
+                      const std::string& text) {
+    Severity kind = sev == kSevError     ? Severity::Error
+                    : sev == kSevWarning ? Severity::Warning
+                                         : Severity::Note;
+    static_cast<Outcome*>(user)->diagnostics.push_back({kind, file, line, column, text});
+  }
+  FILE* stream_;
+  Outcome& into_;
+};
+
+Outcome Failed(Status st, const std::string& file) {
+  Outcome out;
+  out.status = st;
+  out.message = StatusText(st);
+  out.diagnostics.push_back({Severity::Error, file, 0, 0, out.message});
+  return out;
+}
+
+long PullText(void* user, unsigned char* buf, size_t cap) {
+  std::string_view& rest = *static_cast<std::string_view*>(user);
+  size_t n = rest.size() < cap ? rest.size() : cap;
+  rest.copy(reinterpret_cast<char*>(buf), n);
+  rest.remove_prefix(n);
+  return static_cast<long>(n);
+}
+
+long PullStream(void* user, unsigned char* buf, size_t cap) {
+  std::istream& in = *static_cast<std::istream*>(user);
+  in.read(reinterpret_cast<char*>(buf), static_cast<std::streamsize>(cap));
+  if (in.bad()) return -1;
+  return static_cast<long>(in.gcount());
+}
+
+bool PushSink(void* user, const char* data, size_t n) {
+  const Sink& to = *static_cast<const Sink*>(user);
+  if (to) to(std::string_view(data, n));
+  return true;
+}
+
+}  // namespace
+
+Sink appendTo(std::string& text) {
+  return [&text](std::string_view piece) { text.append(piece); };
+}
+
+Sink writeTo(std::ostream& stream) {
+  return [&stream](std::string_view piece) {
+    stream.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  };
+}
+
+std::string statusMessage(int status) {
+  return StatusText(status);
+}
+
+Input Input::file(std::string path) {
+  Input in;
+  in.kind_ = Kind::File;
+  in.name_ = std::move(path);
+  return in;
+}
+
+Input Input::text(std::string_view bytes, std::string name) {
+  Input in;
+  in.kind_ = Kind::Text;
+  in.bytes_ = bytes;
+  in.name_ = std::move(name);
+  return in;
+}
+
+Input Input::stream(std::istream& from, std::string name) {
+  Input in;
+  in.kind_ = Kind::Stream;
+  in.in_ = &from;
+  in.name_ = std::move(name);
+  return in;
+}
+
+Output Output::file(std::string path) {
+  Output out;
+  out.kind_ = Kind::File;
+  out.path_ = std::move(path);
+  return out;
+}
+
+Output Output::text(std::string& into) {
+  return sink(appendTo(into));
+}
+
+Output Output::stream(std::ostream& to) {
+  return sink(writeTo(to));
+}
+
+Output Output::sink(Sink to) {
+  Output out;
+  out.kind_ = Kind::Sink;
+  out.to_ = std::move(to);
+  return out;
+}
+
+Language::Language() : impl_(std::make_unique<Impl>()) {}
+
+Language::~Language() = default;
+
+Language::Language(Language&& other) noexcept = default;
+Language& Language::operator=(Language&& other) noexcept = default;
+
+// Gives up what was learnt before and makes sure of a context; false without memory.
+bool Language::Impl::Reset(const std::string& name) {
+  if (Ctx != nullptr && Handle != 0) LangFree(*Ctx, Handle);
+  Handle = 0;
+  Learnt = false;
+  Name = name;
+  if (Ctx == nullptr) Ctx = ContextNew();
+  return Ctx != nullptr;
+}
+
+Outcome Language::learnFile(const std::string& path, const LearnOptions& options) {
+  return learn(path, nullptr, options);
+}
+
+Outcome Language::learnText(std::string_view text, const std::string& name,
+                            const LearnOptions& options) {
+  return learn(name, &text, options);
+}
+
+Outcome Language::learn(const std::string& name, const std::string_view* text,
+                        const LearnOptions& options) {
+  if (!impl_) impl_ = std::make_unique<Impl>();
+  if (!impl_->Reset(name)) return Failed(kNoMemory, name);
+  Context& ctx = *impl_->Ctx;
+  Outcome outcome;
+  Messages messages(options.sinks.messages, outcome);
+  ConsoleTo console(ctx.Main.Con, options.sinks.trace);
+  if (!console.Open() || !messages.Open()) return Failed(kNoMemory, name);
+  Status st;
+  if (text == nullptr) {
+    st = LangLoad(ctx, impl_->Handle, name.c_str(), options.listingFile.c_str());
+    impl_->Text = LangTextRead(name.c_str());
+  } else {
+    std::string_view rest = *text;
+    ByteReader in;
+    st = ReaderOpenPull(in, PullText, &rest);
+    if (st == kOk) {
+      st = LangLoadFrom(ctx, impl_->Handle, in, options.listingFile.c_str());
+      ReaderClose(in);
+    }
+    rest = *text;
+    if (ReaderOpenPull(in, PullText, &rest) == kOk) impl_->Text = LangTextReadFrom(in);
+  }
+  ConFlush(ctx.Main.Con);
+  const ::Language* lang = LangGet(ctx, impl_->Handle);
+  ExplainContext cx = messages.For(impl_->Name, impl_->Text);
+  LintLoad(cx, lang, st, ctx.Main.Diag.LoadLine);
+  if (st != kOk) ExplainLoad(cx, ctx.Main.Diag, st, lang);
+  if (st == kOk && lang != nullptr) st = lang->ListStatus;
+  impl_->Learnt = st == kOk;
+  return messages.Finish(st, name);
+}
+
+bool Language::learnt() const {
+  return impl_ && impl_->Learnt;
+}
+
+int Language::dump(const Sink& to) const {
+  ::Language* lang = impl_ && impl_->Ctx ? LangGet(*impl_->Ctx, impl_->Handle) : nullptr;
+  if (lang == nullptr) return kNotAllocated;
+  SessionHold hold;
+  if (hold.Ses == nullptr) return kNoMemory;
+  ConsoleTo console(hold.Ses->Con, to);
+  if (!console.Open()) return kNoMemory;
+  return DumpLang(hold.Ses->Con, *lang);
+}
+
+Outcome translate(const Language& lang, const Input& in, const Output& out, const Sinks& sinks) {
+  const Language::Impl* impl = lang.impl();
+  if (impl == nullptr || !impl->Learnt) return Failed(kBadLanguage, in.name());
+  const ::Language* learnt = LangGet(*impl->Ctx, impl->Handle);
+  SessionHold hold;
+  if (hold.Ses == nullptr) return Failed(kNoMemory, in.name());
+  Session& ses = *hold.Ses;
+  Outcome outcome;
+  Messages messages(sinks.messages, outcome);
+  ConsoleTo console(ses.Con, sinks.trace);
+  if (!console.Open() || !messages.Open()) return Failed(kNoMemory, in.name());
+  std::string_view rest = in.bytes();
+  ByteReader source;
+  ByteReader* given = nullptr;
+  Status st = kOk;
+  if (in.kind() == Input::Kind::Text) {
+    st = ReaderOpenPull(source, PullText, &rest);
+    given = &source;
+  } else if (in.kind() == Input::Kind::Stream) {
+    st = ReaderOpenPull(source, PullStream, in.in());
+    given = &source;
+  }
+  ByteWriter target;
+  ByteWriter* taken = nullptr;
+  if (st == kOk && out.kind() == Output::Kind::Sink) {
+    st = WriterOpenPush(target, PushSink, const_cast<Sink*>(&out.to()));
+    taken = &target;
+  }
+  if (st == kOk) {
+    st = CompRunOpen(ses, *learnt, given, in.name().c_str(), taken, out.path().c_str());
+  } else if (given != nullptr) {
+    ReaderClose(source);
+  }
+  ConFlush(ses.Con);
+  ExplainContext cx = messages.For(impl->Name, impl->Text);
+  if (st != kOk) {
+    ExplainTransduce(cx, ses.Diag, st, *learnt, in.name().c_str());
+  } else if (out.kind() == Output::Kind::File) {
+    ExplainEmptyTarget(cx, out.path().c_str());
+  }
+  return messages.Finish(st, in.name());
+}
+
+}  // namespace quillop

@@ -1,0 +1,155 @@
+// The C interface: handles around the C++ objects, outcomes copied into plain records.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "driver/status.h"
+#include "quillop/quillop.h"
+#include "quillop/quillop.hpp"
+
+struct quillop_language {
+  quillop::Language Lang;
+};
+
+struct quillop_outcome {
+  quillop::Outcome Out;
+};
+
+namespace {
+
+int Hand(quillop::Outcome&& result, quillop_outcome** outcome) {
+  int st = result.status;
+  if (outcome != nullptr) *outcome = new (std::nothrow) quillop_outcome{std::move(result)};
+  return st;
+}
+
+// Guards every entry point: an exception (only std::bad_alloc can come) must not cross into C.
+template <class F>
+int Guarded(quillop_outcome** outcome, F run) {
+  if (outcome != nullptr) *outcome = nullptr;
+  try {
+    return run();
+  } catch (...) {
+    return kNoMemory;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* quillop_version(void) {
+  return QUILLOP_VERSION;
+}
+
+const char* quillop_status_text(int status) {
+  return StatusText(status);
+}
+
+quillop_language* quillop_language_new(void) {
+  try {
+    return new quillop_language();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void quillop_language_free(quillop_language* lang) {
+  delete lang;
+}
+
+int quillop_learn_file(quillop_language* lang, const char* path, quillop_outcome** outcome) {
+  return Guarded(outcome, [&] { return Hand(lang->Lang.learnFile(path), outcome); });
+}
+
+int quillop_learn_text(quillop_language* lang, const char* text, size_t size, const char* name,
+                       quillop_outcome** outcome) {
+  return Guarded(outcome, [&] {
+    return Hand(lang->Lang.learnText(std::string_view(text, size), name ? name : "<language>"),
+                outcome);
+  });
+}
+
+int quillop_translate_file(const quillop_language* lang, const char* source, const char* target,
+                           quillop_outcome** outcome) {
+  return Guarded(outcome, [&] {
+    return Hand(
+        quillop::translate(lang->Lang, quillop::Input::file(source), quillop::Output::file(target)),
+        outcome);
+  });
+}
+
+int quillop_translate(const quillop_language* lang, const char* source, size_t size,
+                      const char* name, quillop_write_fn write, void* write_user,
+                      quillop_write_fn trace, void* trace_user, quillop_outcome** outcome) {
+  return Guarded(outcome, [&] {
+    quillop::Sink to, traced;
+    if (write != nullptr) {
+      to = [write, write_user](std::string_view p) { write(write_user, p.data(), p.size()); };
+    }
+    if (trace != nullptr) {
+      traced = [trace, trace_user](std::string_view p) { trace(trace_user, p.data(), p.size()); };
+    }
+    quillop::Sinks sinks;
+    sinks.trace = traced;
+    return Hand(quillop::translate(
+                    lang->Lang,
+                    quillop::Input::text(std::string_view(source, size), name ? name : "<text>"),
+                    quillop::Output::sink(to), sinks),
+                outcome);
+  });
+}
+
+int quillop_translate_text(const quillop_language* lang, const char* source, size_t size,
+                           char** target, size_t* target_size, quillop_outcome** outcome) {
+  *target = nullptr;
+  *target_size = 0;
+  return Guarded(outcome, [&] {
+    std::string text;
+    int st =
+        Hand(quillop::translate(lang->Lang, quillop::Input::text(std::string_view(source, size)),
+                                quillop::Output::text(text)),
+             outcome);
+    char* copy = static_cast<char*>(malloc(text.size() + 1));
+    if (copy == nullptr) return static_cast<int>(kNoMemory);
+    memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    *target = copy;
+    *target_size = text.size();
+    return st;
+  });
+}
+
+void quillop_free(void* text) {
+  free(text);
+}
+
+int quillop_outcome_status(const quillop_outcome* outcome) {
+  return outcome->Out.status;
+}
+
+const char* quillop_outcome_message(const quillop_outcome* outcome) {
+  return outcome->Out.message.c_str();
+}
+
+size_t quillop_outcome_count(const quillop_outcome* outcome) {
+  return outcome->Out.diagnostics.size();
+}
+
+int quillop_outcome_diagnostic(const quillop_outcome* outcome, size_t i, int* severity,
+                               const char** file, long* line, long* column, const char** text) {
+  if (i >= outcome->Out.diagnostics.size()) return kNotAllocated;
+  const quillop::Diagnostic& d = outcome->Out.diagnostics[i];
+  if (severity != nullptr) *severity = static_cast<int>(d.severity);
+  if (file != nullptr) *file = d.file.c_str();
+  if (line != nullptr) *line = d.line;
+  if (column != nullptr) *column = d.column;
+  if (text != nullptr) *text = d.text.c_str();
+  return 0;
+}
+
+void quillop_outcome_free(quillop_outcome* outcome) {
+  delete outcome;
+}
+
+}  // extern "C"

@@ -1,0 +1,302 @@
+// The public interface: every input and output kind against the command, failures as values,
+// one learnt language on many threads, and the C interface over it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quillop/quillop.h"
+#include "quillop/quillop.hpp"
+#include "support/support.h"
+
+namespace {
+
+const std::string kExamples = std::string(QUILLOP_SOURCE_DIR) + "/examples/";
+const char* const kExampleNames[] = {"sums", "calc", "facts", "dangling", "pascal"};
+
+// What the command gives for a language and a source: status, target, and the two phases'
+// console text without their outcome lines.
+struct CommandResult {
+  int Status;
+  std::string Target, Learning, Translating, Dump;
+};
+
+CommandResult RunCommand(const std::string& lang, const std::string& sourceText) {
+  TempDir dir;
+  std::string source = dir.Put("source", sourceText);
+  ProgramRun run = RunProgram(
+      QUILLOP_BINARY, {"--dump=" + dir.Path() + "/dump", lang, source, dir.Path() + "/target"});
+  CommandResult r{run.Status, ReadFile(dir.Path() + "/target"), "", "",
+                  ReadFile(dir.Path() + "/dump")};
+  const std::string learnHead = "\nLangLearn:\n", runHead = "\nTransduce:\n";
+  size_t learn = run.Out.find(learnHead) + learnHead.size();
+  size_t trans = run.Out.find(runHead);
+  r.Learning = run.Out.substr(learn, trans - learn);
+  r.Learning.erase(r.Learning.rfind(" ... OK\n"));
+  r.Translating = run.Out.substr(trans + runHead.size());
+  r.Translating.erase(r.Translating.rfind(" ... "));
+  return r;
+}
+
+TEST(ApiTranslate, EveryInputAndOutputGivesWhatTheCommandGives) {
+  // All five languages stay learnt together: each has a store of its own.
+  std::vector<quillop::Language> langs(std::size(kExampleNames));
+  for (size_t i = 0; i < langs.size(); ++i) {
+    const std::string name = kExampleNames[i];
+    const std::string langPath = kExamples + name + ".lng";
+    const std::string source = ReadFile(kExamples + name + ".src");
+    CommandResult want = RunCommand(langPath, source);
+    ASSERT_EQ(want.Status, 0) << name;
+
+    std::string learning;
+    quillop::LearnOptions options;
+    options.sinks.trace = quillop::appendTo(learning);
+    quillop::Outcome learnt = langs[i].learnFile(langPath, options);
+    ASSERT_TRUE(learnt.ok()) << name << ": " << learnt.message;
+    EXPECT_TRUE(langs[i].learnt());
+    EXPECT_EQ(learning, want.Learning) << name;
+    std::string dump;
+    EXPECT_EQ(langs[i].dump(quillop::appendTo(dump)), 0);
+    EXPECT_EQ(dump, want.Dump) << name;
+
+    TempDir dir;
+    const std::string sourcePath = dir.Put("source", source);
+    for (int inKind = 0; inKind < 3; ++inKind) {
+      for (int outKind = 0; outKind < 3; ++outKind) {
+        std::istringstream stream(source);
+        quillop::Input in = inKind == 0   ? quillop::Input::file(sourcePath)
+                            : inKind == 1 ? quillop::Input::text(source)
+                                          : quillop::Input::stream(stream);
+        std::string text;
+        std::ostringstream sink;
+        const std::string targetPath = dir.Path() + "/target";
+        quillop::Output out = outKind == 0   ? quillop::Output::file(targetPath)
+                              : outKind == 1 ? quillop::Output::text(text)
+                                             : quillop::Output::stream(sink);
+        std::string trace;
+        quillop::Sinks sinks;
+        sinks.trace = quillop::appendTo(trace);
+        quillop::Outcome done = quillop::translate(langs[i], in, out, sinks);
+        std::string got = outKind == 0 ? ReadFile(targetPath) : outKind == 1 ? text : sink.str();
+        EXPECT_EQ(done.status, 0) << name << " " << inKind << outKind;
+        EXPECT_EQ(got, want.Target) << name << " " << inKind << outKind;
+        EXPECT_EQ(trace, want.Translating) << name << " " << inKind << outKind;
+      }
+    }
+  }
+}
+
+// Redirects the process's standard output and error into a file while it lives.
+class StandardStreamsCaught {
+ public:
+  StandardStreamsCaught() {
+    fflush(stdout);
+    fflush(stderr);
+    out_ = dup(1);
+    err_ = dup(2);
+    int fd = open(file_.Path().c_str(), O_WRONLY);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    close(fd);
+  }
+  ~StandardStreamsCaught() { Release(); }
+  std::string Release() {
+    if (out_ >= 0) {
+      fflush(stdout);
+      fflush(stderr);
+      dup2(out_, 1);
+      dup2(err_, 2);
+      close(out_);
+      close(err_);
+      out_ = err_ = -1;
+    }
+    return file_.Read();
+  }
+
+ private:
+  TempFile file_;
+  int out_ = -1, err_ = -1;
+};
+
+TEST(ApiOutcome, FailuresAreValuesAndNothingIsPrinted) {
+  const std::string sums = ReadFile(kExamples + "sums.lng");
+  StandardStreamsCaught caught;
+  quillop::Language missing;
+  quillop::Outcome o = missing.learnFile("no/such.lng");
+  EXPECT_EQ(o.status, 3);
+  EXPECT_FALSE(missing.learnt());
+  ASSERT_FALSE(o.diagnostics.empty());
+  EXPECT_EQ(o.diagnostics[0].file, "no/such.lng");
+  EXPECT_NE(o.diagnostics[0].text.find("cannot open"), std::string::npos) << o.diagnostics[0].text;
+  // Not learnt: translating is refused.
+  std::string target;
+  EXPECT_EQ(
+      quillop::translate(missing, quillop::Input::text("1"), quillop::Output::text(target)).status,
+      72);
+
+  quillop::Language broken;
+  o = broken.learnText("[Language]\nLookahead = 9\n", "broken.lng");
+  EXPECT_EQ(o.status, 43);
+  EXPECT_EQ(o.message, quillop::statusMessage(43));
+  ASSERT_FALSE(o.diagnostics.empty());
+  EXPECT_EQ(o.diagnostics[0].file, "broken.lng");
+  EXPECT_EQ(o.diagnostics[0].line, 2);
+
+  quillop::Language lang;
+  ASSERT_TRUE(lang.learnText(sums).ok());
+  // A syntax error on the second line: its place, and the target so far.
+  o = quillop::translate(lang, quillop::Input::text("1+\n(2", "in.txt"),
+                         quillop::Output::text(target));
+  EXPECT_EQ(o.status, 60);
+  ASSERT_FALSE(o.diagnostics.empty());
+  EXPECT_EQ(o.diagnostics[0].file, "in.txt");
+  EXPECT_EQ(o.diagnostics[0].line, 2);
+  EXPECT_EQ(o.diagnostics[0].column, 3);
+  EXPECT_EQ(target, "1 2 ");
+  o = quillop::translate(lang, quillop::Input::file("no/such.src"), quillop::Output::text(target));
+  EXPECT_EQ(o.status, 3);
+  // A language learnt again replaces the one before.
+  EXPECT_EQ(lang.learnText("[Language]\nLookahead = 9\n").status, 43);
+  EXPECT_FALSE(lang.learnt());
+  EXPECT_EQ(caught.Release(), "");
+}
+
+// The messages sink gets exactly what the command prints on standard error, for failures of
+// either phase and for a language that loads with warnings.
+TEST(ApiOutcome, MessagesAreTheCommandsStandardError) {
+  const std::string sums = ReadFile(kExamples + "sums.lng");
+  const struct {
+    std::string lang, source;
+  } cases[] = {
+      {sums, "1+(2\n"},
+      {sums, "1+2+3"},
+      {sums, "1+$"},
+      {"[Language]\nLookahead = 9\n", "1"},
+      {sums.substr(0, sums.find("[Productions]")) +
+           "[Productions]\nExpr ::= [Expr](plus)\n[Keywords]\n",
+       "1"},
+  };
+  for (const auto& t : cases) {
+    TempDir dir;
+    std::string lang = dir.Put("lang.lng", t.lang), source = dir.Put("src", t.source);
+    ProgramRun run = RunProgram(QUILLOP_BINARY, {lang, source, dir.Path() + "/out"});
+    std::string messages;
+    quillop::LearnOptions options;
+    options.sinks.messages = quillop::appendTo(messages);
+    quillop::Language l;
+    quillop::Outcome o = l.learnFile(lang, options);
+    std::vector<quillop::Diagnostic> all = o.diagnostics;
+    if (o.ok()) {
+      quillop::Sinks sinks;
+      sinks.messages = quillop::appendTo(messages);
+      o = quillop::translate(l, quillop::Input::file(source),
+                             quillop::Output::file(dir.Path() + "/out2"), sinks);
+      all.insert(all.end(), o.diagnostics.begin(), o.diagnostics.end());
+    }
+    EXPECT_EQ(o.status, run.Status) << t.source;
+    EXPECT_EQ(messages, run.Err) << t.source;
+    EXPECT_EQ(ReadFile(dir.Path() + "/out2"), ReadFile(dir.Path() + "/out")) << t.source;
+    // Each diagnostic is one message of the text, with its place.
+    for (const quillop::Diagnostic& d : all) {
+      std::string where = d.file + (d.line > 0 ? ":" + std::to_string(d.line) : "") +
+                          (d.column > 0 ? ":" + std::to_string(d.column) : "") + ": ";
+      EXPECT_NE(messages.find(where), std::string::npos) << where;
+      EXPECT_NE(messages.find(d.text), std::string::npos) << d.text;
+    }
+    EXPECT_EQ(all.empty(), run.Err.empty()) << t.source;
+  }
+}
+
+// One learnt language, 8 threads of 100 translations each over sources that succeed and fail:
+// every target and status is the command's.
+TEST(ApiThreads, OneLanguageServesEightThreads) {
+  const std::string langPath = kExamples + "pascal.lng";
+  const std::string source = ReadFile(kExamples + "pascal.src");
+  const std::vector<std::string> sources = {source, source.substr(0, source.size() / 2),
+                                            source + source.substr(0, 40), "x"};
+  std::vector<CommandResult> want;
+  for (const std::string& s : sources) want.push_back(RunCommand(langPath, s));
+  quillop::Language lang;
+  ASSERT_TRUE(lang.learnFile(langPath).ok());
+  constexpr int kThreads = 8, kRuns = 100;
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < kRuns; ++k) {
+        size_t pick = static_cast<size_t>(t + k) % sources.size();
+        std::string target, trace;
+        quillop::Sinks sinks;
+        sinks.trace = quillop::appendTo(trace);
+        quillop::Outcome o = quillop::translate(lang, quillop::Input::text(sources[pick]),
+                                                quillop::Output::text(target), sinks);
+        if (o.status != want[pick].Status || target != want[pick].Target ||
+            trace != want[pick].Translating) {
+          ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+void Collect(void* user, const char* data, size_t size) {
+  static_cast<std::string*>(user)->append(data, size);
+}
+
+TEST(ApiC, LearnsTranslatesAndReportsThroughHandles) {
+  const std::string sums = ReadFile(kExamples + "sums.lng");
+  EXPECT_STREQ(quillop_version(), QUILLOP_VERSION);
+  EXPECT_STREQ(quillop_status_text(60), quillop::statusMessage(60).c_str());
+  quillop_language* lang = quillop_language_new();
+  ASSERT_NE(lang, nullptr);
+  quillop_outcome* outcome = nullptr;
+  ASSERT_EQ(quillop_learn_text(lang, sums.data(), sums.size(), "sums.lng", &outcome), 0);
+  EXPECT_EQ(quillop_outcome_status(outcome), 0);
+  EXPECT_EQ(quillop_outcome_count(outcome), 0u);
+  quillop_outcome_free(outcome);
+
+  char* target = nullptr;
+  size_t size = 0;
+  ASSERT_EQ(quillop_translate_text(lang, "1+2+3", 5, &target, &size, nullptr), 0);
+  EXPECT_EQ(std::string(target, size), "1 2 + 3 + ");
+  EXPECT_EQ(target[size], '\0');
+  quillop_free(target);
+
+  std::string written, trace;
+  EXPECT_EQ(
+      quillop_translate(lang, "1+(2", 4, "in.txt", Collect, &written, Collect, &trace, &outcome),
+      60);
+  EXPECT_EQ(written, "1 2 ");
+  EXPECT_NE(trace.find("--- checking term"), std::string::npos);
+  EXPECT_EQ(quillop_outcome_status(outcome), 60);
+  EXPECT_STREQ(quillop_outcome_message(outcome), quillop_status_text(60));
+  ASSERT_GE(quillop_outcome_count(outcome), 1u);
+  int severity = -1;
+  const char* file = nullptr;
+  const char* text = nullptr;
+  long line = 0, column = 0;
+  EXPECT_EQ(quillop_outcome_diagnostic(outcome, 0, &severity, &file, &line, &column, &text), 0);
+  EXPECT_EQ(severity, QUILLOP_ERROR);
+  EXPECT_STREQ(file, "in.txt");
+  EXPECT_EQ(line, 1);
+  EXPECT_EQ(column, 5);
+  EXPECT_EQ(quillop_outcome_diagnostic(outcome, quillop_outcome_count(outcome), nullptr, nullptr,
+                                       nullptr, nullptr, nullptr),
+            83);
+  quillop_outcome_free(outcome);
+
+  TempDir dir;
+  std::string src = dir.Put("in", "4+5");
+  EXPECT_EQ(quillop_translate_file(lang, src.c_str(), (dir.Path() + "/out").c_str(), nullptr), 0);
+  EXPECT_EQ(ReadFile(dir.Path() + "/out"), "4 5 + ");
+  quillop_language_free(lang);
+}
+
+}  // namespace

@@ -148,6 +148,7 @@ for w in $WORKLOADS; do
     "$Q" "$lang" "$src" "$SCRATCH/q.target" >"$SCRATCH/q.stdout" || { say "quillop failed on $src"; exit 1; }
     q_out=$(md5sum <"$SCRATCH/q.stdout")
     q_plain=$(grep -Ev "$TRACE_RE" "$SCRATCH/q.stdout" | md5sum)
+    q_quiet=$(md5sum </dev/null)
     ratio=$(awk -v t="$(stat -c %s "$SCRATCH/q.stdout")" -v s="$(stat -c %s "$src")" 'BEGIN { printf "%.1f", t / s }')
     rm -f "$SCRATCH/q.stdout"
     verdict="identical"
@@ -155,7 +156,10 @@ for w in $WORKLOADS; do
       [ "$name" = quillop ] && continue
       out=$("$bin" ${opt:+"$opt"} "$lang" "$src" "$SCRATCH/r.target" | md5sum) || true
       expect=$q_out
-      case $name in *notrace | *quiet) expect=$q_plain ;; esac
+      case $name in
+        *notrace) expect=$q_plain ;;
+        *quiet) expect=$q_quiet ;;  # --quiet writes nothing at all to standard output
+      esac
       if [ "$out" != "$expect" ]; then verdict="DIFFERENT"; say "   $name: standard output differs from Quillop's ($w, $mb MB)"; fi
       if ! cmp -s "$SCRATCH/q.target" "$SCRATCH/r.target"; then verdict="DIFFERENT"; say "   $name: target differs from Quillop's ($w, $mb MB)"; fi
     done < <(programs_of "$w")

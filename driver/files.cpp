@@ -17,7 +17,8 @@ constexpr size_t kReadBuf = 1 << 16;
 constexpr size_t kWriteBuf = 1 << 16;
 
 FileId IdOf(const struct stat& st) {
-  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                S_ISREG(st.st_mode)};
 }
 
 // Gives an opened descriptor (or -1 for a pull or push function) its buffer; closes it when

@@ -10,8 +10,10 @@
 #include "driver/status.h"
 
 // Which file a name or a descriptor reaches, after links: its device and inode. Two names, or
-// a name and an open file, are the same file when their ids are equal; Known is false when the
-// file does not exist (or cannot be looked at), and such an id equals none.
+// a name and an open file, are the same file when their ids are equal. Known is false when the
+// file does not exist, cannot be looked at or is no regular file, and such an id equals none: a
+// device or a pipe loses nothing by being written, so it may serve in two roles (/dev/null as
+// source and target).
 struct FileId {
   uint64_t Dev, Ino;
   bool Known;

@@ -47,12 +47,12 @@ void PrintOutcome(ConsoleBuffer& con, Status st) {
 }
 
 // Scans the arguments that are not options from left to right; returns false when the usage
-// text was printed.
-bool ScanArguments(ConsoleBuffer& con, const CliOptions& o, Settings& s) {
+// text was printed (or, without a console, would be: then nothing is printed).
+bool ScanArguments(ConsoleBuffer* con, const CliOptions& o, Settings& s) {
   for (int i = 0; i < o.NameCount; ++i) {
     const char* a = o.Names[i];
     if (strcmp(a, "/?") == 0 || strcmp(a, "-?") == 0 || strcmp(a, "?") == 0) {
-      PrintUsage(con);
+      if (con != nullptr) PrintUsage(*con);
       return false;
     }
     if (strncmp(a, "-l", 2) == 0) {
@@ -70,21 +70,44 @@ bool ScanArguments(ConsoleBuffer& con, const CliOptions& o, Settings& s) {
       } else if (s.Names == 3) {
         s.TargetName = a;
       } else {
-        ConPuts(con, "\n*** Too many file names!\n");
+        if (con != nullptr) ConPuts(*con, "\n*** Too many file names!\n");
       }
     }
   }
   return true;
 }
 
-// Writes the report and the graph that the options ask for; a file that cannot be written is
-// told on standard error and changes neither the outcome nor the exit status.
+bool StdoutFree(const CliOptions& o) {
+  return o.Quiet || o.Trace != nullptr;
+}
+bool SourceIsStdin(const CliOptions& o, const Settings& s) {
+  return StdoutFree(o) && strcmp(s.SourceName, "-") == 0;
+}
+
+// The input that a file named by an option would overwrite ("language file" or "source file",
+// also through a link), or nullptr when it is none of them.
+const char* InputAt(const char* name, const CliOptions& o) {
+  Settings s;
+  ScanArguments(nullptr, o, s);
+  FileId id = FileIdOfName(name);
+  if (SameFile(id, FileIdOfName(s.LangName))) return "language file";
+  FileId source = SourceIsStdin(o, s) ? FileIdOfFd(0) : FileIdOfName(s.SourceName);
+  return SameFile(id, source) ? "source file" : nullptr;
+}
+
+// Writes the report and the graph that the options ask for; a file that cannot be written, or
+// that is an input of the run, is told on standard error and changes neither the outcome nor
+// the exit status.
 void WritePictures(const CliOptions& o, const ReportInput& in) {
-  if (o.ReportName != nullptr) {
+  for (const char* name : {o.ReportName, o.GraphName}) {
+    const char* input = name != nullptr ? InputAt(name, o) : nullptr;
+    if (input != nullptr) DiagNow(name, "not written: it is the %s of the run", input);
+  }
+  if (o.ReportName != nullptr && InputAt(o.ReportName, o) == nullptr) {
     Status st = ReportWrite(in, o.ReportName);
     if (st != kOk) DiagNow(o.ReportName, "the report could not be written: %s", StatusText(st));
   }
-  if (o.GraphName != nullptr) {
+  if (o.GraphName != nullptr && InputAt(o.GraphName, o) == nullptr) {
     Status st = in.Lang != nullptr ? GraphWrite(*in.Lang, o.GraphName) : kNotAllocated;
     if (st != kOk) DiagNow(o.GraphName, "the graph could not be written: %s", StatusText(st));
   }
@@ -107,8 +130,15 @@ struct Outputs {
   FILE* Dump = nullptr;     // nullptr: with the console, when -d asks for it
 };
 
-// Opens a file named by an option: 6, with a line on standard error, when it cannot be created.
-Status CreateFor(const char* option, const char* name, FILE*& f) {
+// Opens a file named by an option: 6, with a line on standard error, when it cannot be created
+// or is an input of the run (which is left as it is).
+Status CreateFor(const char* option, const char* name, FILE*& f, const CliOptions& o) {
+  f = nullptr;
+  if (const char* input = InputAt(name, o)) {
+    fprintf(stderr, "quillop: '%s' for --%s is the %s of the run; it is left as it is\n", name,
+            option, input);
+    return kCannotCreate;
+  }
   f = fopen(name, "wb");
   if (f != nullptr) return kOk;
   fprintf(stderr, "quillop: cannot create '%s' for --%s: %s\n", name, option, strerror(errno));
@@ -118,11 +148,11 @@ Status CreateFor(const char* option, const char* name, FILE*& f) {
 Status OpenOutputs(ConsoleBuffer& con, const CliOptions& o, Outputs& out) {
   Status st = kOk;
   if (o.Trace != nullptr) {
-    st = CreateFor("trace", o.Trace, out.Console);
+    st = CreateFor("trace", o.Trace, out.Console, o);
   } else if (o.Quiet) {
-    st = CreateFor("quiet", "/dev/null", out.Console);
+    st = CreateFor("quiet", "/dev/null", out.Console, o);
   }
-  if (st == kOk && o.Dump != nullptr) st = CreateFor("dump", o.Dump, out.Dump);
+  if (st == kOk && o.Dump != nullptr) st = CreateFor("dump", o.Dump, out.Dump, o);
   if (st != kOk) {
     if (out.Console != nullptr) fclose(out.Console);
     return st;
@@ -154,13 +184,6 @@ Status CloseOutputs(ConsoleBuffer& con, const CliOptions& o, Outputs& out, Statu
 
 // The second phase. With standard output free of the console, "-" names standard input as the
 // source and standard output as the target; otherwise it is a file name as ever.
-bool StdoutFree(const CliOptions& o) {
-  return o.Quiet || o.Trace != nullptr;
-}
-bool SourceIsStdin(const CliOptions& o, const Settings& s) {
-  return StdoutFree(o) && strcmp(s.SourceName, "-") == 0;
-}
-
 Status Transduce(Session& ses, const CliOptions& o, const Settings& s, const Language& lang) {
   const bool stdoutFree = StdoutFree(o);
   ByteReader in;
@@ -187,7 +210,7 @@ Status Transduce(Session& ses, const CliOptions& o, const Settings& s, const Lan
 Status Run(Context& ctx, const CliOptions& o, Outputs& out) {
   ConsoleBuffer& con = ctx.Main.Con;
   Settings s;
-  if (!ScanArguments(con, o, s)) return CloseOutputs(con, o, out, kOk);
+  if (!ScanArguments(&con, o, s)) return CloseOutputs(con, o, out, kOk);
   // The listing is written before the source is read, so it must not be the source.
   FileId source = SourceIsStdin(o, s) ? FileIdOfFd(0) : FileIdOfName(s.SourceName);
   if (s.ListName[0] != '\0' && SameFile(FileIdOfName(s.ListName), source)) {

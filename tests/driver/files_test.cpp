@@ -169,6 +169,45 @@ TEST(Files, StandardStreamsAreComparedToo) {
   EXPECT_EQ(ReadFile(dir / "sums.src"), source);
 }
 
+struct OptionOutputCase {
+  const char* Line;  // $Q is the program; sums.lng and sums.src are the run's inputs
+  int Status;
+  const char* Err;  // part of what standard error says
+};
+
+// The files of the long options never overwrite an input either: a trace or a dump that would
+// ends the run with 6 before anything is written, a report or a graph is left out. A device
+// may serve in several roles, as it always could.
+const OptionOutputCase kOptionOutputs[] = {
+    {"$Q --trace=sums.src sums.lng sums.src target.out", 6,
+     "'sums.src' for --trace is the source file of the run"},
+    {"$Q --dump=sums.lng sums.lng sums.src target.out", 6,
+     "'sums.lng' for --dump is the language file of the run"},
+    {"ln -s sums.lng link && $Q --trace=link sums.lng sums.src target.out", 6,
+     "'link' for --trace is the language file of the run"},
+    {"$Q --quiet --trace=sums.src sums.lng - target.out <sums.src", 6,
+     "'sums.src' for --trace is the source file of the run"},
+    {"$Q --report=sums.src sums.lng sums.src target.out", 0,
+     "sums.src: not written: it is the source file of the run"},
+    {"ln sums.lng link && $Q --graph=link sums.lng sums.src target.out", 0,
+     "link: not written: it is the language file of the run"},
+    {"$Q --trace=/dev/null sums.lng /dev/null /dev/null -l/dev/null", 59, "Syntax error"},
+};
+
+TEST(Files, OptionOutputsNeverOverwriteAnInput) {
+  for (const OptionOutputCase& c : kOptionOutputs) {
+    Folder dir;
+    Copy(kExamples + "sums.lng", dir / "sums.lng");
+    Copy(kExamples + "sums.src", dir / "sums.src");
+    Outcomes r = RunShell(dir, c.Line);
+    EXPECT_EQ(r.Status, c.Status) << c.Line;
+    EXPECT_NE(r.Err.find(c.Err), std::string::npos) << c.Line << ": " << r.Err;
+    EXPECT_EQ(r.Err.find("same file"), std::string::npos) << c.Line << ": " << r.Err;
+    EXPECT_EQ(ReadFile(dir / "sums.lng"), ReadFile(kExamples + "sums.lng")) << c.Line;
+    EXPECT_EQ(ReadFile(dir / "sums.src"), ReadFile(kExamples + "sums.src")) << c.Line;
+  }
+}
+
 struct LostOutputCase {
   const char* Label;
   const char* Line;  // a shell line; $Q is the program, target.out its target

@@ -372,6 +372,25 @@ struct Page {
     for (const auto& d : delims) {
       if (d.Value != '\0') row(d.Name, std::string(1, d.Value));
     }
+    // The lexer's optional settings, when they are set.
+    std::string markers;
+    for (const char* marker : L->LineComment) {
+      if (marker[0] == '\0') continue;
+      if (!markers.empty()) markers += ' ';
+      markers += marker;
+    }
+    if (!markers.empty()) row("LineComment", markers);
+    if (L->BlockComment[0][0] != '\0') {
+      row("BlockComment", std::string(L->BlockComment[0]) + " " + L->BlockComment[1]);
+    }
+    if (L->NestedComments) row("NestedComments", "yes");
+    if (L->IdChars[0] != '\0') row("IdChars", L->IdChars);
+    if (L->IdStart[0] != '\0') row("IdStart", L->IdStart);
+    if (L->Escapes) row("Escapes", "yes");
+    if (L->LineEnds) row("LineEnds", "yes");
+    if (L->KeywordCase == kKeywordCaseIgnore) row("KeywordCase", "ignore");
+    if (L->Numbers == kNumbersC) row("Numbers", "c");
+    if (L->NumberOverflow == kOverflowError) row("NumberOverflow", "error");
     Out +=
         "</ul><h4>Tables</h4><div class=\"scroll\"><table class=\"fill\">"
         "<tr><th>table</th><th>used</th><th>capacity</th><th></th></tr>";

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -134,9 +135,10 @@ TEST(ReportPage, TextsOfTheFilesShowAsText) {
 // section with a syntax diagram and its decision trees (or the note that it has none).
 TEST(ReportPage, EveryNonterminalHasItsDiagramAndTrees) {
   std::vector<std::string> files;
-  for (const char* e : {"sums", "calc", "dangling", "facts", "pascal"}) {
-    files.push_back(kSource + "/examples/" + e + ".lng");
+  for (const auto& entry : std::filesystem::directory_iterator(kSource + "/examples")) {
+    if (entry.path().extension() == ".lng") files.push_back(entry.path().string());
   }
+  ASSERT_GE(files.size(), 5u);
   files.push_back(kSource + "/tests/e2e/cases/diag_kind_conflict/lang.lng");
   files.push_back(kSource + "/tests/e2e/cases/diag_kind_left_recursion/lang.lng");
   for (const std::string& file : files) {
@@ -157,6 +159,11 @@ TEST(ReportPage, EveryNonterminalHasItsDiagramAndTrees) {
     }
     if (lang.St == kOk) {
       EXPECT_GT(trees, 0) << file;
+    }
+    if (lang.Lang->LineComment[0][0] != '\0') {
+      std::string shown = "<b>LineComment</b> <code>";
+      HtmlAppendZ(shown, lang.Lang->LineComment[0]);
+      EXPECT_NE(page.find(shown), std::string::npos) << file;
     }
     EXPECT_EQ(Count(page, "<article"), static_cast<size_t>(lang.Lang->Nonterminals.Last));
   }

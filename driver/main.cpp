@@ -225,8 +225,9 @@ Status Run(Context& ctx, const CliOptions& o, Outputs& out) {
   Language* lang = LangGet(ctx, handle);
   // Standard input and output ("-") cannot be read again for the report.
   auto named = [](const char* name) { return strcmp(name, "-") == 0 ? "" : name; };
-  ReportInput pictures{lang,  &ctx.Main.Diag,      s.LangName,          st,
-                       false, named(s.SourceName), named(s.TargetName), kOk};
+  ReportInput pictures{lang,   &ctx.Main.Diag,      s.LangName,          st,
+                       false,  named(s.SourceName), named(s.TargetName), kOk,
+                       nullptr};
   PrintOutcome(con, st);
   ExplainContext cx;
   cx.Opt.Colour = ReportColourWanted();

@@ -803,6 +803,7 @@ struct Page {
     Out += "</p>";
     if (In.RunStatus != kOk && In.Diag != nullptr) RunDiagnosis();
     Target();
+    ParseTree();
     Out += "</section>\n";
   }
 
@@ -888,6 +889,121 @@ struct Page {
     Out += "<pre class=\"target\">";
     HtmlAppend(Out, text.data(), text.size(), true);
     Out += "</pre>";
+  }
+
+  // ---- The parse tree ----
+
+  struct ParseNode {
+    int32_t Kind;  // kLogEnter or kLogTerm
+    int32_t Code;
+    uint64_t Offset;
+    uint32_t Length;
+    std::vector<int32_t> Kids;
+  };
+
+  // The tree of the logged events; a left-recursive round makes what its activation built so
+  // far the first child of a new node of the same nonterminal.
+  static std::vector<ParseNode> ParseNodes(const ParseLog& log) {
+    std::vector<ParseNode> nodes;
+    nodes.push_back({kLogEnter, 0, 0, 0, {}});  // the root holds the starting symbol's node
+    std::vector<int32_t> open{0};
+    for (int64_t i = 0; i < log.Count; ++i) {
+      const ParseEvent& e = log.Events[i];
+      int32_t top = open.back();
+      if (e.Kind == kLogEnter || e.Kind == kLogTerm) {
+        int32_t n = static_cast<int32_t>(nodes.size());
+        nodes.push_back({e.Kind, e.Code, e.Offset, e.Length, {}});
+        nodes[static_cast<size_t>(top)].Kids.push_back(n);
+        if (e.Kind == kLogEnter) open.push_back(n);
+      } else if (e.Kind == kLogLeave) {
+        if (open.size() > 1) open.pop_back();
+      } else if (e.Kind == kLogRound && top != 0) {
+        int32_t n = static_cast<int32_t>(nodes.size());
+        ParseNode& t = nodes[static_cast<size_t>(top)];
+        ParseNode wrapped{kLogEnter, t.Code, 0, 0, std::move(t.Kids)};
+        nodes[static_cast<size_t>(top)].Kids = {n};
+        nodes.push_back(std::move(wrapped));
+      }
+    }
+    return nodes;
+  }
+
+  void ParseTree() {
+    if (In.Parse == nullptr || L == nullptr) return;
+    const ParseLog& log = *In.Parse;
+    Out += "<h4>The parse</h4>";
+    if (log.Count == 0) {
+      Out += "<p class=\"note\">nothing was parsed</p>";
+      return;
+    }
+    std::vector<ParseNode> nodes = ParseNodes(log);
+    // The source texts of the terminals kept, read at once.
+    uint64_t from = UINT64_MAX, to = 0;
+    for (const ParseNode& n : nodes) {
+      if (n.Kind != kLogTerm) continue;
+      from = std::min(from, n.Offset);
+      to = std::max(to, n.Offset + n.Length);
+    }
+    std::string text;
+    bool haveText = from < to && In.SourceName != nullptr && In.SourceName[0] != '\0' &&
+                    ReadPart(In.SourceName, from, static_cast<size_t>(to - from), text);
+    if (log.Full) {
+      Printf(Out,
+             "<p class=\"note\">the first %lld of %lld nodes; the rest is left out (a page "
+             "holds at most %d)</p>",
+             static_cast<long long>(log.Nodes), static_cast<long long>(log.Seen),
+             static_cast<int>(Lim.ParseNodes));
+    }
+    if (In.RunStatus != kOk) {
+      Out += "<p class=\"note\">the parse as far as it went before the run failed</p>";
+    }
+    Out += "<div class=\"parse-tools\"></div><div class=\"parse\">";
+    struct At {
+      int32_t Node;
+      int32_t Depth;
+      bool Close;
+    };
+    std::vector<At> stack;
+    const std::vector<int32_t>& top = nodes[0].Kids;
+    for (size_t i = top.size(); i-- > 0;) stack.push_back({top[i], 0, false});
+    int64_t deep = 0;
+    while (!stack.empty()) {
+      At at = stack.back();
+      stack.pop_back();
+      if (at.Close) {
+        Out += "</details>";
+        continue;
+      }
+      const ParseNode& n = nodes[static_cast<size_t>(at.Node)];
+      if (n.Kind == kLogTerm) {
+        Out += "<div class=\"tm\">";
+        Text(NameOf(L->Terminals, n.Code));
+        if (haveText && n.Length > 0 && n.Offset >= from && n.Offset - from < text.size()) {
+          size_t at0 = static_cast<size_t>(n.Offset - from);
+          size_t len = std::min<size_t>({n.Length, text.size() - at0, 80});
+          Out += " <b>";
+          HtmlAppend(Out, text.data() + at0, len);
+          Out += n.Length > len ? "\xE2\x80\xA6</b>" : "</b>";
+        }
+        Out += "</div>";
+        continue;
+      }
+      if (at.Depth >= Lim.ParseDepth) {
+        ++deep;
+        continue;
+      }
+      Out +=
+          at.Depth < 3 ? "<details class=\"p\" open><summary>" : "<details class=\"p\"><summary>";
+      Text(NameOf(L->Nonterminals, n.Code));
+      Out += "</summary>";
+      stack.push_back({at.Node, at.Depth, true});
+      for (size_t i = n.Kids.size(); i-- > 0;) stack.push_back({n.Kids[i], at.Depth + 1, false});
+    }
+    Out += "</div>";
+    if (deep > 0) {
+      Printf(Out, "<p class=\"note\">%lld subtrees nested deeper than %d levels are left out</p>",
+             static_cast<long long>(deep), static_cast<int>(Lim.ParseDepth));
+    }
   }
 
   Status Build() {

@@ -9,6 +9,7 @@
 
 #include "driver/diag.h"
 #include "driver/language.h"
+#include "driver/parselog.h"
 
 // What the report tells about one run of the program.
 struct ReportInput {
@@ -20,6 +21,7 @@ struct ReportInput {
   const char* SourceName;
   const char* TargetName;
   Status RunStatus;
+  const ParseLog* Parse;  // the parse of the source, nullptr when none was recorded
 };
 
 // How much the page shows; what lies beyond a limit is left out and the page says so.
@@ -29,7 +31,9 @@ struct ReportLimits {
   int32_t TreeNodes = 400;       // nodes of one drawn decision tree
   int32_t GraphvizTrees = 1500;  // trees laid out by Graphviz; later ones by the simple layout
   size_t TargetBytes = 64 * 1024;
-  bool Graphviz = true;  // false: every tree by the simple layout
+  int32_t ParseNodes = 5000;  // nodes of the parse tree (the log is made with this limit)
+  int32_t ParseDepth = 200;   // nesting of the parse tree drawn
+  bool Graphviz = true;       // false: every tree by the simple layout
 };
 
 // Builds the page into `page`: 0, or 1 without memory.

@@ -35,7 +35,7 @@ struct Loaded {
   }
   std::string Page(const ReportLimits& limits = ReportLimits{}, bool ran = false,
                    const char* target = "") const {
-    ReportInput in{Lang, &Diag, Path.c_str(), St, ran, "source.src", target, kOk};
+    ReportInput in{Lang, &Diag, Path.c_str(), St, ran, "source.src", target, kOk, nullptr};
     std::string page;
     EXPECT_EQ(ReportHtml(in, limits, page), kOk);
     return page;
@@ -119,7 +119,8 @@ TEST(ReportPage, TextsOfTheFilesShowAsText) {
     st = CompRun(TestSession(), *lang.Lang, broken.Path().c_str(), "/dev/null");
   }
   ASSERT_NE(st, kOk);
-  ReportInput in{lang.Lang, &TestDiag(), "lang.lng", kOk, true, broken.Path().c_str(), "", st};
+  ReportInput in{lang.Lang, &TestDiag(), "lang.lng", kOk, true, broken.Path().c_str(),
+                 "",        st,          nullptr};
   std::string failed;
   ASSERT_EQ(ReportHtml(in, ReportLimits{}, failed), kOk);
   EXPECT_EQ(Count(failed, "<script"), 1u);
@@ -213,6 +214,52 @@ TEST(ReportPage, LimitsAreStated) {
   EXPECT_NE(page.find("more nodes of this tree left out"), std::string::npos);
   EXPECT_NE(page.find("the first 4 of 10 bytes"), std::string::npos);
   EXPECT_NE(page.find("<pre class=\"target\">0123</pre>"), std::string::npos);
+}
+
+// The parse tree from the events of 1+2 by the sums language: the left-recursive round makes
+// the first Expr the first child of a second one.
+TEST(ReportPage, ParseTreeNestsRoundsAndStatesItsLimits) {
+  Loaded sums(kSource + "/examples/sums.lng");
+  ASSERT_EQ(sums.St, kOk);
+  TempFile source("1+2");
+  const int32_t expr = 1, term = 2, num = 1, plus = 2;
+  const ParseEvent events[] = {
+      {kLogEnter, expr, 0, 0}, {kLogEnter, term, 0, 0}, {kLogTerm, num, 0, 1},
+      {kLogLeave, 0, 0, 0},    {kLogRound, expr, 0, 0}, {kLogTerm, plus, 1, 1},
+      {kLogEnter, term, 0, 0}, {kLogTerm, num, 2, 1},   {kLogLeave, 0, 0, 0},
+      {kLogLeave, 0, 0, 0},
+  };
+  auto page = [&](int64_t maxNodes, const ReportLimits& limits) {
+    ParseLog log{};
+    log.MaxNodes = maxNodes;
+    for (const ParseEvent& e : events) ParseLogAdd(log, e.Kind, e.Code, e.Offset, e.Length);
+    ReportInput in{sums.Lang, &sums.Diag, "sums.lng", kOk, true, source.Path().c_str(),
+                   "",        kOk,        &log};
+    std::string out;
+    EXPECT_EQ(ReportHtml(in, limits, out), kOk);
+    ParseLogFree(log);
+    size_t at = out.find("<h4>The parse</h4>");
+    return at == std::string::npos ? out : out.substr(at);
+  };
+  std::string tree = page(100, ReportLimits{});
+  const char* open = "<details class=\"p\" open><summary>";
+  std::string want = std::string("<div class=\"parse\">") + open + "Expr</summary>" + open +
+                     "Expr</summary>" + open +
+                     "Term</summary><div class=\"tm\">num <b>1</b>"
+                     "</div></details></details><div class=\"tm\">plus <b>+</b></div>" +
+                     open +
+                     "Term</summary><div class=\"tm\">num <b>2</b></div></details></details></div>";
+  size_t at = tree.find("<div class=\"parse\">");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(tree.substr(at, want.size()), want);
+  EXPECT_EQ(tree.find("left out"), std::string::npos);
+
+  std::string cut = page(3, ReportLimits{});
+  EXPECT_NE(cut.find("the first 3 of 6 nodes; the rest is left out"), std::string::npos) << cut;
+  ReportLimits shallow;
+  shallow.ParseDepth = 2;
+  EXPECT_NE(page(100, shallow).find("1 subtrees nested deeper than 2 levels are left out"),
+            std::string::npos);
 }
 
 TEST(ReportRail, LeftRecursionIsALoopAndEveryProductionEnds) {

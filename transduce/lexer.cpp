@@ -67,7 +67,8 @@ Status AddFromText(Compilation& c, int32_t term) {
 
 // Queues the value of a text; `padded`: the text stays readable for kTextPad bytes.
 static_assert(kLexemeMax + 1 >= static_cast<int>(kTextPad), "a lexeme buffer holds a padded text");
-Status StoreText(Compilation& c, int32_t type, const char* text, size_t len, bool padded);
+[[gnu::always_inline]] inline Status StoreText(Compilation& c, int32_t type, const char* text,
+                                               size_t len, bool padded);
 
 // The keyword or identifier terminal of a scanned word of `len` characters, with the
 // identifier's value. The text needs no terminating zero, and stays readable for kTextPad bytes.
@@ -465,9 +466,10 @@ void LexFailed(Compilation& c, Status st, unsigned char first) {
 }
 
 // Whether at most the character at position 1 is read ahead: the usual state between
-// terminals.
+// terminals. FastUpTo is 1, or -1 with the lexer's optional settings, which take their own way
+// (LexGetTermExtra) from the other branch, so that the usual path tests nothing more.
 inline bool CanScanFast(const Compilation& c) {
-  return c.CharCount <= 1 && c.InFile != nullptr;
+  return c.CharCount <= c.FastUpTo && c.InFile != nullptr;
 }
 
 // LexGetTerm in the usual state between terminals. White space, identifiers, numbers, strings
@@ -708,24 +710,18 @@ template <bool kExtra>
 // start of a terminal by the tests in their order.
 [[gnu::noinline]] Status LexGeneral(Compilation& c, unsigned char ch);
 
-// LexScan with the lexer's optional settings, kept out of line.
-[[gnu::noinline]] Status LexScanExtra(Compilation& c, bool& done) {
-  return LexScan<true>(c, done);
-}
-
 // What stands between terminals besides white space, with the lexer's optional settings.
 enum { kBetweenNothing, kBetweenSkipped, kBetweenTerm };
 Status LexBetween(Compilation& c, unsigned char ch, int& what);
 
-}  // namespace
-
-Status LexGetTerm(Compilation& c) {
+// LexGetTerm with the lexer's optional settings, kept out of the usual path.
+[[gnu::noinline]] Status LexGetTermExtra(Compilation& c) {
   for (;;) {
     unsigned char ch = 0;
     Status st;
-    if (CanScanFast(c)) {
+    if (c.CharCount <= 1 && c.InFile != nullptr) {
       bool done = false;
-      st = c.Extras ? LexScanExtra(c, done) : LexScan<false>(c, done);
+      st = LexScan<true>(c, done);
       if (done) return st;
       ch = c.CharBuf[1];
     } else {
@@ -736,7 +732,6 @@ Status LexGetTerm(Compilation& c) {
       c.TokSlot = TermSlot(c, c.TermCount);
       TokenStart(c) = SourcePlace{c.Offset, c.Line, c.LineStart, 0};
     }
-    if (!c.Extras) return LexGeneral(c, ch);
     int what = kBetweenNothing;
     st = LexBetween(c, ch, what);
     if (st != kOk) {
@@ -746,6 +741,28 @@ Status LexGetTerm(Compilation& c) {
     if (what == kBetweenNothing) return LexGeneral(c, ch);
     if (what == kBetweenTerm) return kOk;
   }
+}
+
+}  // namespace
+
+Status LexGetTerm(Compilation& c) {
+  unsigned char ch = 0;
+  Status st;
+  if (CanScanFast(c)) {
+    bool done = false;
+    st = LexScan<false>(c, done);
+    if (done) return st;
+    ch = c.CharBuf[1];
+  } else {
+    if (c.Extras) return LexGetTermExtra(c);
+    st = CharAhead(c, ch, 1);
+    while (st == kOk && IsWhite(ch)) st = CharStep(c, ch);
+    if (st != kOk) return st;
+    // The place is made in the queue slot the terminal will take.
+    c.TokSlot = TermSlot(c, c.TermCount);
+    TokenStart(c) = SourcePlace{c.Offset, c.Line, c.LineStart, 0};
+  }
+  return LexGeneral(c, ch);
 }
 
 namespace {
@@ -914,6 +931,7 @@ bool EveryPrefixASymbol(const Language& lang, int32_t node) {
 void LexMakeClasses(Compilation& c) {
   const Language& lang = *c.Lang;
   c.Extras = LangLexExtras(lang);
+  c.FastUpTo = c.Extras ? -1 : 1;
   if (!c.Extras) return;
   for (int ch = 0; ch < 256; ++ch) {
     unsigned char as = static_cast<unsigned char>(ch);
@@ -1006,7 +1024,7 @@ bool ValueRoom(Compilation& c, Status& st) {
   return true;
 }
 
-Status StoreText(Compilation& c, int32_t type, const char* text, size_t len, bool padded) {
+inline Status StoreText(Compilation& c, int32_t type, const char* text, size_t len, bool padded) {
   if (c.Lang->IgnoreValues) return kOk;
   Status st = kOk;
   if (!ValueRoom(c, st)) return st;

@@ -148,6 +148,15 @@ void LanguageSection(Lint& w, const LangText& text, long failedAt) {
          "EolName has no effect without LineEnds = yes: it is stored, and nothing in a "
          "translation reads it");
   }
+  if (on("nestedcomments") && value("blockcomment").empty()) {
+    w.At(*set["nestedcomments"].Line,
+         "NestedComments has no effect: no BlockComment markers are set");
+  }
+  if (on("escapes") && value("strname").empty() && value("charname").empty() && !on("usestrings") &&
+      !on("usechars")) {
+    w.At(*set["escapes"].Line,
+         "Escapes has no effect: the language reads no strings and no characters");
+  }
   if (set.count("chardelim") && value("charname").empty() && !on("usechars")) {
     w.At(*set["chardelim"].Line,
          "CharDelim has no effect: character literals are read only with CharName or "
@@ -166,8 +175,8 @@ void LanguageSection(Lint& w, const LangText& text, long failedAt) {
 }
 
 void Names(Lint& w, const LangText& text, const Language& lang, const Uses& u) {
-  const std::string special[] = {lang.IdName, lang.NumName, lang.CharName, lang.StrName,
-                                 lang.EofName};
+  const std::string special[] = {lang.IdName,  lang.NumName, lang.CharName,
+                                 lang.StrName, lang.EofName, lang.EolName};
   // EolCode is 0 unless LineEnds makes line ends terminals.
   const int32_t read[] = {lang.IdCode,  lang.NumCode, lang.CharCode,
                           lang.StrCode, lang.EoiCode, lang.EolCode};
@@ -271,17 +280,18 @@ void Texts(Lint& w, const LangText& text, const Language& lang) {
     }
     if (l.Row != 8 || value.empty()) continue;
     unsigned char c0 = static_cast<unsigned char>(value[0]);
-    bool letter = (c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z');
+    bool letter = (c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z') ||
+                  strchr(lang.IdStart, static_cast<char>(c0)) != nullptr;
     if (letter || (c0 >= '0' && c0 <= '9')) {
       w.At(l, "the symbol '" + value + "' can never be read: it starts with a " +
-                  (letter ? "letter, so an identifier or keyword" : "digit, so a number") +
+                  (letter ? "letter (or an IdStart character), so an identifier or keyword"
+                          : "digit, so a number") +
                   " is read there");
     } else if (value.size() > static_cast<size_t>(kSymbolReadMax)) {
       w.At(l, "the symbol '" + value + "' can never be read: it is longer than the " +
                   std::to_string(kSymbolReadMax) + " characters the lexer can look ahead");
     }
   }
-  (void)lang;
 }
 
 }  // namespace

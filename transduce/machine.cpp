@@ -4,12 +4,8 @@
 #include "driver/console.h"
 #include "driver/memory.h"
 #include "transduce/assembler.h"
+#include "transduce/quick.h"
 #include "transduce/transduce.h"
-
-void SemClear(TextPool& texts, SemValue& v) {
-  if (v.Type == kValString || v.Type == kValIdent) TextFree(texts, v.Datum.Text);
-  v = SemValue{};
-}
 
 Status CopyVal(Compilation& c, SemValue* dst, const SemValue* src) {
   if (dst == nullptr || src == nullptr) {
@@ -45,16 +41,6 @@ Status CopyVal(Compilation& c, SemValue* dst, const SemValue* src) {
       return kBadValueType;
     }
   }
-}
-
-Status SemFetch(Compilation& c, SemValue& dst) {
-  if (c.ValCount == 0) return kNoValue;
-  SemClear(c.Ses->Texts, dst);
-  dst = c.ValBuf[c.ValHead];
-  c.ValBuf[c.ValHead] = SemValue{};
-  c.ValHead = (c.ValHead + 1) & (kQueueRing - 1);
-  --c.ValCount;
-  return kOk;
 }
 
 namespace {
@@ -104,23 +90,7 @@ Status GetValAdr(Compilation& c, int32_t operand, SemValue*& location, const Sem
   return kNotFinished;
 }
 
-namespace {
-
-int32_t Wrap(uint32_t v) {
-  return static_cast<int32_t>(v);
-}
-
-Status Arithmetic(SemValue* d, const SemValue* s, int32_t op) {
-  if (d->Type != kValInteger || s->Type != kValInteger) {
-    return op == kOpAdd ? kAddNonInteger : op == kOpSub ? kSubNonInteger : kMulNonInteger;
-  }
-  uint32_t a = static_cast<uint32_t>(d->Datum.Int);
-  uint32_t b = static_cast<uint32_t>(s->Datum.Int);
-  d->Datum.Int = Wrap(op == kOpAdd ? a + b : op == kOpSub ? a - b : a * b);
-  return kOk;
-}
-
-Status Put(Compilation& c, const SemValue* s) {
+Status SemPut(Compilation& c, const SemValue* s) {
   const Language& lang = *c.Lang;
   Status st;
   switch (s->Type) {
@@ -144,12 +114,11 @@ Status Put(Compilation& c, const SemValue* s) {
   }
 }
 
-}  // namespace
-
 namespace {
 
 // Executes the instruction at InstrPtr; PerformInstr and the action runner share it.
 inline Status Step(Compilation& c) {
+  ++c.GeneralSteps;
   const Table<SemInstr>& table = c.Lang->SemInsts;
   static constexpr SemInstr kNone{};  // a number with nothing assembled there reads as an empty one
   const SemInstr& in = table.Exists() && c.InstrPtr >= 1 && c.InstrPtr <= table.Last
@@ -197,7 +166,7 @@ inline Status Step(Compilation& c) {
       st = kOk;
       break;
     case kOpPut:
-      st = Put(c, s);
+      st = SemPut(c, s);
       break;
     case kOpReturn:
       return kReturnSignal;
@@ -207,7 +176,7 @@ inline Status Step(Compilation& c) {
     case kOpAdd:
     case kOpSub:
     case kOpMul:
-      st = Arithmetic(d, s, in.Opcode);
+      st = SemArithmetic(d, s, in.Opcode);
       break;
     case kOpWriteln:
       st = OutWriteChar(c, '\n');
@@ -267,39 +236,57 @@ bool StepRuns(int32_t opcode) {
 }
 
 // Decodes one instruction; the general step keeps everything it would fail on or that needs
-// the stack.
+// a stack slot as an operand.
 QuickOp Decode(Compilation& c, int32_t number) {
   QuickOp op{kQuickStep, number, nullptr, nullptr};
   const SemInstr& in = c.Lang->SemInsts[number];
-  bool dstReg = in.Dst >= 4 && in.Dst <= 9;
+  SemValue* dst = in.Dst >= 4 && in.Dst <= 9 ? FixedOperand(c, in.Dst, in) : nullptr;
   SemValue* src = FixedOperand(c, in.Src, in);
+  auto with = [&](int32_t kind, SemValue* d, SemValue* s) {
+    if ((d != nullptr || !(SemOpUse[in.Opcode] & 2)) && s != nullptr) op = {kind, number, d, s};
+  };
   switch (in.Opcode) {
     case kOpReturn:
       op.Kind = kQuickReturn;
       break;
     case kOpSpaces:
-      if (in.Src == kOperandImmediate) {
-        if (in.Imm.Type == kValInteger) op = {kQuickSpacesN, number, nullptr, src};
-      } else if (src != nullptr) {
-        op = {kQuickSpaces, number, nullptr, src};
+      // An immediate that is not an integer fails every time: the general step reports it.
+      if (in.Src != kOperandImmediate) {
+        with(kQuickSpaces, nullptr, src);
+      } else if (in.Imm.Type == kValInteger) {
+        with(kQuickSpacesN, nullptr, src);
       }
       break;
     case kOpPut:
-      if (src != nullptr) op = {kQuickPut, number, nullptr, src};
+      with(kQuickPut, nullptr, src);
       break;
     case kOpFetch:
-      if (dstReg) op = {kQuickFetch, number, FixedOperand(c, in.Dst, in), nullptr};
+      if (dst != nullptr) op = {kQuickFetch, number, dst, nullptr};
+      break;
+    case kOpPop:
+      if (dst != nullptr) op = {kQuickPop, number, dst, nullptr};
       break;
     case kOpWriteln:
       op.Kind = kQuickWriteln;
       break;
     case kOpAdd:
+      with(kQuickAdd, dst, src);
+      break;
     case kOpSub:
+      with(kQuickSub, dst, src);
+      break;
     case kOpMul:
-      if (dstReg && src != nullptr) op = {kQuickArith, number, FixedOperand(c, in.Dst, in), src};
+      with(kQuickMul, dst, src);
       break;
     case kOpCopy:
-      if (dstReg && src != nullptr) op = {kQuickCopy, number, FixedOperand(c, in.Dst, in), src};
+      with(kQuickCopy, dst, src);
+      break;
+    case kOpMove:
+      // Moving an immediate fails every time.
+      if (in.Src != kOperandImmediate) with(kQuickMove, dst, src);
+      break;
+    case kOpPush:
+      with(kQuickPush, nullptr, src);
       break;
     default:
       break;
@@ -346,66 +333,61 @@ Status CompActionOps(Compilation& c) {
   return kOk;
 }
 
+// The decoded instructions go from one to the next by an indirect jump where the compiler can
+// take the address of a label, by the switch elsewhere.
+#if defined(__GNUC__)
+#define QUILLOP_OP_LABELS 1
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#define QUICK_OP(kind) \
+  case kind:           \
+    Label_##kind:
+#define QUICK_NEXT()           \
+  do {                         \
+    ++op;                      \
+    goto* kOpLabels[op->Kind]; \
+  } while (0)
+#else
+#define QUICK_OP(kind) case kind:
+#define QUICK_NEXT() \
+  do {               \
+    ++op;            \
+    continue;        \
+  } while (0)
+#endif
+#define QUICK_FAIL() goto failed
+#define QUICK_RETURN()      \
+  do {                      \
+    c.InstrPtr = op->Instr; \
+    return kOk;             \
+  } while (0)
+#define QUICK_GENERAL_DONE(st) return (st) == kReturnSignal ? kOk : (st)
+
 Status SemRunQuick(Compilation& c, const QuickOp* op) {
-  for (;; ++op) {
-    Status st;
+  Status st;
+#ifdef QUILLOP_OP_LABELS
+  QUICK_OP_LABELS(kOpLabels);
+  goto* kOpLabels[op->Kind];
+#endif
+  for (;;) {
     switch (op->Kind) {
-      case kQuickReturn:
-        c.InstrPtr = op->Instr;
-        return kOk;
-      case kQuickSpacesN:
-        st = OutWriteSpaces(c, op->Src->Datum.Int);
-        break;
-      case kQuickSpaces:
-        st = op->Src->Type == kValInteger ? OutWriteSpaces(c, op->Src->Datum.Int) : kBadValueType;
-        break;
-      case kQuickPut:
-        st = op->Src->Type == kValInteger ? OutWriteInt(c, op->Src->Datum.Int) : Put(c, op->Src);
-        break;
-      case kQuickFetch:
-        st = SemFetch(c, *op->Dst);
-        break;
-      case kQuickWriteln:
-        st = OutWriteChar(c, '\n');
-        break;
-      case kQuickArith:
-        st = Arithmetic(op->Dst, op->Src, c.Lang->SemInsts[op->Instr].Opcode);
-        break;
-      case kQuickCopy:
-        st = CopyVal(c, op->Dst, op->Src);
-        break;
-      default:
-        c.InstrPtr = op->Instr;
-        st = Step(c);
-        if (st == kOk) continue;
-        return st == kReturnSignal ? kOk : st;
+#include "transduce/quick_ops.inc"
     }
-    if (st != kOk) {
-      c.InstrPtr = op->Instr;
-      return st;
-    }
+  failed:
+    c.InstrPtr = op->Instr;
+    return st;
   }
 }
 
-Status SemRunEcho(Compilation& c, const QuickOp* op) {
-  Status st = SemFetch(c, *op[0].Dst);
-  if (st != kOk) {
-    c.InstrPtr = op[0].Instr;
-    return st;
-  }
-  // Numbers and identifiers, the usual values, are written here; the others by Put.
-  const SemValue* v = op[1].Src;
-  st = v->Type == kValInteger ? OutWriteInt(c, v->Datum.Int)
-       : v->Type == kValIdent ? OutWriteText(c, v->Datum.Text)
-                              : Put(c, v);
-  if (st != kOk) {
-    c.InstrPtr = op[1].Instr;
-    return st;
-  }
-  st = OutWriteSpaces(c, op[2].Src->Datum.Int);
-  c.InstrPtr = st == kOk ? op[3].Instr : op[2].Instr;
-  return st;
-}
+#undef QUICK_OP
+#undef QUICK_NEXT
+#undef QUICK_FAIL
+#undef QUICK_RETURN
+#undef QUICK_GENERAL_DONE
+#ifdef QUILLOP_OP_LABELS
+#pragma GCC diagnostic pop
+#undef QUILLOP_OP_LABELS
+#endif
 
 Status SemRunAction(Compilation& c, int32_t action) {
   if (const QuickOp* op = DecodedAction(c, action)) return SemRunQuick(c, op);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "driver/console.h"
+#include "transduce/quick.h"
 #include "transduce/transduce.h"
 
 namespace {
@@ -189,9 +190,7 @@ Status CompParseSteps(Compilation& c) {
         s.Kind = kStepActionSlow;
         if (const QuickOp* op = DecodedAction(c, edge.Code)) {
           s.Aux = static_cast<int32_t>(op - c.ActionOps);
-          s.Kind = IsSpacesAction(op) ? kStepActionSpaces
-                   : IsEchoAction(op) ? kStepActionEcho
-                                      : kStepAction;
+          s.Kind = kStepAction;
         }
         break;
       case kOutTermEdge:
@@ -239,6 +238,27 @@ Status CompParseSteps(Compilation& c) {
     sp = &steps[step];           \
     goto* kStepLabels[sp->Kind]; \
   } while (0)
+#define QUICK_OP(kind) \
+  case kind:           \
+    Label_##kind:
+#define QUICK_NEXT()           \
+  do {                         \
+    ++op;                      \
+    goto* kOpLabels[op->Kind]; \
+  } while (0)
+#define QUICK_FAIL() goto action_failed
+#define QUICK_RETURN()      \
+  do {                      \
+    c.InstrPtr = op->Instr; \
+    step = sp->Next;        \
+    NEXT_STEP();            \
+  } while (0)
+#define QUICK_GENERAL_DONE(st)                                                \
+  do {                                                                        \
+    if ((st) != kReturnSignal) return ActionFailed(c, st, sp->Code, f->Nont); \
+    step = sp->Next;                                                          \
+    NEXT_STEP();                                                              \
+  } while (0)
 #else
 #define STEP(kind) case kind:
 #define NEXT_STEP() continue
@@ -265,12 +285,13 @@ Status Parse(Compilation& c, int32_t nont) {
 #ifdef QUILLOP_STEP_LABELS
   // In the order of the kinds.
   static void* const kStepLabels[] = {
-      &&Label_kStepPop,          &&Label_kStepDecide,      &&Label_kStepTerm,
-      &&Label_kStepNont,         &&Label_kStepNontEmpty,   &&Label_kStepAction,
-      &&Label_kStepActionSpaces, &&Label_kStepActionEcho,  &&Label_kStepActionSlow,
-      &&Label_kStepOutTerm,      &&Label_kStepOutTermSlow, &&Label_kStepEnd,
-      &&Label_kStepFail};
+      &&Label_kStepPop,         &&Label_kStepDecide, &&Label_kStepTerm,       &&Label_kStepNont,
+      &&Label_kStepNontEmpty,   &&Label_kStepAction, &&Label_kStepActionSlow, &&Label_kStepOutTerm,
+      &&Label_kStepOutTermSlow, &&Label_kStepEnd,    &&Label_kStepFail};
   static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == kStepFail + 1);
+  // The decoded instructions of actions run here too, each ending with an indirect jump.
+  QUICK_OP_LABELS(kOpLabels);
+  const QuickOp* op = nullptr;
 #endif
   const ParseStep* steps = c.Steps;
   const RunNode* nodes = c.RunNodes;
@@ -302,26 +323,17 @@ Status Parse(Compilation& c, int32_t nont) {
         ++f;
         goto push;
       }
-      STEP(kStepActionSpaces) {
-        st = SemRunSpaces(c, c.ActionOps + sp->Aux);
-        if (st != kOk) [[unlikely]]
-          return ActionFailed(c, st, sp->Code, f->Nont);
-        step = sp->Next;
-        NEXT_STEP();
-      }
-      STEP(kStepActionEcho) {
-        st = SemRunEcho(c, c.ActionOps + sp->Aux);
-        if (st != kOk) [[unlikely]]
-          return ActionFailed(c, st, sp->Code, f->Nont);
-        step = sp->Next;
-        NEXT_STEP();
-      }
       STEP(kStepAction) {
+#ifdef QUILLOP_STEP_LABELS
+        op = c.ActionOps + sp->Aux;
+        goto* kOpLabels[op->Kind];
+#else
         st = SemRunQuick(c, c.ActionOps + sp->Aux);
         if (st != kOk) [[unlikely]]
           return ActionFailed(c, st, sp->Code, f->Nont);
         step = sp->Next;
         NEXT_STEP();
+#endif
       }
       STEP(kStepOutTerm) {
         const char* shape = lang.OutTerms[sp->Code].Shape;
@@ -426,12 +438,26 @@ Status Parse(Compilation& c, int32_t nont) {
     n.Open = static_cast<int64_t>(c.Consumed);
     step = n.Start;
     NEXT_STEP();
+#ifdef QUILLOP_STEP_LABELS
+    // The instructions of the action of step sp, entered only by their labels.
+    switch (op->Kind) {
+#include "transduce/quick_ops.inc"
+    }
+  action_failed:
+    c.InstrPtr = op->Instr;
+    return ActionFailed(c, st, sp->Code, f->Nont);
+#endif
   }
 }
 
 #undef STEP
 #undef NEXT_STEP
 #ifdef QUILLOP_STEP_LABELS
+#undef QUICK_OP
+#undef QUICK_NEXT
+#undef QUICK_FAIL
+#undef QUICK_RETURN
+#undef QUICK_GENERAL_DONE
 #pragma GCC diagnostic pop
 #undef QUILLOP_STEP_LABELS
 #endif

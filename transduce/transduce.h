@@ -36,19 +36,17 @@ struct ParseFrame {
 // runs edge e; a decision step chooses among the members of a list by its decision tree; step
 // 0 closes the activation. Every link and code is checked once, when the program is made.
 enum : int32_t {
-  kStepPop,           // the activation ends
-  kStepDecide,        // Code: the list's decision tree; Aux: the list's first edge
-  kStepTerm,          // Code: the terminal to read
-  kStepNont,          // Code: the nonterminal to enter
-  kStepNontEmpty,     // a nonterminal beyond the last one defined: it has no productions
-  kStepAction,        // Code: the action; Aux: its decoded list
-  kStepActionSpaces,  // an action of spaces of a number and return, decoded at Aux
-  kStepActionEcho,    // an action that IsEchoAction, decoded at Aux
-  kStepActionSlow,    // an action run by SemRunDecoded
-  kStepOutTerm,       // Code: the output terminal; Aux: its shape's length
-  kStepOutTermSlow,   // an output terminal written by OutTWrite
-  kStepEnd,           // a production's end
-  kStepFail,          // fails with status Aux
+  kStepPop,          // the activation ends
+  kStepDecide,       // Code: the list's decision tree; Aux: the list's first edge
+  kStepTerm,         // Code: the terminal to read
+  kStepNont,         // Code: the nonterminal to enter
+  kStepNontEmpty,    // a nonterminal beyond the last one defined: it has no productions
+  kStepAction,       // Code: the action; Aux: its decoded list
+  kStepActionSlow,   // an action run by SemRunDecoded
+  kStepOutTerm,      // Code: the output terminal; Aux: its shape's length
+  kStepOutTermSlow,  // an output terminal written by OutTWrite
+  kStepEnd,          // a production's end
+  kStepFail,         // fails with status Aux
 };
 
 struct ParseStep {
@@ -94,13 +92,20 @@ enum : int32_t {
   kQuickPut,      // put of a register or the immediate
   kQuickFetch,    // fetch into a register
   kQuickWriteln,  // writeln
-  kQuickArith,    // add, sub, mul of a register with a register or the immediate
-  kQuickCopy,     // copy into a register of a register or the immediate
+  kQuickAdd,      // add, sub, mul of a register with a register or the immediate
+  kQuickSub,
+  kQuickMul,
+  kQuickCopy,  // copy into a register of a register or the immediate
+  kQuickMove,  // move into a register from a register
+  kQuickPush,  // push of a register or the immediate
+  kQuickPop,   // pop into a register
+  kQuickKinds,
 };
 
 // An instruction of an action decoded once per run: its operands resolved to the registers or
 // the immediate they name, so that running it needs no decoding. Instructions with operands
-// that move (the stack) or that fail whenever they run go to the general step (kQuickStep).
+// that move (the stack slots) or that fail whenever they run go to the general step
+// (kQuickStep).
 struct QuickOp {
   int32_t Kind;
   int32_t Instr;  // the instruction's number
@@ -178,6 +183,9 @@ struct Compilation {
   // first of action a's; ActionOp[a] == 0 runs it by the general step.
   QuickOp* ActionOps;
   int32_t* ActionOp;
+  // Instructions run by the general step, which decodes each time it runs (the decoded lists
+  // run without it unless an instruction needs it).
+  uint64_t GeneralSteps;
   // How a terminal starting with each character is recognised, made once per run: a terminal
   // code > 0 for a one-character symbol, or one of the kStart* kinds (kStartAny: by the
   // general tests in their order).
@@ -481,33 +489,29 @@ inline const QuickOp* DecodedAction(const Compilation& c, int32_t action) {
 }
 // Runs an action from its decoded list.
 Status SemRunQuick(Compilation& c, const QuickOp* op);
-// Whether a decoded list is spaces of a number and return, the commonest action of all.
-inline bool IsSpacesAction(const QuickOp* op) {
-  return op[0].Kind == kQuickSpacesN && op[1].Kind == kQuickReturn;
-}
-// SemRunQuick for a list that IsSpacesAction.
-inline Status SemRunSpaces(Compilation& c, const QuickOp* op) {
-  Status st = OutWriteSpaces(c, op[0].Src->Datum.Int);
-  c.InstrPtr = st == kOk ? op[1].Instr : op[0].Instr;
-  return st;
-}
-// Whether a decoded list is fetch, put, spaces of a number and return: the action that writes
-// the value of the terminal just read.
-inline bool IsEchoAction(const QuickOp* op) {
-  return op[0].Kind == kQuickFetch && op[1].Kind == kQuickPut && op[2].Kind == kQuickSpacesN &&
-         op[3].Kind == kQuickReturn;
-}
-// SemRunQuick for a list that IsEchoAction.
-Status SemRunEcho(Compilation& c, const QuickOp* op);
 // SemRunAction, with the decoded list looked up here, in line.
 inline Status SemRunDecoded(Compilation& c, int32_t action) {
   const QuickOp* op = DecodedAction(c, action);
-  if (op == nullptr) return SemRunAction(c, action);
-  return IsSpacesAction(op) ? SemRunSpaces(c, op) : SemRunQuick(c, op);
+  return op != nullptr ? SemRunQuick(c, op) : SemRunAction(c, action);
 }
 Status PerformInstr(Compilation& c, int32_t number);
 Status GetValAdr(Compilation& c, int32_t operand, SemValue*& location, const SemInstr& instr);
 Status CopyVal(Compilation& c, SemValue* dst, const SemValue* src);
-Status SemFetch(Compilation& c, SemValue& dst);
 // Frees the text a value owns and leaves it empty.
-void SemClear(TextPool& texts, SemValue& v);
+inline void SemClear(TextPool& texts, SemValue& v) {
+  if (v.Type == kValString || v.Type == kValIdent) TextFree(texts, v.Datum.Text);
+  v = SemValue{};
+}
+// Moves the oldest queued value into `dst`.
+inline Status SemFetch(Compilation& c, SemValue& dst) {
+  if (c.ValCount == 0) [[unlikely]]
+    return kNoValue;
+  SemClear(c.Ses->Texts, dst);
+  dst = c.ValBuf[c.ValHead];
+  c.ValBuf[c.ValHead] = SemValue{};
+  c.ValHead = (c.ValHead + 1) & (kQueueRing - 1);
+  --c.ValCount;
+  return kOk;
+}
+// Writes a value to the target by its type (put).
+Status SemPut(Compilation& c, const SemValue* s);

@@ -1,0 +1,71 @@
+// The operations of the decoded instructions, in line where the decoded lists run: in
+// SemRunQuick and, with the compilers that take the address of a label, in the parse loop.
+#pragma once
+
+#include "transduce/assembler.h"
+#include "transduce/transduce.h"
+
+// add, sub or mul (by the opcode) of two values, which must be integers; wraps.
+inline Status SemArithmetic(SemValue* d, const SemValue* s, int32_t opcode) {
+  if (d->Type != kValInteger || s->Type != kValInteger) [[unlikely]] {
+    return opcode == kOpAdd ? kAddNonInteger : opcode == kOpSub ? kSubNonInteger : kMulNonInteger;
+  }
+  uint32_t a = static_cast<uint32_t>(d->Datum.Int);
+  uint32_t b = static_cast<uint32_t>(s->Datum.Int);
+  uint32_t r = opcode == kOpAdd ? a + b : opcode == kOpSub ? a - b : a * b;
+  d->Datum.Int = static_cast<int32_t>(r);
+  return kOk;
+}
+
+// CopyVal, with the copy of a number or a character in line.
+inline Status CopyQuick(Compilation& c, SemValue* dst, const SemValue* src) {
+  if (src != nullptr && (src->Type == kValInteger || src->Type == kValChar)) {
+    SemValue copy = *src;
+    SemClear(c.Ses->Texts, *dst);
+    *dst = copy;
+    return kOk;
+  }
+  return CopyVal(c, dst, src);
+}
+
+// put, with numbers and identifiers, the usual values, written here.
+inline Status PutQuick(Compilation& c, const SemValue* v) {
+  return v->Type == kValInteger ? OutWriteInt(c, v->Datum.Int)
+         : v->Type == kValIdent ? OutWriteText(c, v->Datum.Text)
+                                : SemPut(c, v);
+}
+
+inline Status PushQuick(Compilation& c, const SemValue* src) {
+  if (static_cast<int64_t>(c.StackTop) + 1 >= c.StackSlots) [[unlikely]]
+    return kStackOverflow;
+  ++c.StackTop;
+  if (c.StackTop > c.StackHigh) c.StackHigh = c.StackTop;
+  return CopyQuick(c, &c.Stack[c.StackTop], src);
+}
+
+// pop: the slot keeps its value, the top moves down before the copy.
+inline Status PopQuick(Compilation& c, SemValue* dst) {
+  if (c.StackTop < 0) [[unlikely]]
+    return kStackUnderflow;
+  SemValue* slot = c.Stack != nullptr ? &c.Stack[c.StackTop] : nullptr;
+  --c.StackTop;
+  return CopyQuick(c, dst, slot);
+}
+
+// move: the destination takes the value over, the source is left empty.
+inline void MoveQuick(Compilation& c, SemValue* d, SemValue* s) {
+  SemClear(c.Ses->Texts, *d);
+  if (d != s) {
+    *d = *s;
+    *s = SemValue{};
+  }
+}
+
+// The labels of the decoded instructions' kinds, in their order, for QUICK_OP.
+#define QUICK_OP_LABELS(name)                                                                      \
+  static void* const name[] = {&&Label_kQuickStep,    &&Label_kQuickReturn, &&Label_kQuickSpacesN, \
+                               &&Label_kQuickSpaces,  &&Label_kQuickPut,    &&Label_kQuickFetch,   \
+                               &&Label_kQuickWriteln, &&Label_kQuickAdd,    &&Label_kQuickSub,     \
+                               &&Label_kQuickMul,     &&Label_kQuickCopy,   &&Label_kQuickMove,    \
+                               &&Label_kQuickPush,    &&Label_kQuickPop};                          \
+  static_assert(sizeof name / sizeof name[0] == kQuickKinds)

@@ -117,7 +117,7 @@ for w in $WORKLOADS; do
   done
 done
 
-# Quillop's --quiet (no trace lines) is timed when the program has it.
+# Quillop's --quiet (nothing on standard output) is timed when the program has it.
 QUIET=0
 "$B/bench_gen" arith 0.000001 "$SCRATCH/tiny.src"
 "$Q" --quiet "$BENCH/lang/arith.lng" "$SCRATCH/tiny.src" "$SCRATCH/tiny.target" >/dev/null 2>&1 && QUIET=1

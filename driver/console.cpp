@@ -78,4 +78,5 @@ void ConSpaces(ConsoleBuffer& con, size_t n) {
 void ConSetSink(ConsoleBuffer& con, FILE* sink) {
   ConFlush(con);
   con.Sink = sink;
+  con.Unread = false;
 }

@@ -14,8 +14,9 @@ constexpr size_t kConSlack = 64;     // room behind the buffer for ConWritePadde
 struct ConsoleBuffer {
   char Data[kConCap + kConSlack];
   size_t Used;
-  FILE* Sink;  // where the buffer is flushed; stdout unless a test redirects it
-  int Error;   // errno of the first write to a sink that failed; 0 while none did
+  FILE* Sink;   // where the buffer is flushed; stdout unless a test redirects it
+  int Error;    // errno of the first write to a sink that failed; 0 while none did
+  bool Unread;  // the sink throws everything away (--quiet): the trace may be left out
 };
 
 // Flushes the buffer to the sink. A failed write is noted in Error (the stream keeps its error
@@ -67,7 +68,8 @@ inline size_t FormatIntPadded(int32_t value, char* out) {
   return static_cast<size_t>(digits + 16 - p);
 }
 void ConSpaces(ConsoleBuffer& con, size_t n);
-// Redirects the console to another stream (tests); the buffer is flushed first.
+// Redirects the console to another stream (tests); the buffer is flushed first. The new
+// stream counts as read until Unread is set.
 void ConSetSink(ConsoleBuffer& con, FILE* sink);
 
 inline void ConWrite(ConsoleBuffer& con, const char* data, size_t n) {

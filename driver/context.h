@@ -21,6 +21,10 @@ struct Session {
   ConsoleBuffer Con;
   Diagnostic Diag;
   TextPool Texts;
+  // Semantic instructions run by the general step, which decodes an instruction each time it
+  // runs; the decoded actions need it only for the stack-slot operands and for instructions
+  // that fail.
+  uint64_t GeneralSteps;
 };
 
 constexpr LanguageHandle kLangSlots = 3;

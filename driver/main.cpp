@@ -158,6 +158,7 @@ Status OpenOutputs(ConsoleBuffer& con, const CliOptions& o, Outputs& out) {
     return st;
   }
   ConSetSink(con, out.Console);
+  con.Unread = o.Quiet && o.Trace == nullptr;
   return kOk;
 }
 

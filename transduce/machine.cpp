@@ -118,7 +118,7 @@ namespace {
 
 // Executes the instruction at InstrPtr; PerformInstr and the action runner share it.
 inline Status Step(Compilation& c) {
-  ++c.GeneralSteps;
+  ++c.Ses->GeneralSteps;
   const Table<SemInstr>& table = c.Lang->SemInsts;
   static constexpr SemInstr kNone{};  // a number with nothing assembled there reads as an empty one
   const SemInstr& in = table.Exists() && c.InstrPtr >= 1 && c.InstrPtr <= table.Last
@@ -238,12 +238,12 @@ bool StepRuns(int32_t opcode) {
 // Decodes one instruction; the general step keeps everything it would fail on or that needs
 // a stack slot as an operand.
 QuickOp Decode(Compilation& c, int32_t number) {
-  QuickOp op{kQuickStep, number, nullptr, nullptr};
+  QuickOp op{kQuickStep, number, 0, nullptr, nullptr};
   const SemInstr& in = c.Lang->SemInsts[number];
   SemValue* dst = in.Dst >= 4 && in.Dst <= 9 ? FixedOperand(c, in.Dst, in) : nullptr;
   SemValue* src = FixedOperand(c, in.Src, in);
   auto with = [&](int32_t kind, SemValue* d, SemValue* s) {
-    if ((d != nullptr || !(SemOpUse[in.Opcode] & 2)) && s != nullptr) op = {kind, number, d, s};
+    if ((d != nullptr || !(SemOpUse[in.Opcode] & 2)) && s != nullptr) op = {kind, number, 0, d, s};
   };
   switch (in.Opcode) {
     case kOpReturn:
@@ -254,17 +254,20 @@ QuickOp Decode(Compilation& c, int32_t number) {
       if (in.Src != kOperandImmediate) {
         with(kQuickSpaces, nullptr, src);
       } else if (in.Imm.Type == kValInteger) {
-        with(kQuickSpacesN, nullptr, src);
+        int32_t count = in.Imm.Datum.Int;
+        uint32_t n = count < 0 ? 0u - static_cast<uint32_t>(count) : static_cast<uint32_t>(count);
+        with(n >= 1 && n <= kWriterSlack ? kQuickSpacesN : kQuickSpaces, nullptr, src);
+        op.N = n;
       }
       break;
     case kOpPut:
       with(kQuickPut, nullptr, src);
       break;
     case kOpFetch:
-      if (dst != nullptr) op = {kQuickFetch, number, dst, nullptr};
+      if (dst != nullptr) op = {kQuickFetch, number, 0, dst, nullptr};
       break;
     case kOpPop:
-      if (dst != nullptr) op = {kQuickPop, number, dst, nullptr};
+      if (dst != nullptr) op = {kQuickPop, number, 0, dst, nullptr};
       break;
     case kOpWriteln:
       op.Kind = kQuickWriteln;
@@ -319,11 +322,15 @@ Status CompActionOps(Compilation& c) {
         break;
       }
       bool inside = number >= 1 && number <= insts.Last;
-      QuickOp op = inside ? Decode(c, number) : QuickOp{kQuickStep, number, nullptr, nullptr};
+      QuickOp op = inside ? Decode(c, number) : QuickOp{kQuickStep, number, 0, nullptr, nullptr};
       c.ActionOps[used++] = op;
       // The list ends where the action surely stops: at its return, beyond the table (the
       // general step fails on the empty instruction there), or at an instruction the general
       // step always fails on; that step reports it.
+      if (op.Kind == kQuickReturn && used - start >= 2) {
+        int32_t& before = c.ActionOps[used - 2].Kind;
+        if (before >= kQuickSpacesN && before <= kQuickPop) before += kQuickThenReturn;
+      }
       if (!inside || op.Kind == kQuickReturn) break;
       if (op.Kind == kQuickStep && !StepRuns(insts[number].Opcode)) break;
       ++number;
@@ -339,21 +346,13 @@ Status CompActionOps(Compilation& c) {
 #define QUILLOP_OP_LABELS 1
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-#define QUICK_OP(kind) \
-  case kind:           \
-    Label_##kind:
-#define QUICK_NEXT()           \
-  do {                         \
-    ++op;                      \
-    goto* kOpLabels[op->Kind]; \
-  } while (0)
+#define QUICK_CASE(value, label) \
+  case value:                    \
+  label:
+#define QUICK_DISPATCH() goto* kOpLabels[op->Kind]
 #else
-#define QUICK_OP(kind) case kind:
-#define QUICK_NEXT() \
-  do {               \
-    ++op;            \
-    continue;        \
-  } while (0)
+#define QUICK_CASE(value, label) case value:
+#define QUICK_DISPATCH() continue
 #endif
 #define QUICK_FAIL() goto failed
 #define QUICK_RETURN()      \
@@ -371,7 +370,7 @@ Status SemRunQuick(Compilation& c, const QuickOp* op) {
 #endif
   for (;;) {
     switch (op->Kind) {
-#include "transduce/quick_ops.inc"
+#include "transduce/quick_cases.inc"
     }
   failed:
     c.InstrPtr = op->Instr;
@@ -379,8 +378,8 @@ Status SemRunQuick(Compilation& c, const QuickOp* op) {
   }
 }
 
-#undef QUICK_OP
-#undef QUICK_NEXT
+#undef QUICK_CASE
+#undef QUICK_DISPATCH
 #undef QUICK_FAIL
 #undef QUICK_RETURN
 #undef QUICK_GENERAL_DONE

@@ -11,8 +11,10 @@ const char* TermName(const Language& lang, int32_t term) {
   return lang.Terminals.Exists() ? lang.Terminals[term].Name : "";
 }
 
-// "--- checking term %s\n" for terminal `term`.
+// "--- checking term %s\n" for terminal `term`; nothing when the trace is left out.
+template <bool kTrace>
 inline void TraceCheck(Compilation& c, int32_t term) {
+  if constexpr (!kTrace) return;
   if (static_cast<uint32_t>(term) < c.TraceCount) {
     const TraceRef& ref = c.Traces[term];
     ConWritePadded(c.Ses->Con, c.TraceText + ref.At, ref.Len);
@@ -39,7 +41,9 @@ inline void TraceCheck(Compilation& c, int32_t term) {
   ConPutc(c.Ses->Con, '\n');
 }
 
+template <bool kTrace>
 inline void TraceNode(Compilation& c, const RunNode* nodes, int32_t node) {
+  if constexpr (!kTrace) return;
   const RunNode& n = nodes[node];
   if (n.TraceLen != 0) {
     ConWritePadded(c.Ses->Con, c.NodeTrace + n.TraceAt, n.TraceLen);
@@ -64,13 +68,14 @@ void RecordReentry(const Compilation& c, int64_t top, int32_t nont) {
 
 // Whether the lookahead terminals spell a string of the view: the body of ValidView, which the
 // parse loop runs in line at every production end.
-inline Status ViewHolds(Compilation& c, int32_t view, bool& valid) {
+template <bool kTrace>
+[[gnu::always_inline]] inline Status ViewHolds(Compilation& c, int32_t view, bool& valid) {
   const Language& lang = *c.Lang;
   if (view == 0) {  // most production ends: one terminal looked at, never valid
     int32_t t = 0;
     Status st = LexTermAhead(c, t, 1);
     if (st != kOk) return st;
-    TraceCheck(c, t);
+    TraceCheck<kTrace>(c, t);
     valid = false;
     return kOk;
   }
@@ -78,7 +83,7 @@ inline Status ViewHolds(Compilation& c, int32_t view, bool& valid) {
     int32_t t = 0;
     Status st = LexTermAhead(c, t, i);
     if (st != kOk) return st;
-    TraceCheck(c, t);
+    TraceCheck<kTrace>(c, t);
     while (view != 0 && lang.Views[view].Term < t) view = lang.Views[view].Altr;
     if (view == 0 || lang.Views[view].Term > t) {
       valid = false;
@@ -238,20 +243,16 @@ Status CompParseSteps(Compilation& c) {
     sp = &steps[step];           \
     goto* kStepLabels[sp->Kind]; \
   } while (0)
-#define QUICK_OP(kind) \
-  case kind:           \
-    Label_##kind:
-#define QUICK_NEXT()           \
-  do {                         \
-    ++op;                      \
-    goto* kOpLabels[op->Kind]; \
-  } while (0)
+#define QUICK_CASE(value, label) \
+  case value:                    \
+  label:
+#define QUICK_DISPATCH() goto* kOpLabels[op->Kind]
 #define QUICK_FAIL() goto action_failed
-#define QUICK_RETURN()      \
-  do {                      \
-    c.InstrPtr = op->Instr; \
-    step = sp->Next;        \
-    NEXT_STEP();            \
+// The instruction pointer matters only where an action fails; the parse goes on at once.
+#define QUICK_RETURN() \
+  do {                 \
+    step = sp->Next;   \
+    NEXT_STEP();       \
   } while (0)
 #define QUICK_GENERAL_DONE(st)                                                \
   do {                                                                        \
@@ -264,24 +265,12 @@ Status CompParseSteps(Compilation& c) {
 #define NEXT_STEP() continue
 #endif
 
-Status Parse(Compilation& c, int32_t nont) {
+namespace {
+
+// The parse loop, made twice: with the trace, and without it for a console nobody reads.
+template <bool kTrace>
+Status ParseLoop(Compilation& c, int32_t nont) {
   const Language& lang = *c.Lang;
-  if (!lang.Nonterminals.Exists()) {
-    ConPuts(c.Ses->Con, "*** Parse ***\n Nonterminal space\n");
-    return kNotAllocated;
-  }
-  if (nont < 1 || nont > lang.Nonterminals.Max) return kBadNonterminalCode;
-  if (nont > lang.Nonterminals.Last) return kOk;  // no productions: nothing to parse
-  if (c.Steps == nullptr) {
-    Status made = CompParseSteps(c);
-    if (made != kOk) return made;
-  }
-  if (c.Frames == nullptr) {
-    c.FrameCap = 64;
-    c.Frames =
-        static_cast<ParseFrame*>(malloc(static_cast<size_t>(c.FrameCap) * sizeof(ParseFrame)));
-    if (c.Frames == nullptr) return kNoMemory;
-  }
 #ifdef QUILLOP_STEP_LABELS
   // In the order of the kinds.
   static void* const kStepLabels[] = {
@@ -345,7 +334,7 @@ Status Parse(Compilation& c, int32_t nont) {
       STEP(kStepEnd) {
         const NontRun& n = *f->Run;
         bool valid = false;
-        st = ViewHolds(c, n.DLRF, valid);
+        st = ViewHolds<kTrace>(c, n.DLRF, valid);
         if (st != kOk) [[unlikely]]
           return st;
         if (!valid) break;  // the activation ends
@@ -370,7 +359,7 @@ Status Parse(Compilation& c, int32_t nont) {
             return st;
           while (node != 0 && nodes[node].Term < t) {
             node = nodes[node].Altr;
-            if (node != 0) TraceNode(c, nodes, node);
+            if (node != 0) TraceNode<kTrace>(c, nodes, node);
           }
           if (node == 0 || nodes[node].Term > t) [[unlikely]] {
             return NoAlternative(c, k, t, level, f->Nont);
@@ -441,7 +430,7 @@ Status Parse(Compilation& c, int32_t nont) {
 #ifdef QUILLOP_STEP_LABELS
     // The instructions of the action of step sp, entered only by their labels.
     switch (op->Kind) {
-#include "transduce/quick_ops.inc"
+#include "transduce/quick_cases.inc"
     }
   action_failed:
     c.InstrPtr = op->Instr;
@@ -450,11 +439,34 @@ Status Parse(Compilation& c, int32_t nont) {
   }
 }
 
+}  // namespace
+
+Status Parse(Compilation& c, int32_t nont) {
+  const Language& lang = *c.Lang;
+  if (!lang.Nonterminals.Exists()) {
+    ConPuts(c.Ses->Con, "*** Parse ***\n Nonterminal space\n");
+    return kNotAllocated;
+  }
+  if (nont < 1 || nont > lang.Nonterminals.Max) return kBadNonterminalCode;
+  if (nont > lang.Nonterminals.Last) return kOk;  // no productions: nothing to parse
+  if (c.Steps == nullptr) {
+    Status made = CompParseSteps(c);
+    if (made != kOk) return made;
+  }
+  if (c.Frames == nullptr) {
+    c.FrameCap = 64;
+    c.Frames =
+        static_cast<ParseFrame*>(malloc(static_cast<size_t>(c.FrameCap) * sizeof(ParseFrame)));
+    if (c.Frames == nullptr) return kNoMemory;
+  }
+  return c.Ses->Con.Unread ? ParseLoop<false>(c, nont) : ParseLoop<true>(c, nont);
+}
+
 #undef STEP
 #undef NEXT_STEP
 #ifdef QUILLOP_STEP_LABELS
-#undef QUICK_OP
-#undef QUICK_NEXT
+#undef QUICK_CASE
+#undef QUICK_DISPATCH
 #undef QUICK_FAIL
 #undef QUICK_RETURN
 #undef QUICK_GENERAL_DONE
@@ -463,7 +475,7 @@ Status Parse(Compilation& c, int32_t nont) {
 #endif
 
 Status ValidView(Compilation& c, int32_t view, bool& valid) {
-  return ViewHolds(c, view, valid);
+  return c.Ses->Con.Unread ? ViewHolds<false>(c, view, valid) : ViewHolds<true>(c, view, valid);
 }
 
 Status LexMatchTerm(Compilation& c, int32_t term) {

@@ -87,7 +87,7 @@ struct NontRun {
 enum : int32_t {
   kQuickStep,     // the general step at Instr
   kQuickReturn,   // return
-  kQuickSpacesN,  // spaces of an integer immediate: Src
+  kQuickSpacesN,  // spaces of an integer immediate, N of them (1 to kWriterSlack)
   kQuickSpaces,   // spaces of a register
   kQuickPut,      // put of a register or the immediate
   kQuickFetch,    // fetch into a register
@@ -99,7 +99,10 @@ enum : int32_t {
   kQuickMove,  // move into a register from a register
   kQuickPush,  // push of a register or the immediate
   kQuickPop,   // pop into a register
-  kQuickKinds,
+  // Each kind from kQuickSpacesN to kQuickPop once more, for the instruction before the
+  // return: it ends the action itself, one jump fewer per action.
+  kQuickThenReturn = kQuickPop - kQuickSpacesN + 1,
+  kQuickKinds = kQuickPop + 1 + kQuickThenReturn,
 };
 
 // An instruction of an action decoded once per run: its operands resolved to the registers or
@@ -109,6 +112,7 @@ enum : int32_t {
 struct QuickOp {
   int32_t Kind;
   int32_t Instr;  // the instruction's number
+  uint32_t N;     // kQuickSpacesN: the count
   SemValue* Dst;
   SemValue* Src;
 };
@@ -183,9 +187,6 @@ struct Compilation {
   // first of action a's; ActionOp[a] == 0 runs it by the general step.
   QuickOp* ActionOps;
   int32_t* ActionOp;
-  // Instructions run by the general step, which decodes each time it runs (the decoded lists
-  // run without it unless an instruction needs it).
-  uint64_t GeneralSteps;
   // How a terminal starting with each character is recognised, made once per run: a terminal
   // code > 0 for a one-character symbol, or one of the kStart* kinds (kStartAny: by the
   // general tests in their order).
@@ -458,15 +459,23 @@ inline Status OutWriteChar(Compilation& c, char ch) {
   return WriterPutc(*c.OutFile, ch) ? kOk : kWriteError;
 }
 
+// Blanks to copy from, a whole padded write's worth and more.
+inline constexpr char kBlanks[] =
+    "                                                                ";
+static_assert(sizeof kBlanks - 1 >= 2 * kWriterSlack);
+
+// Writes n blanks, 1 <= n <= kWriterSlack.
+inline Status OutWriteFewSpaces(Compilation& c, uint32_t n) {
+  if (c.OutFile == nullptr) return kWriteError;
+  return WriterPutPadded(*c.OutFile, kBlanks, n) ? kOk : kWriteError;
+}
+
 // Writes |count| blanks.
 inline Status OutWriteSpaces(Compilation& c, int32_t count) {
   // The absolute value, computed without overflow for the most negative count.
   uint32_t n = count < 0 ? 0u - static_cast<uint32_t>(count) : static_cast<uint32_t>(count);
   if (n == 0) return kOk;
   if (c.OutFile == nullptr) return kWriteError;
-  static constexpr char kBlanks[] =
-      "                                                                ";
-  static_assert(sizeof kBlanks - 1 >= 2 * kWriterSlack);
   if (n <= kWriterSlack) return WriterPutPadded(*c.OutFile, kBlanks, n) ? kOk : kWriteError;
   while (n > 0) {
     uint32_t part = n < sizeof kBlanks - 1 ? n : sizeof kBlanks - 1;

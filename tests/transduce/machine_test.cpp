@@ -305,6 +305,48 @@ TEST(Machine, GetValAdrRejectsOtherCodes) {
   EXPECT_EQ(at, &c.RegG[0]);
 }
 
+// Actions of every shape made of registers, immediates and the stack's top (several fetches,
+// arithmetic, writeln, spaces of a register, push, pop, copy, move) run from their decoded
+// form in the parse, without the general step; an operand naming a stack slot is the general
+// step's, and the count shows it.
+std::string PairsLanguage(const std::string& pair) {
+  return "[Language]\nStartingSymbol = S\nNumName = num\nEofName = eoi\nLookahead = 3\n"
+         "StackSize = 4\nTerminals = 4\nNonterminals = 3\nActions = 4\nProductions = 4\n"
+         "Edges = 30\nViews = 40\nNodes = 40\nSemInsts = 40\n[Terminals]\nnum\neoi\n"
+         "[Nonterminals]\nS\nL\n[Actions]\ninit\npair\nsum\n[Productions]\n"
+         "S ::= {init}[L](eoi){sum}\nL ::= (num)(num){pair}\nL ::= [L](num)(num){pair}\n"
+         "[Instructions]\n#init\ncopy g0, 0\ncopy g2, 1\nreturn\n#sum\nput g0\nspaces 1\n"
+         "put r1\nwriteln\nreturn\n#pair\n" +
+         pair;
+}
+
+TEST(Machine, ActionsOfOtherShapesRunDecoded) {
+  struct {
+    const char* pair;
+    const char* target;
+    bool general;
+  } cases[] = {
+      {"fetch r0\nfetch r1\ncopy g1, r0\nmul g1, r1\nadd g0, g1\nput r0\nspaces g2\n"
+       "put r1\nwriteln\npush r0\npop r2\nmove r1, r2\nsub g0, 1\nreturn\n",
+       "2 3\n4 5\n24 4\n", false},
+      {"fetch r0\nfetch r1\nadd g0, r1\nput r0\npush r1\nput s0\npop r1\nwriteln\nreturn\n",
+       "23\n45\n8 5\n", true},
+  };
+  for (const auto& t : cases) {
+    LoadedLanguage lang(PairsLanguage(t.pair));
+    ASSERT_EQ(lang.St, kOk) << lang.Printed;
+    TestSession().GeneralSteps = 0;
+    std::string target;
+    EXPECT_EQ(Transduce(*lang.Lang, "2 3\n4 5\n", &target, nullptr), kOk) << t.pair;
+    EXPECT_EQ(target, t.target) << t.pair;
+    if (t.general) {
+      EXPECT_GT(TestSession().GeneralSteps, 0u) << t.pair;
+    } else {
+      EXPECT_EQ(TestSession().GeneralSteps, 0u) << t.pair;
+    }
+  }
+}
+
 TEST(Machine, CopyValGivesItsOwnText) {
   Compilation c{};
   c.Ses = &TestSession();

@@ -108,7 +108,7 @@ void WritePictures(const CliOptions& o, const ReportInput& in) {
     if (st != kOk) DiagNow(o.ReportName, "the report could not be written: %s", StatusText(st));
   }
   if (o.GraphName != nullptr && InputAt(o.GraphName, o) == nullptr) {
-    Status st = in.Lang != nullptr ? GraphWrite(*in.Lang, o.GraphName) : kNotAllocated;
+    Status st = GraphWrite(in.Lang, o.GraphName);
     if (st != kOk) DiagNow(o.GraphName, "the graph could not be written: %s", StatusText(st));
   }
 }

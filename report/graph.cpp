@@ -136,9 +136,12 @@ Status GraphDot(const Language& lang, std::string& out) {
   }
 }
 
-Status GraphWrite(const Language& lang, const char* fileName) {
-  std::string out;
-  Status st = GraphDot(lang, out);
-  if (st != kOk) return st;
+Status GraphWrite(const Language* lang, const char* fileName) {
+  std::string out = "digraph language {\n}\n";  // no language was loaded
+  if (lang != nullptr) {
+    out.clear();
+    Status st = GraphDot(*lang, out);
+    if (st != kOk) return st;
+  }
   return ReportSave(out, fileName);
 }

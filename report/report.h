@@ -44,7 +44,8 @@ Status ReportWrite(const ReportInput& in, const char* fileName);
 
 // The edge lists and decision trees of every nonterminal as one Graphviz graph.
 Status GraphDot(const Language& lang, std::string& out);
-Status GraphWrite(const Language& lang, const char* fileName);
+// Writes the graph to `fileName`; without a language (nullptr) an empty graph.
+Status GraphWrite(const Language* lang, const char* fileName);
 
 // Writes `text` to the file `fileName` through a buffer: 6 or 5 as above.
 Status ReportSave(const std::string& text, const char* fileName);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "driver/context.h"
+#include "driver/diag.h"
 #include "driver/language.h"
 
 // ---- Productions and edge trees ----
@@ -33,22 +34,37 @@ struct ContStack {
   int32_t Height;  // cells from this one down: Below's Height + 1, 1 for the bottom cell
 };
 
+// The work state of the view walks of one analysis run (analysis/walkmemo.h).
+struct ViewWalk;
+
 Status ViewCheck(const Language& lang, int32_t view);
 Status ViewNew(Language& lang, int32_t* link);
 Status ViewIns(Language& lang, int32_t* head, int32_t term, int32_t& view);
 Status ViewCopyTree(Language& lang, int32_t* head, int32_t source);
-Status ViewMakeOne(Language& lang, int32_t edge, int32_t* head, int32_t depth,
+Status ViewMakeOne(Language& lang, ViewWalk& walk, int32_t edge, int32_t* head, int32_t depth,
                    const ContStack* stack, int32_t follow);
-Status ViewMakeAll(Language& lang);
+Status ViewMakeAll(Language& lang, ViewWalk& walk);
 
 // ---- Decision nodes and the kind test ----
+
+// Where the construction of one analysis run stands, for the diagnostic of a conflict: the
+// nonterminal, the edges leading to the list and the lookahead string entered so far, by
+// position.
+struct NodePlace {
+  int32_t Nont;
+  int32_t Recursive;
+  int32_t Path[kDiagPathMax];
+  int32_t PathLen;
+  int32_t Terms[6];
+};
 
 Status NodeNew(Language& lang, int32_t* link);
 // `node` is 0 when term is 0 and the language has no end-of-input terminal.
 Status NodeIns(Language& lang, int32_t* head, int32_t term, int32_t label, int32_t& node);
-Status NodeFromView(Language& lang, int32_t* head, int32_t view, int32_t label, int32_t depth,
-                    int32_t cont, int32_t pdlrf, int32_t ext);
-Status NodeWide(Language& lang, int32_t* head, int32_t edge, int32_t label, int32_t depth);
-Status NodeNarrow(Language& lang, int32_t* head, int32_t edge, int32_t depth);
-Status MakeNodeTree(Language& lang, int32_t* head, int32_t edge);
-Status NodeRebuild(Language& lang);
+Status NodeFromView(Language& lang, NodePlace& place, int32_t* head, int32_t view, int32_t label,
+                    int32_t depth, int32_t cont, int32_t pdlrf, int32_t ext);
+Status NodeWide(Language& lang, NodePlace& place, int32_t* head, int32_t edge, int32_t label,
+                int32_t depth);
+Status NodeNarrow(Language& lang, NodePlace& place, int32_t* head, int32_t edge, int32_t depth);
+Status MakeNodeTree(Language& lang, NodePlace& place, int32_t* head, int32_t edge);
+Status NodeRebuild(Language& lang, NodePlace& place);

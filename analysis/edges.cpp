@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "analysis/analysis.h"
+#include "analysis/walkmemo.h"
 #include "driver/console.h"
 #include "driver/diag.h"
 #include "langfile/langfile.h"
@@ -243,20 +244,44 @@ Status MkFolEdge(Language& lang) {
 
 namespace {
 
-// The analysis recurses as deep as the grammar's chains of nonterminals; it runs on a thread
-// of its own with a large stack so that big grammars cannot exhaust the process stack.
+// The view walks recurse as deep as the grammar's chains of nonterminals; they run on a thread
+// of their own with a large stack, and measure what is left of it as they go, so that a grammar
+// too deep for the stack that could be had fails with 1 instead of overflowing it.
 constexpr size_t kAnalysisStack = size_t{1} << 30;
+constexpr size_t kSmallestStack = size_t{1} << 18;
+// What the walks leave free below the deepest frame they start: the frames of the operations
+// they call, which do not recurse, and of what the C library needs there.
+constexpr size_t kStackReserve = size_t{64} << 10;
 
 struct AnalysisJob {
   Language* Lang;
   Status Result;
 };
 
+// Sets the lowest address the walks may use on the running thread (stacks grow downwards).
+void MeasureStack(ViewWalk& walk) {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  void* low = nullptr;
+  size_t size = 0;
+  if (pthread_attr_getstack(&attr, &low, &size) == 0 && size > 2 * kStackReserve) {
+    walk.StackLow = reinterpret_cast<uintptr_t>(low);
+    walk.StackFloor = walk.StackLow + kStackReserve;
+    walk.StackSize = size;
+  }
+  pthread_attr_destroy(&attr);
+}
+
 void* RunAnalysis(void* arg) {
   AnalysisJob& job = *static_cast<AnalysisJob*>(arg);
+  // The work state of this run: made here, handed down, freed when the run ends.
+  ViewWalk walk = ViewWalkEmpty();
+  MeasureStack(walk);
+  NodePlace place{};
   Status st = MkFolEdge(*job.Lang);
-  if (st == kOk) st = ViewMakeAll(*job.Lang);
-  if (st == kOk) st = NodeRebuild(*job.Lang);
+  if (st == kOk) st = ViewMakeAll(*job.Lang, walk);
+  ViewWalkFree(walk);
+  if (st == kOk) st = NodeRebuild(*job.Lang, place);
   job.Result = st;
   return nullptr;
 }
@@ -271,7 +296,7 @@ Status ProdLeave(Context& ctx, LanguageHandle handle) {
   pthread_t thread;
   bool started = false;
   // Ask for a smaller stack when the large one cannot be had.
-  for (size_t stack = kAnalysisStack; !started && stack >= (size_t{16} << 20); stack /= 4) {
+  for (size_t stack = kAnalysisStack; !started && stack >= kSmallestStack; stack /= 2) {
     if (pthread_attr_init(&attr) != 0) break;
     started = pthread_attr_setstacksize(&attr, stack) == 0 &&
               pthread_create(&thread, &attr, RunAnalysis, &job) == 0;

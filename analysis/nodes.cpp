@@ -4,28 +4,22 @@
 
 namespace {
 
-// Where the construction stands, for the diagnostic of a conflict: the nonterminal, the edges
-// leading to the list and the lookahead string entered so far, by position.
-int32_t gNont = 0;
-int32_t gRecursive = 0;
-int32_t gPath[kDiagPathMax];
-int32_t gPathLen = 0;
-int32_t gTerms[6];
-
-void SetTerm(const Language& lang, int32_t depth, int32_t term) {
+void SetTerm(const Language& lang, NodePlace& place, int32_t depth, int32_t term) {
   int32_t pos = lang.Lookahead - depth;
-  if (pos >= 0 && pos < 6) gTerms[pos] = term;
+  if (pos >= 0 && pos < 6) place.Terms[pos] = term;
 }
 
-void RecordConflict(const Language& lang, int32_t term, int32_t holder, int32_t wanter) {
+void RecordConflict(const Language& lang, NodePlace& place, int32_t term, int32_t holder,
+                    int32_t wanter) {
   lang.Ses->Diag.Kind = kDiagNotKind;
-  lang.Ses->Diag.Nont = gNont;
-  lang.Ses->Diag.Recursive = gRecursive;
-  lang.Ses->Diag.PathLen = gPathLen < kDiagPathMax ? gPathLen : kDiagPathMax;
-  for (int32_t i = 0; i < lang.Ses->Diag.PathLen; ++i) lang.Ses->Diag.Path[i] = gPath[i];
-  SetTerm(lang, 1, term);
+  lang.Ses->Diag.Nont = place.Nont;
+  lang.Ses->Diag.Recursive = place.Recursive;
+  lang.Ses->Diag.PathLen = place.PathLen < kDiagPathMax ? place.PathLen : kDiagPathMax;
+  for (int32_t i = 0; i < lang.Ses->Diag.PathLen; ++i) lang.Ses->Diag.Path[i] = place.Path[i];
+  SetTerm(lang, place, 1, term);
   lang.Ses->Diag.TermLen = lang.Lookahead;
-  for (int32_t i = 0; i < lang.Ses->Diag.TermLen && i < 6; ++i) lang.Ses->Diag.Terms[i] = gTerms[i];
+  for (int32_t i = 0; i < lang.Ses->Diag.TermLen && i < 6; ++i)
+    lang.Ses->Diag.Terms[i] = place.Terms[i];
   lang.Ses->Diag.MemberA = holder;
   lang.Ses->Diag.MemberB = wanter;
 }
@@ -78,8 +72,8 @@ Status NodeIns(Language& lang, int32_t* head, int32_t term, int32_t label, int32
   return InsertAt(lang, cell, term, label, node);
 }
 
-Status NodeFromView(Language& lang, int32_t* head, int32_t view, int32_t label, int32_t depth,
-                    int32_t cont, int32_t pdlrf, int32_t ext) {
+Status NodeFromView(Language& lang, NodePlace& place, int32_t* head, int32_t view, int32_t label,
+                    int32_t depth, int32_t cont, int32_t pdlrf, int32_t ext) {
   Status st = CheckEdge(lang, label);
   if (st == kOk) st = CheckEdge(lang, cont);
   if (st == kOk) st = ViewCheck(lang, view);
@@ -111,11 +105,11 @@ Status NodeFromView(Language& lang, int32_t* head, int32_t view, int32_t label, 
                    lang.Nonterminals[lang.Ses->Diag.EndOwner].Name);
           return kNotKindAny;
         }
-        st = NodeFromView(lang, head, pdlrf, label, depth, cont, pdlrf, ext);
+        st = NodeFromView(lang, place, head, pdlrf, label, depth, cont, pdlrf, ext);
         if (st != kOk) return st;
       }
       if (cont != 0) {
-        st = NodeWide(lang, head, cont, label, depth);
+        st = NodeWide(lang, place, head, cont, label, depth);
       } else if (lang.EoiCode != 0) {
         int32_t n = 0;
         st = NodeIns(lang, head, lang.EoiCode, label, n);
@@ -129,7 +123,7 @@ Status NodeFromView(Language& lang, int32_t* head, int32_t view, int32_t label, 
       if (lang.Nodes[n].Edge != label) {
         if (depth == 1) {
           if (ext == 0) {
-            RecordConflict(lang, t, lang.Nodes[n].Edge, label);
+            RecordConflict(lang, place, t, lang.Nodes[n].Edge, label);
             return kNotKindGiven;
           }
           continue;  // the member entered first keeps this lookahead
@@ -140,9 +134,9 @@ Status NodeFromView(Language& lang, int32_t* head, int32_t view, int32_t label, 
       st = InsertAt(lang, cell, t, label, n);
       if (st != kOk) return st;
     }
-    SetTerm(lang, depth, t);
-    st = NodeFromView(lang, &lang.Nodes[n].Next, lang.Views[v].Next, label, depth - 1, cont, pdlrf,
-                      ext);
+    SetTerm(lang, place, depth, t);
+    st = NodeFromView(lang, place, &lang.Nodes[n].Next, lang.Views[v].Next, label, depth - 1, cont,
+                      pdlrf, ext);
     if (st != kOk) return st;
   }
   return kOk;
@@ -152,8 +146,8 @@ namespace {
 
 // NodeWide and NodeNarrow: enter the lookahead strings of every member from `edge` to the end
 // of its list, under `label` (wide) or under each member's own number (narrow).
-Status EnterMembers(Language& lang, int32_t* head, int32_t edge, int32_t label, int32_t depth,
-                    bool narrow) {
+Status EnterMembers(Language& lang, NodePlace& place, int32_t* head, int32_t edge, int32_t label,
+                    int32_t depth, bool narrow) {
   Status st = CheckEdge(lang, edge);
   if (st == kOk && !narrow) st = CheckEdge(lang, label);
   if (st != kOk) return st;
@@ -172,26 +166,26 @@ Status EnterMembers(Language& lang, int32_t* head, int32_t edge, int32_t label, 
       case kTermEdge: {
         int32_t n = 0;
         st = NodeIns(lang, from, e.Code, l, n);
-        SetTerm(lang, depth, e.Code);
+        SetTerm(lang, place, depth, e.Code);
         if (st == kOk && n != 0) {
           from = &lang.Nodes[n].Altr;
           fromCode = e.Code;
-          st = NodeWide(lang, &lang.Nodes[n].Next, e.Next, l, depth - 1);
+          st = NodeWide(lang, place, &lang.Nodes[n].Next, e.Next, l, depth - 1);
         }
         break;
       }
       case kNontEdge: {
         const NontEntry& nt = lang.Nonterminals[e.Code];
-        st = NodeFromView(lang, head, nt.First, l, depth, e.Next, nt.PureDLRF, 0);
+        st = NodeFromView(lang, place, head, nt.First, l, depth, e.Next, nt.PureDLRF, 0);
         break;
       }
       case kActionEdge:
       case kOutTermEdge:
-        st = NodeWide(lang, head, e.Next, l, depth);
+        st = NodeWide(lang, place, head, e.Next, l, depth);
         break;
       case kEndEdge: {
         const NontEntry& owner = lang.Nonterminals[lang.Productions[e.Code].Nont];
-        st = NodeFromView(lang, head, owner.Follow, l, depth, 0, 0, lang.Extended);
+        st = NodeFromView(lang, place, head, owner.Follow, l, depth, 0, 0, lang.Extended);
         break;
       }
       default:
@@ -205,15 +199,16 @@ Status EnterMembers(Language& lang, int32_t* head, int32_t edge, int32_t label, 
 
 }  // namespace
 
-Status NodeWide(Language& lang, int32_t* head, int32_t edge, int32_t label, int32_t depth) {
-  return EnterMembers(lang, head, edge, label, depth, false);
+Status NodeWide(Language& lang, NodePlace& place, int32_t* head, int32_t edge, int32_t label,
+                int32_t depth) {
+  return EnterMembers(lang, place, head, edge, label, depth, false);
 }
 
-Status NodeNarrow(Language& lang, int32_t* head, int32_t edge, int32_t depth) {
-  return EnterMembers(lang, head, edge, 0, depth, true);
+Status NodeNarrow(Language& lang, NodePlace& place, int32_t* head, int32_t edge, int32_t depth) {
+  return EnterMembers(lang, place, head, edge, 0, depth, true);
 }
 
-Status MakeNodeTree(Language& lang, int32_t* head, int32_t edge) {
+Status MakeNodeTree(Language& lang, NodePlace& place, int32_t* head, int32_t edge) {
   if (!lang.Nonterminals.Exists()) {
     ConPuts(lang.Ses->Con, "*** MakeNodeTree ***\n Nonterminal info space\n");
     return kNotAllocated;
@@ -227,34 +222,34 @@ Status MakeNodeTree(Language& lang, int32_t* head, int32_t edge) {
   for (int32_t m = edge; m != 0; m = lang.Edges[m].Altr) {
     if (!entered && (lang.AllAheads || lang.Edges[m].Altr != 0)) {
       entered = true;
-      st = NodeNarrow(lang, head, m, lang.Lookahead);
+      st = NodeNarrow(lang, place, head, m, lang.Lookahead);
       if (st != kOk) return st;
     }
-    if (gPathLen < kDiagPathMax) gPath[gPathLen] = m;
-    ++gPathLen;
-    st = MakeNodeTree(lang, &lang.Edges[m].Node, lang.Edges[m].Next);
-    --gPathLen;
+    if (place.PathLen < kDiagPathMax) place.Path[place.PathLen] = m;
+    ++place.PathLen;
+    st = MakeNodeTree(lang, place, &lang.Edges[m].Node, lang.Edges[m].Next);
+    --place.PathLen;
     if (st != kOk) return st;
   }
   return kOk;
 }
 
-Status NodeRebuild(Language& lang) {
+Status NodeRebuild(Language& lang, NodePlace& place) {
   if (!lang.Nonterminals.Exists()) {
     ConPuts(lang.Ses->Con, "*** NodeRebuild ***\n Nonterminal info storage\n");
     return kNotAllocated;
   }
   for (int32_t n = 1; n <= lang.Nonterminals.Last; ++n) {
     NontEntry& e = lang.Nonterminals[n];
-    gNont = n;
-    gRecursive = 0;
-    gPathLen = 0;
-    Status st = MakeNodeTree(lang, &e.NodeRoot, e.EdgeRoot);
+    place.Nont = n;
+    place.Recursive = 0;
+    place.PathLen = 0;
+    Status st = MakeNodeTree(lang, place, &e.NodeRoot, e.EdgeRoot);
     if (st != kOk) return st;
     if (e.RecEdgeRoot != 0) {
-      gRecursive = 1;
-      gPathLen = 0;
-      st = MakeNodeTree(lang, &e.RecNodeRoot, e.RecEdgeRoot);
+      place.Recursive = 1;
+      place.PathLen = 0;
+      st = MakeNodeTree(lang, place, &e.RecNodeRoot, e.RecEdgeRoot);
       if (st != kOk) return st;
     }
   }

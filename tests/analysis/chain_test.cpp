@@ -3,8 +3,11 @@
 // enters all of them one inside the other.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
+#include "analysis/walkmemo.h"
+#include "driver/context.h"
 #include "support/support.h"
 
 namespace {
@@ -41,6 +44,35 @@ TEST(DeepGrammar, ChainOf10000NonterminalsIsLearnt) {
     EXPECT_EQ(lang.Views[e.First].Altr, 0) << n;
     EXPECT_EQ(lang.Views[e.Follow].Term, n == 1 ? 0 : 1) << n;  // A1 is followed by nothing
   }
+}
+
+// The walks measure the stack they have left: with room for a few hundred levels of the chain
+// below the caller's frame, walking A1's First again stops with 1 and says why, and leaves the
+// marks cleared, so that a walk with room enough then succeeds.
+TEST(DeepGrammar, WalksDeeperThanTheirStackFailWithOne) {
+  LoadedLanguage l(ChainText());
+  ASSERT_EQ(l.St, kOk) << l.Printed;
+  Language& lang = *l.Lang;
+  NontEntry& a1 = lang.Nonterminals[1];
+  const int32_t views = lang.Views.Last;
+  int32_t here = 0;
+  const uintptr_t frame = reinterpret_cast<uintptr_t>(&here);
+  ViewWalk walk = ViewWalkEmpty();
+  walk.StackLow = frame - (size_t{1} << 20);
+  walk.StackFloor = frame - (size_t{64} << 10);
+  walk.StackSize = size_t{1} << 20;
+  lang.Ses->Diag = Diagnostic{};
+  EXPECT_EQ(ViewMakeOne(lang, walk, a1.EdgeRoot, &a1.First, 1, nullptr, 0), kNoMemory);
+  EXPECT_STREQ(lang.Ses->Diag.Detail,
+               "the chains of nonterminals of the grammar nest deeper than the stack of the "
+               "analysis allows (1024 kB)");
+  EXPECT_EQ(lang.Views.Last, views);
+  ViewWalkFree(walk);
+  // The walk goes on in the thread's full stack, finds its string in place and adds nothing.
+  ViewWalk whole = ViewWalkEmpty();
+  EXPECT_EQ(ViewMakeOne(lang, whole, a1.EdgeRoot, &a1.First, 1, nullptr, 0), kOk);
+  EXPECT_EQ(lang.Views.Last, views);
+  ViewWalkFree(whole);
 }
 
 }  // namespace

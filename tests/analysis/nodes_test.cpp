@@ -277,7 +277,8 @@ void ExpectLaterMembersAddNothing(Language& lang, const std::string& what) {
     for (int32_t m = lang.Edges[first].Altr; m != 0; m = lang.Edges[m].Altr) {
       if (!lang.AllAheads && lang.Edges[m].Altr == 0) continue;
       const std::vector<Node> before = nodes();
-      ASSERT_EQ(NodeNarrow(lang, cell, m, lang.Lookahead), kOk) << what << ", member " << m;
+      NodePlace place{};
+      ASSERT_EQ(NodeNarrow(lang, place, cell, m, lang.Lookahead), kOk) << what << ", member " << m;
       const std::vector<Node> after = nodes();
       ASSERT_EQ(after.size(), before.size()) << what << ", member " << m;
       ASSERT_TRUE(after.empty() ||

@@ -61,6 +61,40 @@ Status WalkOnce(Language& lang, ViewWalk& w, int32_t edge, int32_t* head, int32_
   return kNoMemory;
 }
 
+// A view computation may walk this many steps, and this many more per view and edge made. The
+// walks of ordinary grammars take a few steps per view and edge made; grammars whose paths
+// branch and meet again at every level (all of them able to derive the empty string, so that
+// every walk reads the whole continuation stack and no remembered walk stands in for another)
+// take a number that doubles with every level, and are stopped here after a few seconds.
+constexpr uint64_t kStepsFloor = uint64_t{1} << 24;
+constexpr uint64_t kStepsPerEntry = 64;
+
+uint64_t StepLimit(const Language& lang) {
+  return kStepsFloor + kStepsPerEntry * (static_cast<uint64_t>(lang.Views.Last) +
+                                         static_cast<uint64_t>(lang.Edges.Last));
+}
+
+// Begins the computation of one view: no walk of another is remembered, no step counted.
+void ViewStart(const Language& lang, ViewWalk& w) {
+  MemoClear(w.Memo);
+  w.Steps = 0;
+  w.StepLimit = StepLimit(lang);
+}
+
+// The limit follows the views made so far: false when the walks have gone past it.
+bool MoreSteps(const Language& lang, ViewWalk& w) {
+  w.StepLimit = StepLimit(lang);
+  return w.Steps <= w.StepLimit;
+}
+
+[[gnu::noinline]] Status TooMuchWork(Language& lang, const ViewWalk& w) {
+  DiagText(lang.Ses->Diag,
+           "the lookahead strings of %s took more than %llu steps of the analysis; paths of the "
+           "grammar that can all be empty branch and meet again too often",
+           lang.Nonterminals[w.Computing].Name, static_cast<unsigned long long>(w.StepLimit));
+  return kNoMemory;
+}
+
 }  // namespace
 
 Status ViewCheck(const Language& lang, int32_t view) {
@@ -116,6 +150,7 @@ Status ViewMakeOne(Language& lang, ViewWalk& w, int32_t edge, int32_t* head, int
   // The walks nest as deep as the grammar's chains of nonterminals: stop before the stack ends.
   const uintptr_t frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   if (frame < w.StackFloor && frame >= w.StackLow) return OutOfStack(lang, w);
+  if (++w.Steps > w.StepLimit && !MoreSteps(lang, w)) return TooMuchWork(lang, w);
   if (!lang.Edges.Exists() || !lang.Nonterminals.Exists()) {
     ConPuts(lang.Ses->Con, "*** ViewMakeOne ***\n");
     return kNotAllocated;
@@ -215,7 +250,8 @@ Status ViewMakeAll(Language& lang, ViewWalk& w) {
   MemoPrepare(w.Memo, lang);
   for (int32_t n = 1; n <= lang.Nonterminals.Last; ++n) {
     NontEntry& e = lang.Nonterminals[n];
-    MemoClear(w.Memo);
+    w.Computing = n;
+    ViewStart(lang, w);
     Mark(lang.ExpandMarks, n, k) = 1;
     ExpandPush(w, n, k);
     Status st = ViewMakeOne(lang, w, e.EdgeRoot, &e.First, k, nullptr, 0);
@@ -223,18 +259,18 @@ Status ViewMakeAll(Language& lang, ViewWalk& w) {
     if (st != kOk) return st;
     Mark(lang.ExpandMarks, n, k) = 0;
     if (e.RecEdgeRoot != 0) {
-      MemoClear(w.Memo);
+      ViewStart(lang, w);
       Mark(lang.EndMarks, n, k) = 1;
       st = ViewMakeOne(lang, w, e.RecEdgeRoot, &e.PureDLRF, k, nullptr, 0);
       if (st != kOk) return st;
       Mark(lang.EndMarks, n, k) = 0;
-      MemoClear(w.Memo);
+      ViewStart(lang, w);
       Mark(lang.EndMarks, n, k) = 1;
       st = ViewMakeOne(lang, w, e.RecEdgeRoot, &e.DLRF, k, nullptr, 1);
       if (st != kOk) return st;
       Mark(lang.EndMarks, n, k) = 0;
     }
-    MemoClear(w.Memo);
+    ViewStart(lang, w);
     st = ViewMakeOne(lang, w, e.FolEdgeRoot, &e.NLRF, k, nullptr, 1);
     if (st == kNotKindAny) lang.Ses->Diag.EndOwner = n;  // found while walking what follows n
     if (st != kOk) return st;

@@ -85,6 +85,9 @@ struct ViewWalk {
   uintptr_t StackLow;
   size_t StackSize;
   uintptr_t StackFloor;
+  // Calls of ViewMakeOne in the computation of the current view, and how many it may make.
+  uint64_t Steps, StepLimit;
+  int32_t Computing;  // the nonterminal whose view is computed
 };
 
 // A record with nothing made yet.

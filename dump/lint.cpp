@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "dump/grammar.h"
@@ -65,12 +67,17 @@ Uses UsesOf(const LangText& text) {
   return u;
 }
 
+// The codes of a name table by name, the first entry of a name winning as in the loader.
 template <class Entry>
-int32_t CodeOf(const Table<Entry>& t, const std::string& name) {
-  for (int32_t i = 1; t.Exists() && i <= t.Last; ++i) {
-    if (strncmp(t[i].Name, name.c_str(), kNameMax) == 0) return i;
-  }
-  return 0;
+std::unordered_map<std::string, int32_t> CodesOf(const Table<Entry>& t) {
+  std::unordered_map<std::string, int32_t> codes;
+  for (int32_t i = 1; t.Exists() && i <= t.Last; ++i) codes.emplace(t[i].Name, i);
+  return codes;
+}
+
+int32_t CodeOf(const std::unordered_map<std::string, int32_t>& codes, const std::string& name) {
+  auto at = codes.find(name);
+  return at == codes.end() ? 0 : at->second;
 }
 
 const char* const kStopWhy[] = {"", "an empty first line ends it", "a line of blanks ends it",
@@ -180,10 +187,20 @@ void Names(Lint& w, const LangText& text, const Language& lang, const Uses& u) {
   // EolCode is 0 unless LineEnds makes line ends terminals.
   const int32_t read[] = {lang.IdCode,  lang.NumCode, lang.CharCode,
                           lang.StrCode, lang.EoiCode, lang.EolCode};
+  // The terminals that a keyword or a symbol stands for.
+  std::unordered_set<int32_t> spelt;
+  for (int32_t k = 1; lang.Keywords.Exists() && k <= lang.Keywords.Last; ++k) {
+    spelt.insert(lang.Keywords[k].Term);
+  }
+  for (int32_t n = 1; lang.SymbNodes.Exists() && n <= lang.SymbNodes.Last; ++n) {
+    spelt.insert(lang.SymbNodes[n].Term);
+  }
+  const auto terms = CodesOf(lang.Terminals), nonts = CodesOf(lang.Nonterminals),
+             outs = CodesOf(lang.OutTerms), actions = CodesOf(lang.Actions);
   for (const auto& [name, use] : u.Terms) {
-    int32_t code = CodeOf(lang.Terminals, name);
+    int32_t code = CodeOf(terms, name);
     if (code == 0) continue;
-    bool readable = !GrammarSpelling(lang, code).empty();
+    bool readable = spelt.count(code) != 0;
     for (int32_t r : read) readable |= r == code;
     if (!readable) {
       w.At(*use.Line,
@@ -194,14 +211,14 @@ void Names(Lint& w, const LangText& text, const Language& lang, const Uses& u) {
     }
   }
   for (const auto& [name, use] : u.Nonts) {
-    int32_t code = CodeOf(lang.Nonterminals, name);
+    int32_t code = CodeOf(nonts, name);
     if (code != 0 && lang.Nonterminals[code].EdgeRoot == 0 &&
         lang.Nonterminals[code].RecEdgeRoot == 0) {
       w.At(*use.Line, "nonterminal '" + name + "' is used but has no productions", use.Caret);
     }
   }
   for (const auto& [name, use] : u.Outs) {
-    int32_t code = CodeOf(lang.OutTerms, name);
+    int32_t code = CodeOf(outs, name);
     if (code != 0 && lang.OutTerms[code].Shape[0] == '\0') {
       w.At(*use.Line,
            "output terminal '" + name + "' has no shape in [OutShapes], so it writes nothing",
@@ -209,7 +226,7 @@ void Names(Lint& w, const LangText& text, const Language& lang, const Uses& u) {
     }
   }
   for (const auto& [name, use] : u.Actions) {
-    int32_t code = CodeOf(lang.Actions, name);
+    int32_t code = CodeOf(actions, name);
     if (code != 0 && lang.Actions[code].FirstInstr == 0) {
       w.At(*use.Line, "action '" + name + "' has no program in [Instructions], so it does nothing",
            use.Caret);

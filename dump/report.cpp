@@ -37,20 +37,18 @@ void ReportSay(const ReportOptions& opt, Severity sev, const char* file, long li
 }
 
 void ReportShowLine(const ReportOptions& opt, const std::string& text, long caret) {
-  FILE* out = opt.Out != nullptr ? opt.Out : stderr;
-  fprintf(out, "    %s\n", text.c_str());
-  if (caret < 0) return;
-  std::string pad = "    ";
-  for (size_t i = 0; i < static_cast<size_t>(caret) && i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if ((c & 0xC0) == 0x80) continue;  // one blank per character, not per byte
-    pad += c == '\t' ? '\t' : ' ';
+  // One write for the line and its caret: standard error is not buffered.
+  std::string out = "    " + text + "\n";
+  if (caret >= 0) {
+    out += "    ";
+    for (size_t i = 0; i < static_cast<size_t>(caret) && i < text.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(text[i]);
+      if ((c & 0xC0) == 0x80) continue;  // one blank per character, not per byte
+      out += c == '\t' ? '\t' : ' ';
+    }
+    out += opt.Colour ? std::string(kGreen) + "^" + kReset + "\n" : std::string("^\n");
   }
-  if (opt.Colour) {
-    fprintf(out, "%s%s^%s\n", pad.c_str(), kGreen, kReset);
-  } else {
-    fprintf(out, "%s^\n", pad.c_str());
-  }
+  fputs(out.c_str(), opt.Out != nullptr ? opt.Out : stderr);
 }
 
 long Utf8Chars(const char* text, size_t bytes) {

@@ -466,10 +466,9 @@ void LexFailed(Compilation& c, Status st, unsigned char first) {
 }
 
 // Whether at most the character at position 1 is read ahead: the usual state between
-// terminals. FastUpTo is 1, or -1 with the lexer's optional settings, which take their own way
-// (LexGetTermExtra) from the other branch, so that the usual path tests nothing more.
+// terminals.
 inline bool CanScanFast(const Compilation& c) {
-  return c.CharCount <= c.FastUpTo && c.InFile != nullptr;
+  return c.CharCount <= 1 && c.InFile != nullptr;
 }
 
 // LexGetTerm in the usual state between terminals. White space, identifiers, numbers, strings
@@ -719,7 +718,7 @@ Status LexBetween(Compilation& c, unsigned char ch, int& what);
   for (;;) {
     unsigned char ch = 0;
     Status st;
-    if (c.CharCount <= 1 && c.InFile != nullptr) {
+    if (CanScanFast(c)) {
       bool done = false;
       st = LexScan<true>(c, done);
       if (done) return st;
@@ -743,9 +742,8 @@ Status LexBetween(Compilation& c, unsigned char ch, int& what);
   }
 }
 
-}  // namespace
-
-Status LexGetTerm(Compilation& c) {
+// LexGetTerm without the lexer's optional settings.
+[[gnu::noinline]] Status LexGetTermPlain(Compilation& c) {
   unsigned char ch = 0;
   Status st;
   if (CanScanFast(c)) {
@@ -754,7 +752,6 @@ Status LexGetTerm(Compilation& c) {
     if (done) return st;
     ch = c.CharBuf[1];
   } else {
-    if (c.Extras) return LexGetTermExtra(c);
     st = CharAhead(c, ch, 1);
     while (st == kOk && IsWhite(ch)) st = CharStep(c, ch);
     if (st != kOk) return st;
@@ -763,6 +760,14 @@ Status LexGetTerm(Compilation& c) {
     TokenStart(c) = SourcePlace{c.Offset, c.Line, c.LineStart, 0};
   }
   return LexGeneral(c, ch);
+}
+
+}  // namespace
+
+// Each way is a function of its own, entered by a tail call, so that neither pays for the
+// other's frame.
+Status LexGetTerm(Compilation& c) {
+  return c.Extras ? LexGetTermExtra(c) : LexGetTermPlain(c);
 }
 
 namespace {
@@ -931,7 +936,6 @@ bool EveryPrefixASymbol(const Language& lang, int32_t node) {
 void LexMakeClasses(Compilation& c) {
   const Language& lang = *c.Lang;
   c.Extras = LangLexExtras(lang);
-  c.FastUpTo = c.Extras ? -1 : 1;
   if (!c.Extras) return;
   for (int ch = 0; ch < 256; ++ch) {
     unsigned char as = static_cast<unsigned char>(ch);

@@ -203,7 +203,6 @@ struct Compilation {
   // The lexer's optional settings (LangLexExtras), made by LexOpen: whether any is on, and
   // then the character classes they give (kLex* bits).
   bool Extras;
-  int32_t FastUpTo;  // read-ahead characters up to which the usual fast scan runs (-1: never)
   unsigned char LexClass[256];
   // Source terminals recognised (consumed plus queued) when the last line end terminal was
   // given: a line end gives one only when a terminal came after that.

@@ -795,6 +795,27 @@ Status LineEndAt(Compilation& c, unsigned char ch, int32_t& len) {
   return st;
 }
 
+// Consumes, straight from the read buffer, the bytes of a comment that cannot end it (nor open
+// a nested one): up to the first byte whose CommentStop has `stop`, or the buffer's end. Line
+// feeds inside a block comment are counted here. Does nothing while characters are read ahead:
+// the character input then goes on as it stands.
+void SkipCommentBytes(Compilation& c, unsigned char stop) {
+  if (c.CharCount != 0 || c.InFile == nullptr) return;
+  ByteReader& r = *c.InFile;
+  const unsigned char* from = r.Buf + r.Pos;
+  const unsigned char* p = from;
+  const unsigned char* end = r.Buf + r.Len;
+  for (; p < end; ++p) {
+    unsigned char b = *p;
+    if ((c.CommentStop[b] & stop) == 0) continue;
+    if (b != '\n' || stop != kStopBlock) break;
+    ++c.Line;
+    c.LineStart = c.Offset + static_cast<uint64_t>(p - from) + 1;
+  }
+  c.Offset += static_cast<uint64_t>(p - from);
+  r.Pos = static_cast<size_t>(p - r.Buf);
+}
+
 Status LexBetween(Compilation& c, unsigned char ch, int& what) {
   const Language& lang = *c.Lang;
   what = kBetweenNothing;
@@ -836,6 +857,7 @@ Status LexBetween(Compilation& c, unsigned char ch, int& what) {
   unsigned char x = 0;
   if (!block) {  // up to the line end, which is left for the next terminal
     for (;;) {
+      SkipCommentBytes(c, kStopLine);
       st = CharAhead(c, x, 1);
       if (st != kOk || x == kEndOfInput) return st;
       int32_t len = 0;
@@ -849,6 +871,7 @@ Status LexBetween(Compilation& c, unsigned char ch, int& what) {
   const char* close = lang.BlockComment[1];
   int32_t depth = 1;
   while (depth > 0) {
+    SkipCommentBytes(c, kStopBlock);
     st = CharAhead(c, x, 1);
     if (st != kOk) return st;
     if (x == kEndOfInput) {
@@ -950,6 +973,19 @@ void LexMakeClasses(Compilation& c) {
   }
   for (const char* p = lang.IdStart; *p != '\0'; ++p) {
     c.LexClass[static_cast<unsigned char>(*p)] |= kLexIdStart | kLexIdPart;
+  }
+  // Where skipping a comment must look closer: line ends and the end of the input, and in a
+  // block comment the first characters of its markers (the line feeds are counted there).
+  memset(c.CommentStop, 0, sizeof c.CommentStop);
+  for (unsigned char b :
+       {static_cast<unsigned char>('\n'), static_cast<unsigned char>('\r'), kEndOfInput}) {
+    c.CommentStop[b] |= kStopLine;
+  }
+  c.CommentStop['\n'] |= kStopBlock;
+  c.CommentStop[kEndOfInput] |= kStopBlock;
+  c.CommentStop[static_cast<unsigned char>(lang.BlockComment[1][0])] |= kStopBlock;
+  if (lang.NestedComments) {
+    c.CommentStop[static_cast<unsigned char>(lang.BlockComment[0][0])] |= kStopBlock;
   }
 }
 

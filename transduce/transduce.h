@@ -204,12 +204,16 @@ struct Compilation {
   // then the character classes they give (kLex* bits).
   bool Extras;
   unsigned char LexClass[256];
+  unsigned char CommentStop[256];  // kStop* bits
   // Source terminals recognised (consumed plus queued) when the last line end terminal was
   // given: a line end gives one only when a terminal came after that.
   uint64_t EolMark;
   // A failure whose diagnostic is recorded already, with its own place.
   bool Reported;
 };
+
+// Bits of Compilation::CommentStop: the bytes at which skipping a comment stops to look.
+enum : unsigned char { kStopLine = 1, kStopBlock = 2 };
 
 // Bits of Compilation::LexClass.
 enum : unsigned char {

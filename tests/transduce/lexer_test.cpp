@@ -389,6 +389,47 @@ TEST(LexerExtras, PlacesAroundCommentsAndLineEnds) {
   }
 }
 
+// A comment reads as the blanks it could be replaced by (its line feeds kept): the same
+// terminals at the same places, also where a comment runs across a refill of the read buffer,
+// where the lexer has to leave the buffer and take the character input.
+TEST(LexerExtras, CommentsReadAsBlanksAcrossTheReadBuffer) {
+  LoadedLanguage commented(LexLanguage(kNested));
+  LoadedLanguage plain(LexLanguage(""));
+  ASSERT_EQ(commented.St, kOk) << commented.Printed;
+  ASSERT_EQ(plain.St, kOk) << plain.Printed;
+  const size_t kBlock = 1 << 16;  // bytes the reader takes at a time
+  const std::string comments[] = {"// a line comment\r\n",
+                                  "# another one\n",
+                                  "/* a block\n of two lines */",
+                                  "/* nested /* twice */ and ** closed */",
+                                  "/***/",
+                                  "/* \r\n\n * */"};
+  for (const std::string& comment : comments) {
+    std::string blanks = comment;
+    for (size_t i = 0; i < blanks.size(); ++i) {
+      if (blanks[i] != '\n' && !(blanks[i] == '\r' && blanks[i + 1] == '\n')) blanks[i] = ' ';
+    }
+    for (size_t before : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, comment.size() / 2,
+                          comment.size() - 1, comment.size(), comment.size() + 1}) {
+      // The comment starts `before` bytes ahead of the first refill, after a word.
+      std::string head = std::string(kBlock - before - 3, ' ') + "ab ";
+      std::string tail = "x<" + comment + "12\n" + comment;
+      std::string what = comment.substr(0, 6) + " " + std::to_string(before);
+      for (int made = 0; made < 2; ++made) {
+        Lexing a(commented.Lang, head + comment + tail + " if");
+        Lexing b(plain.Lang, head + blanks + "x<" + blanks + "12\n" + blanks + " if");
+        if (made == 1) {
+          CompStartTable(a.c);
+          CompStartTable(b.c);
+        }
+        ASSERT_EQ(a.Open(), kOk);
+        ASSERT_EQ(b.Open(), kOk);
+        EXPECT_EQ(LexPlaces(a.c), LexPlaces(b.c)) << what << " start table " << made;
+      }
+    }
+  }
+}
+
 struct ErrorCase {
   const char* name;
   std::string config;

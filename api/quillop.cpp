@@ -259,6 +259,7 @@ Outcome Language::learn(const std::string& name, const std::string_view* text,
   ConFlush(ctx.Main.Con);
   const ::Language* lang = LangGet(ctx, impl_->Handle);
   ExplainContext cx = messages.For(impl_->Name, impl_->Text);
+  cx.Opt.Warnings = options.warnings;
   LintLoad(cx, lang, st, ctx.Main.Diag.LoadLine);
   if (st != kOk) ExplainLoad(cx, ctx.Main.Diag, st, lang);
   if (st == kOk && lang != nullptr) st = lang->ListStatus;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/batch.h"
 #include "driver/console.h"
 #include "driver/context.h"
 #include "driver/diag.h"
@@ -51,27 +52,20 @@ void PrintOutcome(ConsoleBuffer& con, Status st) {
 bool ScanArguments(ConsoleBuffer* con, const CliOptions& o, Settings& s) {
   for (int i = 0; i < o.NameCount; ++i) {
     const char* a = o.Names[i];
-    if (strcmp(a, "/?") == 0 || strcmp(a, "-?") == 0 || strcmp(a, "?") == 0) {
+    if (OptClassicUsage(a)) {
       if (con != nullptr) PrintUsage(*con);
       return false;
     }
-    if (strncmp(a, "-l", 2) == 0) {
-      s.ListName = a + 2;
-    } else if (strncmp(a, "-d", 2) == 0) {
-      s.Dump = true;
-    } else if (strncmp(a, "-q", 2) == 0) {
-      if (a[2] == 'd') s.Dump = true;
+    if (OptClassicFlag(a, s.ListName, s.Dump)) continue;
+    ++s.Names;
+    if (s.Names == 1) {
+      s.LangName = a;
+    } else if (s.Names == 2) {
+      s.SourceName = a;
+    } else if (s.Names == 3) {
+      s.TargetName = a;
     } else {
-      ++s.Names;
-      if (s.Names == 1) {
-        s.LangName = a;
-      } else if (s.Names == 2) {
-        s.SourceName = a;
-      } else if (s.Names == 3) {
-        s.TargetName = a;
-      } else {
-        if (con != nullptr) ConPuts(*con, "\n*** Too many file names!\n");
-      }
+      if (con != nullptr) ConPuts(*con, "\n*** Too many file names!\n");
     }
   }
   return true;
@@ -284,12 +278,21 @@ int main(int argc, char** argv) {
     OptWriteVersion(stdout);
     return FinishOutput(kOk, 0);
   }
+  if (o.Jobs > 0 && o.OutDir == nullptr) {
+    fprintf(stderr,
+            "quillop: option '--jobs' is taken only with --out-dir; see 'quillop --help'\n");
+    return kExitUsage;
+  }
   Context* ctx = ContextNew();
   if (ctx == nullptr) return kNoMemory;
   ConsoleBuffer& con = ctx->Main.Con;
   Outputs out;
   Status st = OpenOutputs(con, o, out);
-  if (st == kOk) st = Run(*ctx, o, out);
+  if (st == kOk && o.OutDir != nullptr) {
+    st = CloseOutputs(con, o, out, BatchRun(o, out.Console ? out.Console : stdout, out.Dump));
+  } else if (st == kOk) {
+    st = Run(*ctx, o, out);
+  }
   int noted = con.Error;
   ContextFree(ctx);
   return FinishOutput(st, noted);

@@ -1,5 +1,6 @@
 #include "driver/options.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "quillop/version.h"
@@ -37,6 +38,17 @@ const char* SetReport(CliOptions& o, const char* value) {
 }
 const char* SetGraph(CliOptions& o, const char* value) {
   o.GraphName = value;
+  return nullptr;
+}
+const char* SetOutDir(CliOptions& o, const char* dir) {
+  o.OutDir = dir;
+  return nullptr;
+}
+const char* SetJobs(CliOptions& o, const char* n) {
+  char* end = nullptr;
+  long jobs = strtol(n, &end, 10);
+  if (*end != '\0' || jobs < 1 || jobs > kJobsMax) return "N must be a number from 1 to 1024";
+  o.Jobs = static_cast<int32_t>(jobs);
   return nullptr;
 }
 
@@ -83,6 +95,8 @@ const OptionRow kOptionRows[] = {
      SetNoWarnings},
     {"report", "FILE", "write an HTML report of the language (and the run) to FILE", SetReport},
     {"graph", "FILE", "write the edge and decision trees as a Graphviz graph to FILE", SetGraph},
+    {"out-dir", "DIR", "translate every SOURCE after LANGFILE into DIR/(its base name)", SetOutDir},
+    {"jobs", "N", "with --out-dir: translate on N threads (default: one per core)", SetJobs},
 };
 const int kOptionRowCount = sizeof kOptionRows / sizeof kOptionRows[0];
 
@@ -124,6 +138,23 @@ bool OptParse(int argc, char** argv, CliOptions& o, char* why, size_t whySize) {
     }
   }
   return true;
+}
+
+bool OptClassicFlag(const char* a, const char*& listName, bool& dump) {
+  if (strncmp(a, "-l", 2) == 0) {
+    listName = a + 2;
+  } else if (strncmp(a, "-d", 2) == 0) {
+    dump = true;
+  } else if (strncmp(a, "-q", 2) == 0) {
+    if (a[2] == 'd') dump = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool OptClassicUsage(const char* a) {
+  return strcmp(a, "/?") == 0 || strcmp(a, "-?") == 0 || strcmp(a, "?") == 0;
 }
 
 void OptWriteHelp(FILE* out) {

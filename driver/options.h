@@ -13,6 +13,7 @@
 // Exit status of a command line that cannot be used (an unknown option, a value missing or
 // not usable). The codes 0 to 86 are the status codes of the phases, so this one stands apart.
 constexpr int kExitUsage = 100;
+constexpr int kJobsMax = 1024;
 
 struct CliOptions {
   bool Help = false;
@@ -23,6 +24,8 @@ struct CliOptions {
   bool NoWarnings = false;           // standard error leaves out the warnings
   const char* ReportName = nullptr;  // --report=FILE: the HTML report of the language and run
   const char* GraphName = nullptr;   // --graph=FILE: the trees as a Graphviz graph
+  const char* OutDir = nullptr;      // --out-dir=DIR: many sources, each target into DIR
+  int32_t Jobs = 0;                  // --jobs=N: threads for --out-dir; 0 = one per core
   // The arguments that are not options, in their order; they point into argv.
   char** Names = nullptr;
   int NameCount = 0;
@@ -44,6 +47,12 @@ extern const int kOptionRowCount;
 // of argv's tail (argv itself is reordered, no memory is taken). Returns false with a one-line
 // message in `why` (no line end) for an unknown option or an unusable value.
 bool OptParse(int argc, char** argv, CliOptions& o, char* why, size_t whySize);
+
+// The flags the program has always taken: -l<file> names the listing, -d (and -qd, -dq) asks
+// for the dump, -q alone changes nothing. True when `a` is one of them.
+bool OptClassicFlag(const char* a, const char*& listName, bool& dump);
+// Whether `a` asks for the short usage text (/?, -? or ?).
+bool OptClassicUsage(const char* a);
 
 // The usage with every option, one line each.
 void OptWriteHelp(FILE* out);

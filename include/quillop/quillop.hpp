@@ -115,6 +115,7 @@ class Output {
 struct LearnOptions {
   Sinks sinks;
   std::string listingFile;  // when not empty, the listing of the language file is written there
+  bool warnings = true;     // false: no warnings, neither as text nor among the diagnostics
 };
 
 // A language: empty until learnt. Movable, not copyable.

@@ -1,5 +1,6 @@
 // The command line's options, run on the built program.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -226,6 +227,115 @@ TEST(CliOutputFiles, ThatCannotBeCreatedGiveStatus6) {
     EXPECT_NE(run.Err.find("cannot create 'no/such/dir'"), std::string::npos) << run.Err;
     EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
     EXPECT_EQ(ex.Target(), "") << option;
+  }
+}
+
+// ---- Many sources, one learnt language ----
+
+// A calc source: a few expression lines that depend on k; every 37th one does not parse.
+std::string CalcSource(int k) {
+  std::string text;
+  for (int line = 0; line <= k % 5; ++line) {
+    text += std::to_string(k) + " * (" + std::to_string(line) + " + 2) - " + std::to_string(k % 7) +
+            ";\n";
+  }
+  if (k % 37 == 5) text += "(" + std::to_string(k) + " +;\n";
+  return text;
+}
+
+// 1,000 sources on all cores: each target is the one a run of its own writes, a failing source
+// leaves no target and no temporary file, every failure is named on standard error and the
+// status is that of the first failing source in command-line order.
+TEST(CliOutDir, ThousandSourcesGiveTheTargetsOfSingleRuns) {
+  TempDir dir;
+  const std::string lang = kExamples + "calc.lng";
+  std::vector<std::string> args = {"--quiet", "--out-dir=" + dir.Path() + "/out", lang};
+  std::vector<std::string> names;
+  for (int k = 0; k < 1000; ++k) {
+    names.push_back("s" + std::to_string(k) + ".calc");
+    dir.Put(names.back(), CalcSource(k));
+    args.push_back(dir.Path() + "/" + names.back());
+  }
+  ProgramRun batch = Quillop(args);
+  EXPECT_EQ(batch.Out, "");
+  int firstFailure = 0;
+  for (int k = 0; k < 1000; ++k) {
+    ProgramRun one = Quillop({lang, dir.Path() + "/" + names[k], dir.Path() + "/single"});
+    std::string target = dir.Path() + "/out/" + names[k];
+    if (one.Status == 0) {
+      EXPECT_EQ(ReadFile(target), ReadFile(dir.Path() + "/single")) << names[k];
+    } else {
+      if (firstFailure == 0) firstFailure = one.Status;
+      EXPECT_NE(access(target.c_str(), F_OK), 0) << names[k];
+      EXPECT_NE(batch.Err.find("/" + names[k] + ":"), std::string::npos) << names[k];
+    }
+    EXPECT_EQ(one.Status != 0, k % 37 == 5) << names[k];
+  }
+  EXPECT_EQ(batch.Status, firstFailure);
+  ProgramRun listing = RunProgram("/bin/sh", {"-c", "ls -A out | wc -l"}, "", dir.Path());
+  EXPECT_EQ(listing.Out, "973\n");  // no temporary file is left
+}
+
+// The rules around the sources: per-source traces, the learning phase on standard output, a
+// target replaced only by a success, an input never overwritten, names that cannot be used.
+TEST(CliOutDir, TracesTargetsAndRefusals) {
+  ExampleDir ex;
+  const std::string& d = ex.dir.Path();
+  ex.dir.Put("b.src", "7+8");
+  ProgramRun single = Quillop({"lang.lng", "src", "single"}, "", d);
+  ASSERT_EQ(single.Status, 0);
+  const std::string head = single.Out.substr(0, single.Out.find("\nTransduce:\n"));
+  std::string singleTrace = single.Out.substr(head.size() + 12);
+  singleTrace.erase(singleTrace.rfind(" ... OK\n"));
+
+  // With --trace: the learning goes to FILE, each source's trace to FILE.(base name).
+  ProgramRun traced =
+      Quillop({"--out-dir=out", "--trace=t", "--jobs=2", "lang.lng", "src", "b.src"}, "", d);
+  EXPECT_EQ(traced.Status, 0) << traced.Err;
+  EXPECT_EQ(traced.Out, "");
+  EXPECT_EQ(ReadFile(d + "/t").substr(0, head.size()), head);
+  EXPECT_EQ(ReadFile(d + "/t.src"), singleTrace);
+  EXPECT_EQ(ReadFile(d + "/out/src"), ReadFile(d + "/single"));
+  EXPECT_EQ(ReadFile(d + "/out/b.src"), "7 8 + ");
+  // Without --quiet the learning phase is on standard output as in a single run.
+  ProgramRun shown = Quillop({"--out-dir=out", "lang.lng", "src"}, "", d);
+  EXPECT_EQ(shown.Out.substr(0, head.size()), head);
+  EXPECT_NE(shown.Out.find("\nTransduce: src -> out/src\n ... OK\n"), std::string::npos);
+
+  // A failing source keeps the target that was there.
+  ex.dir.Put("out/b.src", "old");
+  ex.dir.Put("b.src", "7+(");
+  ProgramRun failing = Quillop({"--quiet", "--out-dir=out", "lang.lng", "src", "b.src"}, "", d);
+  EXPECT_EQ(failing.Status, Quillop({"lang.lng", "b.src", "one"}, "", d).Status);
+  EXPECT_NE(failing.Status, 0);
+  EXPECT_EQ(ReadFile(d + "/out/b.src"), "old");
+  EXPECT_NE(failing.Err.find("b.src:1:4: error:"), std::string::npos) << failing.Err;
+  // A source in the directory itself is never its own target.
+  ProgramRun itself = Quillop({"--quiet", "--out-dir=.", "lang.lng", "src"}, "", d);
+  EXPECT_EQ(itself.Status, 6);
+  EXPECT_EQ(ReadFile(d + "/src"), ReadFile(kExamples + "sums.src"));
+  // A language that cannot be learnt: its status, nothing translated.
+  ProgramRun unlearnt = Quillop({"--quiet", "--out-dir=none", "bad.lng", "src"}, "", d);
+  EXPECT_EQ(unlearnt.Status, 43);
+  EXPECT_NE(access((d + "/none/src").c_str(), F_OK), 0);
+
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } unusable[] = {
+      {{"--out-dir=o", "lang.lng"}, "--out-dir needs at least one source"},
+      {{"--out-dir=o", "lang.lng", "src", "sub/src"}, "would both be translated into o/src"},
+      {{"--jobs=2", "lang.lng", "src", "x"}, "'--jobs' is taken only with --out-dir"},
+      {{"--out-dir=o", "--jobs=0", "lang.lng", "src"}, "N must be a number from 1 to 1024"},
+      {{"--out-dir=o", "--jobs=2x", "lang.lng", "src"}, "N must be a number from 1 to 1024"},
+      {{"--out-dir=o", "--report=r.html", "lang.lng", "src"}, "not taken with --out-dir"},
+  };
+  for (const auto& t : unusable) {
+    ProgramRun run = Quillop(t.args, "", d);
+    EXPECT_EQ(run.Status, kExitUsage) << t.message;
+    EXPECT_EQ(run.Out, "") << t.message;
+    EXPECT_NE(run.Err.find(t.message), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
   }
 }
 

@@ -1,0 +1,287 @@
+#include "driver/batch.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/files.h"
+#include "quillop/quillop.hpp"
+
+namespace {
+
+struct BatchArgs {
+  const char* Lang = "default.lng";
+  const char* List = "";
+  bool Dump = false;
+  bool Usage = false;  // /?, -? or ?
+  std::vector<const char*> Sources;
+};
+
+// The arguments that are not options, read as the single run reads them, except that every
+// name after the language file is a source.
+BatchArgs ScanBatch(const CliOptions& o) {
+  BatchArgs b;
+  bool haveLang = false;
+  for (int i = 0; i < o.NameCount; ++i) {
+    const char* a = o.Names[i];
+    if (OptClassicUsage(a)) {
+      b.Usage = true;
+      return b;
+    }
+    if (OptClassicFlag(a, b.List, b.Dump)) continue;
+    if (!haveLang) {
+      b.Lang = a;
+      haveLang = true;
+    } else {
+      b.Sources.push_back(a);
+    }
+  }
+  return b;
+}
+
+const char* BaseName(const char* path) {
+  const char* slash = strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+quillop::Sink ToFile(FILE* f) {
+  return [f](std::string_view piece) { fwrite(piece.data(), 1, piece.size(), f); };
+}
+
+void PutOutcome(FILE* console, int st) {
+  if (st == 0) {
+    fputs(" ... OK\n", console);
+  } else {
+    fprintf(console, " ... %s.\n\n\n", quillop::statusMessage(st).c_str());
+  }
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+struct SourceResult {
+  int Status = 0;
+  std::string Messages;  // the library's messages on the source, as the single run prints them
+  std::string Problem;   // a line of this mode's own (target, trace), empty when none
+};
+
+// What the workers share: the sources, the next one to take, and the count of those done.
+struct Work {
+  const CliOptions* Opt;
+  const BatchArgs* Args;
+  const quillop::Language* Lang;
+  FileId LangFile;
+  mode_t Mode;  // permissions of a new target (0666 less the umask)
+  std::vector<SourceResult> Results;
+  std::vector<long long> Sizes;  // bytes of each source, for the progress line
+  std::atomic<size_t> Next{0};
+  std::atomic<size_t> Done{0};
+  std::atomic<long long> BytesDone{0};
+  std::mutex Lock;
+  std::condition_variable AllDone;
+};
+
+// Translates one source into a temporary file beside its target, which replaces the target
+// only when the translation succeeded: a failing source leaves no partial target.
+void TranslateOne(Work& w, size_t i) {
+  SourceResult& r = w.Results[i];
+  const char* source = w.Args->Sources[i];
+  const std::string base = BaseName(source);
+  const std::string target = std::string(w.Opt->OutDir) + "/" + base;
+  FileId targetId = FileIdOfName(target.c_str());
+  if (SameFile(targetId, FileIdOfName(source)) || SameFile(targetId, w.LangFile)) {
+    r.Status = kCannotCreate;
+    r.Problem =
+        "quillop: " + target + ": the target is the source or the language file; it is left alone";
+    return;
+  }
+  std::string temp = std::string(w.Opt->OutDir) + "/." + base + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0 || fchmod(fd, w.Mode) != 0) {
+    r.Status = kCannotCreate;
+    r.Problem = "quillop: " + target + ": cannot create: " + strerror(errno);
+    if (fd >= 0) {
+      close(fd);
+      unlink(temp.c_str());
+    }
+    return;
+  }
+  close(fd);
+  FILE* trace = nullptr;
+  std::string traceName;
+  quillop::Sinks sinks;
+  sinks.messages = quillop::appendTo(r.Messages);
+  if (w.Opt->Trace != nullptr) {
+    traceName = std::string(w.Opt->Trace) + "." + base;
+    trace = fopen(traceName.c_str(), "wb");
+    if (trace == nullptr) {
+      r.Status = kCannotCreate;
+      r.Problem = "quillop: " + traceName + ": cannot create for --trace: " + strerror(errno);
+      unlink(temp.c_str());
+      return;
+    }
+    sinks.trace = ToFile(trace);
+  }
+  quillop::Outcome done =
+      quillop::translate(*w.Lang, quillop::Input::file(source), quillop::Output::file(temp), sinks);
+  r.Status = done.status;
+  ReplaceAll(r.Messages, temp, target);
+  if (r.Status == 0 && rename(temp.c_str(), target.c_str()) != 0) {
+    r.Status = kCannotCreate;
+    r.Problem = "quillop: " + target + ": cannot replace: " + strerror(errno);
+  }
+  if (r.Status != 0) unlink(temp.c_str());
+  if (trace != nullptr && (ferror(trace) || fclose(trace) != 0)) {
+    if (r.Status == 0) r.Status = kWriteError;
+    if (r.Problem.empty())
+      r.Problem = "quillop: " + traceName + ": could not be written completely";
+  }
+}
+
+void Worker(Work& w) {
+  const size_t total = w.Results.size();
+  for (size_t i = w.Next++; i < total; i = w.Next++) {
+    TranslateOne(w, i);
+    w.BytesDone += w.Sizes[i];
+    if (++w.Done == total) {
+      std::lock_guard<std::mutex> hold(w.Lock);
+      w.AllDone.notify_all();
+    }
+  }
+}
+
+// Waits for the workers; on a terminal, after the first second, shows how far they are.
+void WaitShowingProgress(Work& w) {
+  const size_t total = w.Results.size();
+  const bool terminal = isatty(STDERR_FILENO) == 1;
+  const auto start = std::chrono::steady_clock::now();
+  bool shown = false;
+  std::unique_lock<std::mutex> hold(w.Lock);
+  while (!w.AllDone.wait_for(hold, std::chrono::milliseconds(200),
+                             [&] { return w.Done.load() == total; })) {
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!terminal || seconds < 1.0) continue;
+    fprintf(stderr, "\rquillop: %zu of %zu sources, %.1f MB/s ", w.Done.load(), total,
+            static_cast<double>(w.BytesDone.load()) / 1e6 / seconds);
+    fflush(stderr);
+    shown = true;
+  }
+  if (shown) fputs("\r\033[K", stderr);
+}
+
+// A line on standard error and the status for names that cannot be used.
+Status Unusable(const std::string& why) {
+  fprintf(stderr, "quillop: %s; see 'quillop --help'\n", why.c_str());
+  return kExitUsage;
+}
+
+}  // namespace
+
+Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
+  BatchArgs b = ScanBatch(o);
+  if (b.Usage) {
+    OptWriteHelp(console);
+    return kOk;
+  }
+  if (o.ReportName != nullptr || o.GraphName != nullptr)
+    return Unusable("--report and --graph are not taken with --out-dir");
+  if (b.Sources.empty())
+    return Unusable("--out-dir needs at least one source after the language file");
+  for (size_t i = 0; i < b.Sources.size(); ++i) {
+    if (BaseName(b.Sources[i])[0] == '\0')
+      return Unusable(std::string("'") + b.Sources[i] + "' has no base name to name its target");
+    for (size_t j = 0; j < i; ++j) {
+      if (strcmp(BaseName(b.Sources[i]), BaseName(b.Sources[j])) == 0) {
+        return Unusable(std::string("'") + b.Sources[j] + "' and '" + b.Sources[i] +
+                        "' would both be translated into " + o.OutDir + "/" +
+                        BaseName(b.Sources[i]));
+      }
+    }
+  }
+  struct stat dirStat;
+  if (stat(o.OutDir, &dirStat) != 0 && mkdir(o.OutDir, 0777) != 0) {
+    fprintf(stderr, "quillop: %s: cannot create the directory for --out-dir: %s\n", o.OutDir,
+            strerror(errno));
+    return kCannotCreate;
+  }
+
+  fprintf(console, "\nQuillop v0.12: Language file = '%s'\n", b.Lang);
+  fputs("\nLangLearn:\n", console);
+  quillop::Language lang;
+  quillop::LearnOptions learn;
+  learn.listingFile = b.List;
+  learn.warnings = !o.NoWarnings;
+  learn.sinks.trace = ToFile(console);
+  learn.sinks.messages = ToFile(stderr);
+  fflush(console);
+  quillop::Outcome learnt = lang.learnFile(b.Lang, learn);
+  PutOutcome(console, learnt.status);
+  Status st = learnt.status;
+
+  if (st == kOk) {
+    Work w;
+    w.Opt = &o;
+    w.Args = &b;
+    w.Lang = &lang;
+    w.LangFile = FileIdOfName(b.Lang);
+    mode_t mask = umask(0);
+    umask(mask);
+    w.Mode = 0666 & ~mask;
+    w.Results.resize(b.Sources.size());
+    for (const char* source : b.Sources) {
+      struct stat s;
+      w.Sizes.push_back(stat(source, &s) == 0 ? static_cast<long long>(s.st_size) : 0);
+    }
+    size_t jobs = o.Jobs > 0 ? static_cast<size_t>(o.Jobs) : std::thread::hardware_concurrency();
+    if (jobs == 0) jobs = 1;
+    if (jobs > b.Sources.size()) jobs = b.Sources.size();
+    std::vector<std::thread> threads;
+    try {
+      for (size_t t = 0; t < jobs; ++t) threads.emplace_back(Worker, std::ref(w));
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for: those that started (or this one) do the work.
+    }
+    if (threads.empty()) Worker(w);
+    WaitShowingProgress(w);
+    for (std::thread& t : threads) t.join();
+
+    size_t failed = 0;
+    for (size_t i = 0; i < b.Sources.size(); ++i) {
+      const SourceResult& r = w.Results[i];
+      fprintf(console, "\nTransduce: %s -> %s/%s\n", b.Sources[i], o.OutDir,
+              BaseName(b.Sources[i]));
+      PutOutcome(console, r.Status);
+      fputs(r.Messages.c_str(), stderr);
+      if (!r.Problem.empty()) fprintf(stderr, "%s\n", r.Problem.c_str());
+      if (r.Status != 0 && failed++ == 0) st = r.Status;
+    }
+    if (failed > 0) {
+      fprintf(stderr, "quillop: %zu of %zu sources failed; the status is that of '%s'\n", failed,
+              b.Sources.size(), [&] {
+                for (size_t i = 0; i < b.Sources.size(); ++i)
+                  if (w.Results[i].Status != 0) return b.Sources[i];
+                return "";
+              }());
+    }
+  }
+  // As in the single run: after the translations, whatever their outcome, unless the language
+  // file could not be read at all.
+  if (b.Dump || dump != nullptr) {
+    fflush(console);
+    lang.dump(ToFile(dump != nullptr ? dump : console));
+  }
+  return st;
+}

@@ -20,6 +20,8 @@ Status EdgeScan(Language& lang, const char* text, const char*& rest, int32_t& co
 Status EdgeNew(Language& lang, int32_t* link);
 // Finds or inserts, at its sorted place, the edge (kind, code) of the list at `head`.
 Status EdgeIns(Language& lang, int32_t* head, int32_t code, int32_t kind, int32_t& edge);
+// Frees the index of the sibling lists (driver/language.h) once the trees are complete.
+void EdgeIndexFree(Language& lang);
 Status EdgeCopy(Language& lang, int32_t* head, int32_t source);
 Status EdgeFol(Language& lang, int32_t edge);
 Status MkFolEdge(Language& lang);
@@ -56,6 +58,9 @@ struct NodePlace {
   int32_t Path[kDiagPathMax];
   int32_t PathLen;
   int32_t Terms[6];
+  // The node last entered by a view and the list it is in (a list only grows).
+  const int32_t* FingerHead;
+  int32_t FingerNode;
 };
 
 Status NodeNew(Language& lang, int32_t* link);

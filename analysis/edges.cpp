@@ -1,6 +1,7 @@
 #include <pthread.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "analysis/analysis.h"
@@ -120,12 +121,89 @@ Status EdgeNew(Language& lang, int32_t* link) {
   return kOk;
 }
 
+namespace {
+
+size_t EdgeSlotAt(const EdgeIndex& x, const int32_t* head, int32_t kind, int32_t code) {
+  uint64_t h = reinterpret_cast<uintptr_t>(head) * 0x9E3779B97F4A7C15ull;
+  h ^= ((static_cast<uint64_t>(static_cast<uint32_t>(code)) << 3) | static_cast<uint64_t>(kind)) *
+       0xC2B2AE3D27D4EB4Full;
+  return static_cast<size_t>(h >> 20) & x.Mask;
+}
+
+// The edge of (head, kind, code) in the index; 0 when it holds none.
+int32_t EdgeFind(const EdgeIndex& x, const int32_t* head, int32_t kind, int32_t code) {
+  if (x.Slots == nullptr) return 0;
+  for (size_t at = EdgeSlotAt(x, head, kind, code); x.Slots[at].Head != nullptr;
+       at = (at + 1) & x.Mask) {
+    const EdgeSlot& s = x.Slots[at];
+    if (s.Head == head && s.Kind == kind && s.Code == code) return s.Edge;
+  }
+  return 0;
+}
+
+// Enters or replaces the slot of (head, kind, code). An index that cannot grow is dropped: the
+// lists are then walked, as they are without one.
+void EdgeRemember(EdgeIndex& x, const int32_t* head, int32_t kind, int32_t code, int32_t edge) {
+  if ((x.Used + 1) * 2 > x.Mask + 1 || x.Slots == nullptr) {
+    size_t cap = x.Slots == nullptr ? 1024 : (x.Mask + 1) * 2;
+    EdgeSlot* grown = static_cast<EdgeSlot*>(calloc(cap, sizeof(EdgeSlot)));
+    if (grown == nullptr) {
+      free(x.Slots);
+      x = EdgeIndex{};
+      return;
+    }
+    EdgeIndex bigger{grown, cap - 1, x.Used};
+    for (size_t i = 0; x.Slots != nullptr && i <= x.Mask; ++i) {
+      const EdgeSlot& s = x.Slots[i];
+      if (s.Head == nullptr) continue;
+      size_t to = EdgeSlotAt(bigger, s.Head, s.Kind, s.Code);
+      while (grown[to].Head != nullptr) to = (to + 1) & bigger.Mask;
+      grown[to] = s;
+    }
+    free(x.Slots);
+    x = bigger;
+  }
+  size_t at = EdgeSlotAt(x, head, kind, code);
+  for (; x.Slots[at].Head != nullptr; at = (at + 1) & x.Mask) {
+    EdgeSlot& s = x.Slots[at];
+    if (s.Head == head && s.Kind == kind && s.Code == code) {
+      s.Edge = edge;
+      return;
+    }
+  }
+  x.Slots[at] = EdgeSlot{head, kind, code, edge};
+  ++x.Used;
+}
+
+int32_t EdgeOrder(const Edge& m, int32_t code, int32_t kind) {
+  return m.WhoAmI == kind ? m.Code - code : m.WhoAmI - kind;
+}
+
+}  // namespace
+
+void EdgeIndexFree(Language& lang) {
+  free(lang.EdgeLists.Slots);
+  lang.EdgeLists = EdgeIndex{};
+}
+
 Status EdgeIns(Language& lang, int32_t* head, int32_t code, int32_t kind, int32_t& edge) {
   Table<Edge>& t = lang.Edges;
+  EdgeIndex& x = lang.EdgeLists;
+  // The index finds a member, or the last member when the new one sorts after it; only an
+  // insertion in the middle of a list walks it.
+  int32_t found = EdgeFind(x, head, kind, code);
+  if (found != 0 && found <= t.Last && t[found].WhoAmI == kind && t[found].Code == code) {
+    edge = found;
+    return kOk;
+  }
   int32_t* cell = head;
+  int32_t last = EdgeFind(x, head, 0, 0);
+  if (last != 0 && last <= t.Last && t[last].Altr == 0 && EdgeOrder(t[last], code, kind) < 0) {
+    cell = &t[last].Altr;
+  }
   while (*cell != 0) {
     const Edge& m = t[*cell];
-    int32_t cmp = m.WhoAmI == kind ? m.Code - code : m.WhoAmI - kind;
+    int32_t cmp = EdgeOrder(m, code, kind);
     if (cmp == 0) {
       edge = *cell;
       return kOk;
@@ -143,6 +221,8 @@ Status EdgeIns(Language& lang, int32_t* head, int32_t code, int32_t kind, int32_
   e.WhoAmI = kind;
   e.Code = code;
   edge = *cell;
+  EdgeRemember(x, head, kind, code, edge);
+  if (follower == 0) EdgeRemember(x, head, 0, 0, edge);
   return kOk;
 }
 
@@ -279,6 +359,7 @@ void* RunAnalysis(void* arg) {
   MeasureStack(walk);
   NodePlace place{};
   Status st = MkFolEdge(*job.Lang);
+  EdgeIndexFree(*job.Lang);  // the edge trees are complete
   if (st == kOk) st = ViewMakeAll(*job.Lang, walk);
   ViewWalkFree(walk);
   if (st == kOk) st = NodeRebuild(*job.Lang, place);

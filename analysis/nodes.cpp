@@ -117,6 +117,12 @@ Status NodeFromView(Language& lang, NodePlace& place, int32_t* head, int32_t vie
       if (st != kOk) return st;
       continue;
     }
+    // The node last entered in this list, when it sorts before this one, is a nearer start than
+    // the head: the members of a list of n nonterminals then enter their strings in order.
+    if (cell == head && place.FingerHead == head && place.FingerNode != 0 &&
+        lang.Nodes[place.FingerNode].Term < t) {
+      cell = &lang.Nodes[place.FingerNode].Altr;
+    }
     while (*cell != 0 && lang.Nodes[*cell].Term < t) cell = &lang.Nodes[*cell].Altr;
     int32_t n = *cell;
     if (n != 0 && lang.Nodes[n].Term == t) {
@@ -134,6 +140,8 @@ Status NodeFromView(Language& lang, NodePlace& place, int32_t* head, int32_t vie
       st = InsertAt(lang, cell, t, label, n);
       if (st != kOk) return st;
     }
+    place.FingerHead = head;
+    place.FingerNode = n;
     SetTerm(lang, place, depth, t);
     st = NodeFromView(lang, place, &lang.Nodes[n].Next, lang.Views[v].Next, label, depth - 1, cont,
                       pdlrf, ext);

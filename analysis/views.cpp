@@ -172,8 +172,17 @@ Status ViewMakeOne(Language& lang, ViewWalk& w, int32_t edge, int32_t* head, int
     switch (e.WhoAmI) {
       case kTermEdge: {
         int32_t v = 0;
+        // The last view entered in this list, when it sorts before this one, is a nearer start
+        // than the head: so walks from many lists (a list of n nonterminals whose productions
+        // each begin with a terminal) can enter the same list in order without walking it.
+        if (from == head && w.FingerHead == head && w.FingerView != 0 &&
+            lang.Views[w.FingerView].Term < e.Code) {
+          from = &lang.Views[w.FingerView].Altr;
+        }
         st = ViewIns(lang, from, e.Code, v);
         if (st == kOk) {
+          w.FingerHead = head;
+          w.FingerView = v;
           from = &lang.Views[v].Altr;
           fromCode = e.Code;
           st = ViewMakeOne(lang, w, e.Next, &lang.Views[v].Next, depth - 1, stack, follow);

@@ -88,6 +88,9 @@ struct ViewWalk {
   // Calls of ViewMakeOne in the computation of the current view, and how many it may make.
   uint64_t Steps, StepLimit;
   int32_t Computing;  // the nonterminal whose view is computed
+  // The view last entered by a terminal member and the list it is in (a list only grows).
+  const int32_t* FingerHead;
+  int32_t FingerView;
 };
 
 // A record with nothing made yet.

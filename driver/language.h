@@ -163,6 +163,23 @@ int32_t KeyFind(Table<Entry>& t, size_t keyAt, const char* key, size_t len) {
 }
 void KeyIndexFree(KeyIndex& index);
 
+// An index beside the sibling lists of the edge trees while they are built (analysis/edges.cpp):
+// slots map (list head cell, kind, code) to the member's edge, and (list head cell, kind 0) to
+// the list's last member, so that finding a member or appending one after the last needs no
+// walk along the list. It holds only edge numbers; the lists and their numbering are as without
+// it. Slots 0 (Head nullptr) are empty; made on first use, it grows by doubling.
+struct EdgeSlot {
+  const int32_t* Head;
+  int32_t Kind;
+  int32_t Code;
+  int32_t Edge;
+};
+struct EdgeIndex {
+  EdgeSlot* Slots;
+  size_t Mask;
+  size_t Used;
+};
+
 // Mark grids of the view walks: one row per nonterminal code 0..Max, six columns (depth 0..5).
 constexpr int kMarkColumns = 6;
 
@@ -199,6 +216,8 @@ struct Language {
   int32_t NumCode;
   int32_t StartCode;
   int32_t SymbRoot;
+
+  EdgeIndex EdgeLists;  // while the production and follow trees are built; freed after
 
   unsigned char* ExpandMarks;  // nullptr until the first view computation
   unsigned char* EndMarks;

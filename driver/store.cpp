@@ -181,6 +181,8 @@ Status LangFree(Context& ctx, LanguageHandle handle) {
   TableFree(l.Nodes);
   TableFree(l.SymbNodes);
   TableFree(l.SemInsts);
+  free(l.EdgeLists.Slots);
+  l.EdgeLists = EdgeIndex{};
   size_t markBytes = static_cast<size_t>(l.MarkRows) * kMarkColumns;
   ZeroFree(l.ExpandMarks, markBytes);
   ZeroFree(l.EndMarks, markBytes);

@@ -1,0 +1,102 @@
+// Learning time that follows the tables made: long lists of alternatives, a nonterminal that
+// ends many productions, and the sorted sibling lists these build, whose members keep the
+// numbers of the order they were made in whatever the order of the productions.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "analysis/grammar_helpers.h"
+#include "support/support.h"
+
+namespace {
+
+// Members of a list in order, as "number:code" of each edge.
+std::string ListOf(const Language& lang, int32_t first) {
+  std::string out;
+  for (int32_t m = first; m != 0; m = lang.Edges[m].Altr) {
+    out += std::to_string(m) + ":" + std::to_string(lang.Edges[m].Code) + " ";
+  }
+  return out;
+}
+
+TEST(SiblingLists, KeepTheirOrderAndNumbersWhateverTheOrderOfTheProductions) {
+  // a, b, c are terminals 1, 2, 3; the end edges carry the production numbers.
+  LoadedLanguage l(grammar::GrammarText("", "a b c eoi", "S",
+                                        "S ::= (c)\n"           // 1 (c), 2 end 1
+                                        "S ::= (a)\n"           // 3 (a), 4 end 2
+                                        "S ::= (b)(a)\n"        // 5 (b), 6 (a), 7 end 3
+                                        "S ::= (b)\n"           // 8 end 4, after (a) below (b)
+                                        "S ::= (a)(c)\n"        // 9 (c) before end 2, 10 end 5
+                                        "S ::= (b)(a)(b)\n"));  // 11 (b) before end 3, 12 end 6
+  ASSERT_NE(l.Lang, nullptr);
+  const Language& lang = *l.Lang;
+  const NontEntry& s = lang.Nonterminals[1];
+  EXPECT_EQ(ListOf(lang, s.EdgeRoot), "3:1 5:2 1:3 ");
+  EXPECT_EQ(ListOf(lang, lang.Edges[3].Next), "9:3 4:2 ");
+  EXPECT_EQ(ListOf(lang, lang.Edges[5].Next), "6:1 8:4 ");
+  EXPECT_EQ(ListOf(lang, lang.Edges[6].Next), "11:2 7:3 ");
+}
+
+// One family grown large: its language text and whether it is kind.
+struct GrowthCase {
+  const char* Name;
+  int Size;
+  Status Want;
+};
+
+std::string FamilyText(const GrowthCase& c) {
+  const int n = c.Size;
+  const std::string family = c.Name;
+  std::string terminals, nonterminals = "S\n", productions;
+  for (int i = 1; i <= n; ++i) {
+    const std::string t = "T" + std::to_string(i);
+    terminals += t + "\n";
+    if (family == "terms") {
+      productions += "S ::= (" + t + ")\n";
+    } else if (family == "nonts") {
+      nonterminals += "N" + std::to_string(i) + "\n";
+      productions +=
+          "S ::= [N" + std::to_string(i) + "]\nN" + std::to_string(i) + " ::= (" + t + ")\n";
+    } else {  // fan-in: E ends n productions of S
+      productions += "S ::= (" + t + ")[E]\n";
+    }
+  }
+  if (family == "fanin") {
+    nonterminals += "E\n";
+    terminals += "e\n";
+    productions += "E ::= (e)\n";
+  }
+  const int m = 4 * n + 100;
+  return "[Language]\nStartingSymbol = S\nEofName = eoi\nLookahead = 1\nTerminals = " +
+         std::to_string(n + 3) + "\nNonterminals = " + std::to_string(n + 3) +
+         "\nProductions = " + std::to_string(2 * n + 3) + "\nEdges = " + std::to_string(2 * m) +
+         "\nViews = " + std::to_string(m) + "\nNodes = " + std::to_string(m) + "\n[Terminals]\n" +
+         terminals + "eoi\n[Nonterminals]\n" + nonterminals + "[Productions]\n" + productions +
+         "[Keywords]\n";
+}
+
+class Growth : public ::testing::TestWithParam<GrowthCase> {};
+
+// Each of these took from 10 s to over a minute while the sorted lists were walked at every
+// insertion; now a second or less.
+TEST_P(Growth, IsLearntInTimeNearLinear) {
+  const GrowthCase c = GetParam();
+  const std::string text = FamilyText(c);
+  auto start = std::chrono::steady_clock::now();
+  LoadedLanguage l(text);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(l.St, c.Want) << l.Printed;
+  EXPECT_LT(seconds, 5.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Analysis, Growth,
+                         ::testing::Values(GrowthCase{"terms", 100000, kOk},
+                                           GrowthCase{"nonts", 50000, kOk},
+                                           GrowthCase{"fanin", 50000, kOk}),
+                         [](const ::testing::TestParamInfo<GrowthCase>& info) {
+                           return std::string(info.param.Name) + std::to_string(info.param.Size);
+                         });
+
+}  // namespace

@@ -488,16 +488,26 @@ std::string ActionWhere(const Diagnostic& d, const Language& lang) {
 void ExplainRunCause(const ExplainContext& cx, const Diagnostic& d, Status st,
                      const Language& lang) {
   if (d.Action != 0 && d.Instr != 0) {
-    int32_t holder = ActionHolding(lang, d.Instr);
+    bool past = !lang.SemInsts.Exists() || d.Instr > lang.SemInsts.Last;
+    int32_t holder = past ? 0 : ActionHolding(lang, d.Instr);
+    std::string a = lang.Actions[d.Action].Name;
     if (holder != 0 && holder != d.Action) {
-      std::string a = lang.Actions[d.Action].Name, b = lang.Actions[holder].Name;
       Note(cx, GrammarActionLine(cx.Text, a.c_str()),
-           "action " + a + " has no 'return' at its end, so it ran on into the program of " + b);
-    } else if (holder == 0 && d.Instr > lang.SemInsts.Last) {
-      std::string a = lang.Actions[d.Action].Name;
+           "action " + a + " has no 'return' at its end, so it ran on into the program of " +
+               lang.Actions[holder].Name);
+    } else if (past) {
       Note(cx, GrammarActionLine(cx.Text, a.c_str()),
-           "action " + a + " has no 'return' at its end");
+           "action " + a + " has no 'return' at its end, so it ran past the last instruction");
     }
+  }
+  if ((st == kStackMisaddressing || st == kStackUnderflow || st == kStackOverflow ||
+       st == kNotAllocated) &&
+      d.Action != 0 && lang.StackSize == 0) {
+    long line = RelearnCapacityLine(cx.Text, "StackSize");
+    Note(cx, line,
+         "the language has no stack: StackSize is 0" +
+             std::string(line > 0 ? "" : " (not set in [Language])") +
+             "; give it the number of values its actions push");
   }
   if (st == kValueBufferFull) {
     std::vector<GrammarUnfetched> uses = GrammarFindUnfetched(lang, cx.Text);

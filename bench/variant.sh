@@ -43,7 +43,7 @@ SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/quillop-variant.XXXXXX")
 trap 'rm -rf "$SCRATCH"' EXIT
 lang_of() { case $1 in dense) echo arith ;; *) echo "$1" ;; esac; }
 QUIET=""
-"$Q" --quiet "$ROOT/bench/lang/arith.lng" /dev/null "$SCRATCH/t" >/dev/null 2>&1 && QUIET=--quiet
+"$Q" --help 2>/dev/null | grep -q -- --quiet && QUIET=--quiet
 
 echo "| workload | MB | trace | original MB/s | variant MB/s | variant / original |"
 echo "|---|---:|---|---:|---:|---:|"

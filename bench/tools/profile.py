@@ -22,7 +22,7 @@ PARTS = [
                "LexStoreChar", "KwdGetCode", "AddFromText", "LexIdentifier", "LexNumber",
                "LexString", "LexCharacter", "LexSymbol", "StoreValue", "ValueRoom"}),
     ("ValidView", {"ValidView"}),
-    ("decision walk and edges (Parse)", {"Parse", "PushFrame", "PopFrame", "RecordReentry",
+    ("decision walk and edges (Parse)", {"Parse", "ParseLoop", "PushFrame", "PopFrame", "RecordReentry",
                                          "LexMatchTerm", "TermName"}),
     ("semantic machine", {"SemRunAction", "PerformInstr", "GetValAdr", "CopyVal", "SemFetch",
                           "SemClear", "Put", "Arithmetic", "Wrap"}),
@@ -36,6 +36,7 @@ def short(name):
     name = name.replace("(anonymous namespace)::", "")
     name = re.sub(r"\(.*$", "", name)
     name = re.sub(r"'\d+$", "", name)
+    name = re.sub(r"<.*>$", "", name.split()[-1] if name.split() else name)
     return name.split("::")[-1]
 
 
@@ -43,6 +44,9 @@ def part_of(file, func):
     name = short(func)
     if re.search(r"(^|/)driver/console", file) or name.startswith("Con") or name == "FormatInt":
         return "trace output (console)"
+    # The decoded instructions run inside the parse loop.
+    if re.search(r"(^|/)transduce/quick(_ops\.inc|_cases\.inc|\.h)$", file):
+        return "semantic machine"
     # The character input's inline operations, wherever they were inlined.
     if re.search(r"(^|/)transduce/transduce\.h$", file):
         return "character input"

@@ -416,16 +416,19 @@ Status ParseLoop(Compilation& c, int32_t nont) {
       f = c.Frames + depth;
       limit = c.Frames + cap;
     }
-    NontRun& n = nonts[enter];
-    // Entered again while an activation of it is open, with no source terminal in between:
-    // the parse could only go round for ever.
-    if (static_cast<uint64_t>(n.Open) == c.Consumed) [[unlikely]] {
-      RecordReentry(c, f - c.Frames, enter);
-      return kNotKindAny;
+    {
+      // In a block of its own: the labels of the action cases below may not lie in its scope.
+      NontRun& n = nonts[enter];
+      // Entered again while an activation of it is open, with no source terminal in between:
+      // the parse could only go round for ever.
+      if (static_cast<uint64_t>(n.Open) == c.Consumed) [[unlikely]] {
+        RecordReentry(c, f - c.Frames, enter);
+        return kNotKindAny;
+      }
+      *f = ParseFrame{&n, enter, step, kNoRound, n.Open};
+      n.Open = static_cast<int64_t>(c.Consumed);
+      step = n.Start;
     }
-    *f = ParseFrame{&n, enter, step, kNoRound, n.Open};
-    n.Open = static_cast<int64_t>(c.Consumed);
-    step = n.Start;
     NEXT_STEP();
 #ifdef QUILLOP_STEP_LABELS
     // The instructions of the action of step sp, entered only by their labels.

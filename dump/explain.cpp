@@ -117,6 +117,37 @@ std::string Chain(const Diagnostic& d, const Language& lang) {
   return chain;
 }
 
+// The productions of `owner` that use [x], written in full: one without [x] and one with each
+// of x's productions that are not empty in its place. "" when none is found.
+std::string InFull(const LangText& text, const char* owner, const char* x) {
+  const std::string item = std::string("[") + x + "]";
+  std::vector<std::string> rights;
+  for (const LangTextLine& l : text.Lines) {
+    std::string left;
+    size_t sign = l.Text.find("::=");
+    if (l.Header || l.Row != 6 || sign == std::string::npos) continue;
+    GrammarItems(l.Text, left);
+    std::string right = l.Text.substr(sign + 3);
+    size_t a = right.find_first_not_of(" \t");
+    right = a == std::string::npos ? "" : right.substr(a);
+    if (left == x && !right.empty()) rights.push_back(right);
+  }
+  std::string out;
+  for (const LangTextLine& l : text.Lines) {
+    std::string left;
+    if (l.Header || l.Row != 6) continue;
+    GrammarItems(l.Text, left);
+    size_t at = l.Text.find(item);
+    if (left != owner || at == std::string::npos) continue;
+    out = l.Text.substr(0, at) + l.Text.substr(at + item.size());
+    for (const std::string& r : rights) {
+      out += ", and " + l.Text.substr(0, at) + r + l.Text.substr(at + item.size());
+    }
+    break;
+  }
+  return out;
+}
+
 // 51 for a nonterminal that may be empty and may follow itself: after it, it can come again at
 // once, so each terminal that starts it both follows it and starts it.
 bool ExplainRepeatedLambda(const ExplainContext& cx, const Diagnostic& d, const Language& lang,
@@ -143,8 +174,10 @@ bool ExplainRepeatedLambda(const ExplainContext& cx, const Diagnostic& d, const 
   Note(cx, at,
        std::string("two ways out: write the productions that use ") + xn +
            " in full, one without it and one with each of its other productions, and set "
-           "Extended = yes so that the longer one keeps the lookahead; or end the construct "
-           "with a terminal of its own");
+           "Extended = yes so that the longer one keeps the lookahead (as the guide shows for "
+           "the dangling else); or end the construct with a terminal of its own");
+  std::string full = InFull(cx.Text, owner, xn);
+  if (!full.empty()) Note(cx, at, "written in full: " + full);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include "quillop/quillop.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -82,6 +83,8 @@ class Messages {
   Messages(const Messages&) = delete;
   Messages& operator=(const Messages&) = delete;
   bool Open() const { return stream_ != nullptr; }
+  // Where the core tells its messages at once: here too, as text and as a diagnostic.
+  DiagTeller Teller() { return DiagTeller{Tell, this}; }
   // An explain context that reports here, for the language file `lang`.
   ExplainContext For(const std::string& langName, const LangText& text) {
     ExplainContext cx;
@@ -105,6 +108,14 @@ class Messages {
   }
 
  private:
+  static void Tell(void* user, const char* name, const char* text) {
+    Messages& m = *static_cast<Messages*>(user);
+    fprintf(m.stream_, "%s: %s\n", name, text);
+    const char* warning = "warning: ";
+    bool warns = strncmp(text, warning, strlen(warning)) == 0;
+    m.into_.diagnostics.push_back({warns ? Severity::Warning : Severity::Error, name, 0, 0,
+                                   warns ? text + strlen(warning) : text});
+  }
   static void Collect(void* user, ::Severity sev, const char* file, long line, long column,
                       const std::string& text) {
     Severity kind = sev == kSevError     ? Severity::Error
@@ -241,6 +252,7 @@ Outcome Language::learn(const std::string& name, const std::string_view* text,
   Messages messages(options.sinks.messages, outcome);
   ConsoleTo console(ctx.Main.Con, options.sinks.trace);
   if (!console.Open() || !messages.Open()) return Failed(kNoMemory, name);
+  ctx.Main.Teller = messages.Teller();
   Status st;
   if (text == nullptr) {
     st = LangLoad(ctx, impl_->Handle, name.c_str(), options.listingFile.c_str());
@@ -264,6 +276,7 @@ Outcome Language::learn(const std::string& name, const std::string_view* text,
   if (st != kOk) ExplainLoad(cx, ctx.Main.Diag, st, lang);
   if (st == kOk && lang != nullptr) st = lang->ListStatus;
   impl_->Learnt = st == kOk;
+  ctx.Main.Teller = DiagTeller{nullptr, nullptr};  // it goes with `messages`
   return messages.Finish(st, name);
 }
 
@@ -292,6 +305,7 @@ Outcome translate(const Language& lang, const Input& in, const Output& out, cons
   Messages messages(sinks.messages, outcome);
   ConsoleTo console(ses.Con, sinks.trace);
   if (!console.Open() || !messages.Open()) return Failed(kNoMemory, in.name());
+  ses.Teller = messages.Teller();
   std::string_view rest = in.bytes();
   ByteReader source;
   ByteReader* given = nullptr;

@@ -20,6 +20,7 @@
 struct Session {
   ConsoleBuffer Con;
   Diagnostic Diag;
+  DiagTeller Teller;  // where the messages told at once go (DiagNowTo); none: standard error
   TextPool Texts;
   // Semantic instructions run by the general step, which decodes an instruction each time it
   // runs; the decoded actions need it only for the stack-slot operands and for instructions

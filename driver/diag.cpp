@@ -24,11 +24,28 @@ void DiagCaretAt(Diagnostic& d, const char* p) {
   d.Column = d.CaretBaseColumn + static_cast<int32_t>(p - d.CaretBase);
 }
 
-void DiagNow(const char* name, const char* fmt, ...) {
+namespace {
+void SayNow(const DiagTeller& to, const char* name, const char* fmt, va_list ap) {
   char text[kDiagTextMax];
+  vsnprintf(text, sizeof text, fmt, ap);
+  if (to.Tell != nullptr) {
+    to.Tell(to.User, name, text);
+  } else {
+    fprintf(stderr, "%s: %s\n", name, text);
+  }
+}
+}  // namespace
+
+void DiagNow(const char* name, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  vsnprintf(text, sizeof text, fmt, ap);
+  SayNow(DiagTeller{nullptr, nullptr}, name, fmt, ap);
   va_end(ap);
-  fprintf(stderr, "%s: %s\n", name, text);
+}
+
+void DiagNowTo(const DiagTeller& to, const char* name, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  SayNow(to, name, fmt, ap);
+  va_end(ap);
 }

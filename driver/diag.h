@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "driver/status.h"
 
@@ -73,3 +74,11 @@ void DiagCaretAt(Diagnostic& d, const char* p);
 // Prints a line about a file on standard error at once, "NAME: TEXT", for what does not end the
 // run (a warning) or shows only at its end (a lost output); nothing is recorded.
 void DiagNow(const char* name, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// Where the core's messages told at once go: to Tell when it is set (the library gathers them),
+// otherwise to standard error as DiagNow prints them.
+struct DiagTeller {
+  void (*Tell)(void* user, const char* name, const char* text);
+  void* User;
+};
+void DiagNowTo(const DiagTeller& to, const char* name, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));

@@ -112,19 +112,21 @@ Status ReadLines(Context& ctx, LanguageHandle handle, Language& lang, ByteReader
 
 // Opens the listing, unless it is the language file being read: false when there is none.
 // The listing is optional, so a listing that cannot be had is a warning, not a failure.
-bool OpenListing(ByteWriter& listing, const char* listName, const ByteReader& in, Diagnostic& why) {
+bool OpenListing(ByteWriter& listing, const char* listName, const ByteReader& in, Session& ses) {
   if (listName[0] == '\0') return false;
+  Diagnostic& why = ses.Diag;
   if (WriterOpen(listing, listName, why) == kOk) {
     if (SameFile(listing.Id, in.Id)) {
       WriterDiscard(listing);
-      DiagNow(listName,
-              "warning: the listing is the same file as the language file; no listing is written");
+      DiagNowTo(
+          ses.Teller, listName,
+          "warning: the listing is the same file as the language file; no listing is written");
       return false;
     }
     if (WriterTruncate(listing, why) == kOk) return true;
   }
-  DiagNow(listName, "warning: %s; no listing is written",
-          why.Detail[0] != '\0' ? why.Detail : "it cannot be opened");
+  DiagNowTo(ses.Teller, listName, "warning: %s; no listing is written",
+            why.Detail[0] != '\0' ? why.Detail : "it cannot be opened");
   DiagClear(why);
   return false;
 }
@@ -137,12 +139,13 @@ Status LoadInto(Context& ctx, LanguageHandle h, ByteReader& in, const char* list
   lang.LangFile = in.Id;
   lang.LangPin = FilePin(in.Fd);
   ByteWriter listing{};
-  bool haveListing = OpenListing(listing, listName, in, ctx.Main.Diag);
+  bool haveListing = OpenListing(listing, listName, in, ctx.Main);
   Status st = ReadLines(ctx, h, lang, in, haveListing ? &listing : nullptr);
   if (haveListing) {
     lang.ListFile = listing.Id;
     if (WriterClose(listing) != kOk) {
-      DiagNow(listName, "the listing could not be written: %s", strerror(listing.Error));
+      DiagNowTo(ctx.Main.Teller, listName, "the listing could not be written: %s",
+                strerror(listing.Error));
       lang.ListStatus = kWriteError;
     }
   }

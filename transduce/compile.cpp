@@ -188,7 +188,8 @@ Status OpenTarget(Compilation& c, const Language& lang, bool given, const char* 
     return kCannotCreate;
   }
   if (SameFile(c.Writer.Id, lang.ListFile)) {
-    DiagNow(targetName, "warning: the target is the same file as the listing, which it replaces");
+    DiagNowTo(c.Ses->Teller, targetName,
+              "warning: the target is the same file as the listing, which it replaces");
   }
   return given ? kOk : WriterTruncate(c.Writer, why);
 }

@@ -172,7 +172,9 @@ TEST(ApiOutcome, MessagesAreTheCommandsStandardError) {
   const std::string sums = ReadFile(kExamples + "sums.lng");
   const struct {
     std::string lang, source;
+    bool listingIsLanguage = false;  // -l names the language file itself: a warning at once
   } cases[] = {
+      {sums, "1+2+3", true},
       {sums, "1+(2\n"},
       {sums, "1+2+3"},
       {sums, "1+$"},
@@ -184,9 +186,12 @@ TEST(ApiOutcome, MessagesAreTheCommandsStandardError) {
   for (const auto& t : cases) {
     TempDir dir;
     std::string lang = dir.Put("lang.lng", t.lang), source = dir.Put("src", t.source);
-    ProgramRun run = RunProgram(QUILLOP_BINARY, {lang, source, dir.Path() + "/out"});
+    std::vector<std::string> args = {lang, source, dir.Path() + "/out"};
+    if (t.listingIsLanguage) args.push_back("-l" + lang);
+    ProgramRun run = RunProgram(QUILLOP_BINARY, args);
     std::string messages;
     quillop::LearnOptions options;
+    if (t.listingIsLanguage) options.listingFile = lang;
     options.sinks.messages = quillop::appendTo(messages);
     quillop::Language l;
     quillop::Outcome o = l.learnFile(lang, options);

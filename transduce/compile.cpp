@@ -58,9 +58,9 @@ void FreeAndClear(T*& p) {
 }  // namespace
 
 void CompRelease(Compilation& c) {
+  if (c.Ses == nullptr) return;  // never begun
   for (SemValue& v : c.ValBuf) SemClear(c.Ses->Texts, v);
-  for (SemValue& v : c.RegR) SemClear(c.Ses->Texts, v);
-  for (SemValue& v : c.RegG) SemClear(c.Ses->Texts, v);
+  for (SemValue& v : c.Regs) SemClear(c.Ses->Texts, v);
   if (c.Stack != nullptr) {
     for (int64_t i = 0; i <= c.StackHigh && i < c.StackSlots; ++i)
       SemClear(c.Ses->Texts, c.Stack[i]);
@@ -68,101 +68,110 @@ void CompRelease(Compilation& c) {
     c.Stack = nullptr;
   }
   FreeAndClear(c.Frames);
-  FreeAndClear(c.Steps);
-  FreeAndClear(c.RunNodes);
-  FreeAndClear(c.NontRuns);
-  FreeAndClear(c.TraceText);
-  FreeAndClear(c.Traces);
-  c.TraceCount = 0;
-  FreeAndClear(c.NodeTrace);
-  FreeAndClear(c.NodeTraceAt);
-  c.NodeTraceCount = 0;
-  FreeAndClear(c.KwdSlots);
-  FreeAndClear(c.ShapeLen);
-  FreeAndClear(c.ActionOps);
-  FreeAndClear(c.ActionOp);
+  FreeAndClear(c.Open);
   TextPoolRelease(c.Ses->Texts);
 }
 
-Status CompTraceTexts(Compilation& c) {
-  const Table<TermEntry>& terms = c.Lang->Terminals;
+Status CompBegin(Compilation& c, Session& ses, const Program& prog) {
+  memset(&c, 0, sizeof c);
+  c.Ses = &ses;
+  c.Prog = &prog;
+  c.Lang = prog.Lang;
+  c.Reader.Fd = -1;
+  c.Writer.Fd = -1;
+  const Language& lang = *prog.Lang;
+  if (lang.StackSize > 0 && lang.SemInsts.Last > 0) {
+    int64_t slots = static_cast<int64_t>(lang.StackSize) + 1;
+    c.Stack = static_cast<SemValue*>(ZeroAlloc(static_cast<size_t>(slots) * sizeof(SemValue)));
+    if (c.Stack == nullptr) return kNoMemory;
+    c.StackSlots = slots;
+    c.StackTop = 0;
+  }
+  size_t nonts = static_cast<size_t>(lang.Nonterminals.Last) + 1;
+  c.Open = static_cast<int64_t*>(malloc(nonts * sizeof(int64_t)));
+  if (c.Open == nullptr) return kNoMemory;
+  for (size_t n = 0; n < nonts; ++n) c.Open[n] = -1;
+  return kOk;
+}
+
+Status ProgramTraceTexts(Program& p) {
+  const Table<TermEntry>& terms = p.Lang->Terminals;
   size_t count = static_cast<size_t>(terms.Last) + 1;
-  static const char kCheck[] = "--- checking term ";
-  static const char kSwitch[] = " switching by ";
-  size_t per = sizeof kCheck - 1 + kNameMax + 1 + sizeof kSwitch - 1 + kNameMax + 1;
-  c.TraceText = static_cast<char*>(malloc(count * per + kConSlack));
-  c.Traces = static_cast<TraceRef*>(malloc(count * sizeof(TraceRef)));
-  if (!c.TraceText || !c.Traces) return kNoMemory;
+  size_t per = (sizeof kTraceCheck - 1) + kNameMax + 1 + (sizeof kTraceSwitch - 1) + kNameMax + 1;
+  p.TraceText = static_cast<char*>(malloc(count * per + kConSlack));
+  p.Traces = static_cast<TraceRef*>(malloc(count * sizeof(TraceRef)));
+  if (!p.TraceText || !p.Traces) return kNoMemory;
   size_t at = 0;
   for (size_t t = 0; t < count; ++t) {
     const char* name = terms.Exists() ? terms[static_cast<int32_t>(t)].Name : "";
     size_t n = strlen(name);
-    TraceRef& ref = c.Traces[t];
+    TraceRef& ref = p.Traces[t];
     ref.At = static_cast<uint32_t>(at);
-    char* p = c.TraceText + at;
-    memcpy(p, kCheck, sizeof kCheck - 1);
-    memcpy(p + sizeof kCheck - 1, name, n);
-    p[sizeof kCheck - 1 + n] = '\n';
-    ref.Len = static_cast<uint16_t>(sizeof kCheck + n);
-    char* q = p + ref.Len;
-    memcpy(q, kSwitch, sizeof kSwitch - 1);
-    memcpy(q + sizeof kSwitch - 1, name, n);
-    q[sizeof kSwitch - 1 + n] = '\n';
-    ref.SwitchLen = static_cast<uint16_t>(sizeof kSwitch + n);
+    char* line = p.TraceText + at;
+    memcpy(line, kTraceCheck, (sizeof kTraceCheck - 1));
+    memcpy(line + (sizeof kTraceCheck - 1), name, n);
+    line[(sizeof kTraceCheck - 1) + n] = '\n';
+    ref.Len = static_cast<uint16_t>((sizeof kTraceCheck - 1) + n + 1);
+    char* q = line + ref.Len;
+    memcpy(q, kTraceSwitch, (sizeof kTraceSwitch - 1));
+    memcpy(q + (sizeof kTraceSwitch - 1), name, n);
+    q[(sizeof kTraceSwitch - 1) + n] = '\n';
+    ref.SwitchLen = static_cast<uint16_t>((sizeof kTraceSwitch - 1) + n + 1);
     at += ref.Len + ref.SwitchLen;
   }
-  c.TraceCount = static_cast<uint32_t>(count);
+  p.TraceCount = static_cast<uint32_t>(count);
   // One line per decision node, so that a step along a node list is one copy.
-  const Table<Node>& nodes = c.Lang->Nodes;
+  const Table<Node>& nodes = p.Lang->Nodes;
   size_t nodeCount = nodes.Exists() ? static_cast<size_t>(nodes.Last) : 0;
-  c.NodeTrace =
-      static_cast<char*>(malloc(nodeCount * (18 + 11 + sizeof kSwitch + kNameMax) + 1 + kConSlack));
-  c.NodeTraceAt = static_cast<uint32_t*>(malloc((nodeCount + 2) * sizeof(uint32_t)));
-  if (!c.NodeTrace || !c.NodeTraceAt) return kNoMemory;
+  size_t perNode = (sizeof kTraceNode - 1) + 11 + (sizeof kTraceSwitch - 1) + kNameMax + 1;
+  p.NodeTrace = static_cast<char*>(malloc(nodeCount * perNode + 1 + kConSlack));
+  p.NodeTraceAt = static_cast<uint32_t*>(malloc((nodeCount + 2) * sizeof(uint32_t)));
+  if (!p.NodeTrace || !p.NodeTraceAt) return kNoMemory;
   size_t pos = 0;
-  c.NodeTraceAt[0] = c.NodeTraceAt[1] = 0;
+  p.NodeTraceAt[0] = p.NodeTraceAt[1] = 0;
   for (size_t n = 1; n <= nodeCount; ++n) {
     int32_t term = nodes[static_cast<int32_t>(n)].Term;
-    char* p = c.NodeTrace + pos;
-    memcpy(p, "... testing node #", 18);
-    size_t len = 18 + FormatInt(static_cast<int32_t>(n), p + 18);
+    char* line = p.NodeTrace + pos;
+    memcpy(line, kTraceNode, (sizeof kTraceNode - 1));
+    size_t len = (sizeof kTraceNode - 1) +
+                 FormatInt(static_cast<int32_t>(n), line + (sizeof kTraceNode - 1));
     if (term >= 0 && term < static_cast<int32_t>(count)) {
-      const TraceRef& ref = c.Traces[term];
-      memcpy(p + len, c.TraceText + ref.At + ref.Len, ref.SwitchLen);
+      const TraceRef& ref = p.Traces[term];
+      memcpy(line + len, p.TraceText + ref.At + ref.Len, ref.SwitchLen);
       len += ref.SwitchLen;
     } else {
-      memcpy(p + len, kSwitch, sizeof kSwitch - 1);
-      len += sizeof kSwitch - 1;
-      p[len++] = '\n';
+      memcpy(line + len, kTraceSwitch, (sizeof kTraceSwitch - 1));
+      len += (sizeof kTraceSwitch - 1);
+      line[len++] = '\n';
     }
     pos += len;
-    c.NodeTraceAt[n + 1] = static_cast<uint32_t>(pos);
+    p.NodeTraceAt[n + 1] = static_cast<uint32_t>(pos);
   }
-  c.NodeTraceCount = static_cast<uint32_t>(nodeCount) + 1;
+  p.NodeTraceCount = static_cast<uint32_t>(nodeCount) + 1;
   // The shapes' lengths, so that writing an output terminal is one copy.
-  const Table<OutTermEntry>& outs = c.Lang->OutTerms;
+  const Table<OutTermEntry>& outs = p.Lang->OutTerms;
   if (outs.Exists()) {
-    c.ShapeLen = static_cast<uint8_t*>(malloc(static_cast<size_t>(outs.Last) + 1));
-    if (c.ShapeLen == nullptr) return kNoMemory;
+    p.ShapeLen = static_cast<uint8_t*>(malloc(static_cast<size_t>(outs.Last) + 1));
+    if (p.ShapeLen == nullptr) return kNoMemory;
     for (int32_t o = 0; o <= outs.Last; ++o) {
-      c.ShapeLen[o] = static_cast<uint8_t>(strlen(outs[o].Shape));
+      p.ShapeLen[o] = static_cast<uint8_t>(strlen(outs[o].Shape));
     }
   }
   // The keywords by hash; a text is looked up on its first 25 characters, like KwdGetCode.
-  const Table<KeywordEntry>& kwds = c.Lang->Keywords;
+  const Table<KeywordEntry>& kwds = p.Lang->Keywords;
   if (kwds.Exists() && kwds.Last > 0) {
     uint32_t slots = 16;
     while (slots < 4u * static_cast<uint32_t>(kwds.Last)) slots *= 2;
-    c.KwdSlots = static_cast<KwdSlot*>(calloc(slots, sizeof(KwdSlot)));
-    if (c.KwdSlots == nullptr) return kNoMemory;
-    c.KwdMask = slots - 1;
+    p.KwdSlots = static_cast<KwdSlot*>(calloc(slots, sizeof(KwdSlot)));
+    if (p.KwdSlots == nullptr) return kNoMemory;
+    p.KwdMask = slots - 1;
     for (int32_t k = 1; k <= kwds.Last; ++k) {
       int32_t len = KwdSignificant(kwds[k].Shape);
       uint32_t hash = KwdHash(kwds[k].Shape, len);
-      uint32_t i = hash & c.KwdMask;
-      while (c.KwdSlots[i].Kwd != 0) i = (i + 1) & c.KwdMask;
-      c.KwdSlots[i] = KwdSlot{k, hash, len};
-      c.KwdLens[static_cast<unsigned char>(kwds[k].Shape[0])] |= 1u << len;
+      uint32_t i = hash & p.KwdMask;
+      while (p.KwdSlots[i].Kwd != 0) i = (i + 1) & p.KwdMask;
+      p.KwdSlots[i] = KwdSlot{k, hash, len};
+      p.KwdLens[static_cast<unsigned char>(kwds[k].Shape[0])] |= 1u << len;
     }
   }
   return kOk;
@@ -202,33 +211,31 @@ Status CompRun(Session& ses, const Language& lang, const char* sourceName, const
 
 Status CompRunOpen(Session& ses, const Language& lang, ByteReader* source, const char* sourceName,
                    ByteWriter* target, const char* targetName) {
+  Program* prog = nullptr;
+  Status st = ProgramMake(lang, prog);
+  if (st != kOk) {
+    DiagClear(ses.Diag);
+    if (source != nullptr) ReaderClose(*source);
+    if (target != nullptr) WriterClose(*target);
+    return st;
+  }
+  st = CompRunProgram(ses, *prog, source, sourceName, target, targetName);
+  ProgramFree(prog);
+  return st;
+}
+
+Status CompRunProgram(Session& ses, const Program& prog, ByteReader* source, const char* sourceName,
+                      ByteWriter* target, const char* targetName) {
   DiagClear(ses.Diag);
+  const Language& lang = *prog.Lang;
   Compilation c;
-  memset(&c, 0, sizeof c);
-  c.Ses = &ses;
-  c.Reader.Fd = -1;
-  c.Writer.Fd = -1;
+  Status st = CompBegin(c, ses, prog);
   if (source != nullptr) {
     c.Reader = *source;
     c.SourceGiven = true;
   }
   if (target != nullptr) c.Writer = *target;
-  c.Lang = &lang;
   c.InName = sourceName;
-  if (lang.StackSize > 0 && lang.SemInsts.Last > 0) {
-    int64_t slots = static_cast<int64_t>(lang.StackSize) + 1;
-    c.Stack = static_cast<SemValue*>(ZeroAlloc(static_cast<size_t>(slots) * sizeof(SemValue)));
-    if (c.Stack == nullptr) {
-      ReaderClose(c.Reader);
-      WriterClose(c.Writer);
-      return kNoMemory;
-    }
-    c.StackSlots = slots;
-    c.StackTop = 0;
-  }
-  Status st = CompTraceTexts(c);
-  if (st == kOk) st = CompActionOps(c);
-  CompStartTable(c);
   if (st == kOk) st = LexOpen(c);
   if (st != kOk) {
     if (c.SourceGiven) ReaderClose(c.Reader);

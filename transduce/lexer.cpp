@@ -76,7 +76,8 @@ static_assert(kLexemeMax + 1 >= static_cast<int>(kTextPad), "a lexeme buffer hol
 template <bool kExtra>
 Status FinishIdentifier(Compilation& c, const char* text, int32_t len) {
   int32_t keyword = 0;
-  if (c.KwdSlots != nullptr) {
+  const Program& p = *c.Prog;
+  if (p.KwdSlots != nullptr) {
     // Same answer as KwdGetCode: texts are compared on their first 25 characters, and keyword
     // texts are unique on those.
     static_assert(kNameMax < 32);
@@ -85,7 +86,7 @@ Status FinishIdentifier(Compilation& c, const char* text, int32_t len) {
     unsigned char first = static_cast<unsigned char>(text[0]);
     bool fold = kExtra && c.Lang->KeywordCase == kKeywordCaseIgnore;
     if (fold) first = Lower(first);
-    if ((c.KwdLens[first] >> n) & 1u) {
+    if ((p.KwdLens[first] >> n) & 1u) {
       char folded[kNameMax];
       if (fold) {  // keywords are kept in lower case
         for (int32_t i = 0; i < n; ++i) {
@@ -94,8 +95,8 @@ Status FinishIdentifier(Compilation& c, const char* text, int32_t len) {
         key = folded;
       }
       uint32_t hash = KwdHash(key, n);
-      for (uint32_t i = hash & c.KwdMask; c.KwdSlots[i].Kwd != 0; i = (i + 1) & c.KwdMask) {
-        const KwdSlot& slot = c.KwdSlots[i];
+      for (uint32_t i = hash & p.KwdMask; p.KwdSlots[i].Kwd != 0; i = (i + 1) & p.KwdMask) {
+        const KwdSlot& slot = p.KwdSlots[i];
         if (slot.Hash == hash && slot.Len == n &&
             memcmp(c.Lang->Keywords[slot.Kwd].Shape, key, static_cast<size_t>(n)) == 0) {
           keyword = c.Lang->Keywords[slot.Kwd].Term;
@@ -103,16 +104,6 @@ Status FinishIdentifier(Compilation& c, const char* text, int32_t len) {
         }
       }
     }
-  } else if (c.Lang->Keywords.Exists() && c.Lang->Keywords.Last > 0) {
-    // (Without keywords KwdGetCode finds none.) The word may lie in the read buffer.
-    char word[kLexemeMax + 1];
-    size_t n = static_cast<size_t>(len < kLexemeMax ? len : kLexemeMax);
-    memcpy(word, text, n);
-    word[n] = '\0';
-    // Only a compilation made without its tables comes here (a unit test's); the search writes
-    // its sentinel into the table.
-    Status st = KwdGetCode(const_cast<Language&>(*c.Lang), word, keyword);
-    if (st != kOk) return st;
   }
   if (keyword != 0) return AddFromText(c, keyword);
   Status st = AddFromText(c, c.Lang->IdCode);
@@ -545,7 +536,7 @@ template <bool kExtra>
   c.TokSlot = TermSlot(c, c.TermCount);
   TokenStart(c) = SourcePlace{offset, c.Line, c.LineStart, 0};
   const unsigned char first = ch;
-  const int32_t start = c.StartOf[ch];
+  const int32_t start = c.Prog->StartOf[ch];
   Status st = kOk;
   bool readFailed = false;
   if (start == kStartLetter && r.Owned && q > r.Buf && q[-1] == ch && end - q >= kLexemeMax) {
@@ -620,7 +611,7 @@ template <bool kExtra>
     // As LexSymbol where every prefix on the way is a symbol: each matching character is
     // consumed and the next one read, until a level has no node for it.
     const SymbNode* nodes = c.Lang->SymbNodes.Entries;
-    int32_t node = c.StartNode[ch];  // the walk's first step, made beforehand
+    int32_t node = c.Prog->StartNode[ch];  // the walk's first step, made beforehand
     int32_t match = 0;
     while (node != 0) {
       signed char key = static_cast<signed char>(ch);
@@ -898,10 +889,6 @@ Status LexBetween(Compilation& c, unsigned char ch, int& what) {
   return kOk;
 }
 
-}  // namespace
-
-namespace {
-
 Status LexGeneral(Compilation& c, unsigned char ch) {
   const Language& lang = *c.Lang;
   Status st;
@@ -915,9 +902,9 @@ Status LexGeneral(Compilation& c, unsigned char ch) {
     }
     return LexAdd(c, lang.EoiCode);
   }
-  // The start table answers for most characters at once; for the others (or when it was not
-  // made) the tests run in their order.
-  int32_t start = c.StartOf[ch];
+  // The start table answers for most characters at once; for the others the tests run in
+  // their order.
+  int32_t start = c.Prog->StartOf[ch];
   if (start > 0) {  // a one-character symbol: CharSkip(1) and CharAhead(1), as the tree walk
     unsigned char next;
     st = CharStep(c, next);
@@ -938,10 +925,6 @@ Status LexGeneral(Compilation& c, unsigned char ch) {
   if (st != kOk) LexFailed(c, st, ch);
   return st;
 }
-
-}  // namespace
-
-namespace {
 
 // Whether every node of the symbol tree from `node` on (its level and all below) ends a symbol:
 // then the longest match never has to look more than one character ahead. The depth of the
@@ -989,20 +972,20 @@ void LexMakeClasses(Compilation& c) {
   }
 }
 
-void CompStartTable(Compilation& c) {
-  const Language& lang = *c.Lang;
-  LexMakeClasses(c);
+void ProgramStartTable(Program& p) {
+  const Language& lang = *p.Lang;
+  const bool extras = LangLexExtras(lang);
   // Numbers other than plain decimal ones that wrap are read by the general tests.
   const bool wideNumbers =
-      c.Extras && (lang.Numbers != kNumbersDecimal || lang.NumberOverflow != kOverflowWrap);
+      extras && (lang.Numbers != kNumbersDecimal || lang.NumberOverflow != kOverflowWrap);
   for (int ch = 0; ch < 256; ++ch) {
-    int32_t& start = c.StartOf[ch];
+    int32_t& start = p.StartOf[ch];
     start = kStartAny;
     // The order of LexGetTerm's tests: the end of the input, letters, digits, the string and
     // character delimiters, and only then the symbols.
     if (ch == kEndOfInput) continue;
     if (IsLetter(static_cast<unsigned char>(ch)) ||
-        IdStartExtra(c, static_cast<unsigned char>(ch))) {
+        (extras && ch != 0 && strchr(lang.IdStart, ch) != nullptr)) {
       start = kStartLetter;
       continue;
     }
@@ -1027,16 +1010,16 @@ void CompStartTable(Compilation& c) {
       start = n.Term;
     } else {
       start = n.Term != 0 && EveryPrefixASymbol(lang, n.Next) ? kStartSymbolSteps : kStartSymbol;
-      c.StartNode[ch] = node;
+      p.StartNode[ch] = node;
     }
   }
-  if (!c.Extras) return;
+  if (!extras) return;
   // Comments are looked for before anything else; line ends are terminals of their own.
   for (int i = 0; i <= kLineMarkers; ++i) {
     const char* marker = i < kLineMarkers ? lang.LineComment[i] : lang.BlockComment[0];
-    if (marker[0] != '\0') c.StartOf[static_cast<unsigned char>(marker[0])] = kStartComment;
+    if (marker[0] != '\0') p.StartOf[static_cast<unsigned char>(marker[0])] = kStartComment;
   }
-  if (lang.LineEnds) c.StartOf['\n'] = c.StartOf['\r'] = kStartLineEnd;
+  if (lang.LineEnds) p.StartOf['\n'] = p.StartOf['\r'] = kStartLineEnd;
 }
 
 Status LexAdd(Compilation& c, int32_t term) {

@@ -55,7 +55,7 @@ inline SemValue* Immediate(const SemInstr& instr) {
 // The location an operand names; the fast part of GetValAdr.
 inline Status Locate(Compilation& c, int32_t operand, SemValue*& location, const SemInstr& instr) {
   if (operand >= 4 && operand <= 6) {
-    location = &c.RegR[operand - 4];
+    location = &c.Regs[operand - 4];
     return kOk;
   }
   if (operand == kOperandImmediate) {
@@ -75,11 +75,11 @@ Status GetValAdr(Compilation& c, int32_t operand, SemValue*& location, const Sem
     return kOk;
   }
   if (operand >= 4 && operand <= 6) {
-    location = &c.RegR[operand - 4];
+    location = &c.Regs[operand - 4];
     return kOk;
   }
   if (operand >= 7 && operand <= 9) {
-    location = &c.RegG[operand - 7];
+    location = &c.Regs[operand - 4];
     return kOk;
   }
   if (operand == kOperandImmediate) {
@@ -205,13 +205,9 @@ Status PerformInstr(Compilation& c, int32_t number) {
 
 namespace {
 
-// The register an operand names (r0..r2, g0..g2), the immediate, or nullptr for the stack and
-// anything else.
-SemValue* FixedOperand(Compilation& c, int32_t operand, const SemInstr& in) {
-  if (operand >= 4 && operand <= 6) return &c.RegR[operand - 4];
-  if (operand >= 7 && operand <= 9) return &c.RegG[operand - 7];
-  if (operand == kOperandImmediate) return Immediate(in);
-  return nullptr;
+// The register an operand names (r0..r2, g0..g2: operands 4 to 9), or -1.
+int32_t RegisterOf(int32_t operand) {
+  return operand >= 4 && operand <= 9 ? operand - 4 : -1;
 }
 
 // Whether the general step has an operation for the opcode (it fails on every other).
@@ -237,13 +233,17 @@ bool StepRuns(int32_t opcode) {
 
 // Decodes one instruction; the general step keeps everything it would fail on or that needs
 // a stack slot as an operand.
-QuickOp Decode(Compilation& c, int32_t number) {
-  QuickOp op{kQuickStep, number, 0, nullptr, nullptr};
-  const SemInstr& in = c.Lang->SemInsts[number];
-  SemValue* dst = in.Dst >= 4 && in.Dst <= 9 ? FixedOperand(c, in.Dst, in) : nullptr;
-  SemValue* src = FixedOperand(c, in.Src, in);
-  auto with = [&](int32_t kind, SemValue* d, SemValue* s) {
-    if ((d != nullptr || !(SemOpUse[in.Opcode] & 2)) && s != nullptr) op = {kind, number, 0, d, s};
+QuickOp Decode(const Language& lang, int32_t number) {
+  QuickOp op{kQuickStep, number, 0, -1, -1, nullptr};
+  const SemInstr& in = lang.SemInsts[number];
+  const int32_t none = -1;
+  int32_t dst = RegisterOf(in.Dst);
+  int32_t src = RegisterOf(in.Src);
+  const SemValue* imm = in.Src == kOperandImmediate ? &in.Imm : nullptr;
+  auto with = [&](int32_t kind, int32_t d, int32_t s) {
+    if ((d >= 0 || !(SemOpUse[in.Opcode] & 2)) && (s >= 0 || imm != nullptr)) {
+      op = {kind, number, 0, d, s, imm};
+    }
   };
   switch (in.Opcode) {
     case kOpReturn:
@@ -252,22 +252,22 @@ QuickOp Decode(Compilation& c, int32_t number) {
     case kOpSpaces:
       // An immediate that is not an integer fails every time: the general step reports it.
       if (in.Src != kOperandImmediate) {
-        with(kQuickSpaces, nullptr, src);
+        with(kQuickSpaces, none, src);
       } else if (in.Imm.Type == kValInteger) {
         int32_t count = in.Imm.Datum.Int;
         uint32_t n = count < 0 ? 0u - static_cast<uint32_t>(count) : static_cast<uint32_t>(count);
-        with(n >= 1 && n <= kWriterSlack ? kQuickSpacesN : kQuickSpaces, nullptr, src);
+        with(n >= 1 && n <= kWriterSlack ? kQuickSpacesN : kQuickSpaces, none, src);
         op.N = n;
       }
       break;
     case kOpPut:
-      with(kQuickPut, nullptr, src);
+      with(kQuickPut, none, src);
       break;
     case kOpFetch:
-      if (dst != nullptr) op = {kQuickFetch, number, 0, dst, nullptr};
+      if (dst >= 0) op = {kQuickFetch, number, 0, dst, none, nullptr};
       break;
     case kOpPop:
-      if (dst != nullptr) op = {kQuickPop, number, 0, dst, nullptr};
+      if (dst >= 0) op = {kQuickPop, number, 0, dst, none, nullptr};
       break;
     case kOpWriteln:
       op.Kind = kQuickWriteln;
@@ -289,7 +289,7 @@ QuickOp Decode(Compilation& c, int32_t number) {
       if (in.Src != kOperandImmediate) with(kQuickMove, dst, src);
       break;
     case kOpPush:
-      with(kQuickPush, nullptr, src);
+      with(kQuickPush, none, src);
       break;
     default:
       break;
@@ -299,17 +299,17 @@ QuickOp Decode(Compilation& c, int32_t number) {
 
 }  // namespace
 
-Status CompActionOps(Compilation& c) {
-  const Table<ActionEntry>& actions = c.Lang->Actions;
-  const Table<SemInstr>& insts = c.Lang->SemInsts;
+Status ProgramActionOps(Program& p) {
+  const Table<ActionEntry>& actions = p.Lang->Actions;
+  const Table<SemInstr>& insts = p.Lang->SemInsts;
   if (!actions.Exists() || !insts.Exists() || actions.Last < 1) return kOk;
   // Actions may share instructions (one running into the next); the decoded lists are kept to
   // a few times the instructions, the actions beyond that run by the general step.
   int64_t budget = 4 * static_cast<int64_t>(insts.Last) + 64;
-  c.ActionOp =
+  p.ActionOp =
       static_cast<int32_t*>(calloc(static_cast<size_t>(actions.Last) + 1, sizeof(int32_t)));
-  c.ActionOps = static_cast<QuickOp*>(malloc(static_cast<size_t>(budget + 1) * sizeof(QuickOp)));
-  if (c.ActionOp == nullptr || c.ActionOps == nullptr) return kNoMemory;
+  p.ActionOps = static_cast<QuickOp*>(malloc(static_cast<size_t>(budget + 1) * sizeof(QuickOp)));
+  if (p.ActionOp == nullptr || p.ActionOps == nullptr) return kNoMemory;
   int64_t used = 1;  // entry 0 is never used: ActionOp 0 means "not decoded"
   for (int32_t a = 1; a <= actions.Last; ++a) {
     int32_t number = actions[a].FirstInstr;
@@ -322,20 +322,21 @@ Status CompActionOps(Compilation& c) {
         break;
       }
       bool inside = number >= 1 && number <= insts.Last;
-      QuickOp op = inside ? Decode(c, number) : QuickOp{kQuickStep, number, 0, nullptr, nullptr};
-      c.ActionOps[used++] = op;
+      QuickOp op =
+          inside ? Decode(*p.Lang, number) : QuickOp{kQuickStep, number, 0, -1, -1, nullptr};
+      p.ActionOps[used++] = op;
       // The list ends where the action surely stops: at its return, beyond the table (the
       // general step fails on the empty instruction there), or at an instruction the general
       // step always fails on; that step reports it.
       if (op.Kind == kQuickReturn && used - start >= 2) {
-        int32_t& before = c.ActionOps[used - 2].Kind;
+        int32_t& before = p.ActionOps[used - 2].Kind;
         if (before >= kQuickSpacesN && before <= kQuickPop) before += kQuickThenReturn;
       }
       if (!inside || op.Kind == kQuickReturn) break;
       if (op.Kind == kQuickStep && !StepRuns(insts[number].Opcode)) break;
       ++number;
     }
-    c.ActionOp[a] = static_cast<int32_t>(start);
+    p.ActionOp[a] = static_cast<int32_t>(start);
   }
   return kOk;
 }
@@ -389,7 +390,7 @@ Status SemRunQuick(Compilation& c, const QuickOp* op) {
 #endif
 
 Status SemRunAction(Compilation& c, int32_t action) {
-  if (const QuickOp* op = DecodedAction(c, action)) return SemRunQuick(c, op);
+  if (const QuickOp* op = DecodedAction(*c.Prog, action)) return SemRunQuick(c, op);
   int32_t first = c.Lang->Actions[action].FirstInstr;
   if (first == 0) return kOk;
   c.InstrPtr = first;

@@ -15,12 +15,13 @@ const char* TermName(const Language& lang, int32_t term) {
 template <bool kTrace>
 inline void TraceCheck(Compilation& c, int32_t term) {
   if constexpr (!kTrace) return;
-  if (static_cast<uint32_t>(term) < c.TraceCount) {
-    const TraceRef& ref = c.Traces[term];
-    ConWritePadded(c.Ses->Con, c.TraceText + ref.At, ref.Len);
+  const Program& p = *c.Prog;
+  if (static_cast<uint32_t>(term) < p.TraceCount) {
+    const TraceRef& ref = p.Traces[term];
+    ConWritePadded(c.Ses->Con, p.TraceText + ref.At, ref.Len);
     return;
   }
-  ConWrite(c.Ses->Con, "--- checking term ", 18);
+  ConWrite(c.Ses->Con, kTraceCheck, sizeof kTraceCheck - 1);
   ConPuts(c.Ses->Con, TermName(*c.Lang, term));
   ConPutc(c.Ses->Con, '\n');
 }
@@ -29,14 +30,15 @@ inline void TraceCheck(Compilation& c, int32_t term) {
 // made beforehand.
 [[gnu::noinline]] void FormatTraceNode(Compilation& c, int32_t node, int32_t term) {
   char number[12];
-  ConWrite(c.Ses->Con, "... testing node #", 18);
+  const Program& p = *c.Prog;
+  ConWrite(c.Ses->Con, kTraceNode, sizeof kTraceNode - 1);
   ConWrite(c.Ses->Con, number, FormatInt(node, number));
-  if (static_cast<uint32_t>(term) < c.TraceCount) {
-    const TraceRef& ref = c.Traces[term];
-    ConWrite(c.Ses->Con, c.TraceText + ref.At + ref.Len, ref.SwitchLen);
+  if (static_cast<uint32_t>(term) < p.TraceCount) {
+    const TraceRef& ref = p.Traces[term];
+    ConWrite(c.Ses->Con, p.TraceText + ref.At + ref.Len, ref.SwitchLen);
     return;
   }
-  ConWrite(c.Ses->Con, " switching by ", 14);
+  ConWrite(c.Ses->Con, kTraceSwitch, sizeof kTraceSwitch - 1);
   ConPuts(c.Ses->Con, TermName(*c.Lang, term));
   ConPutc(c.Ses->Con, '\n');
 }
@@ -46,7 +48,7 @@ inline void TraceNode(Compilation& c, const RunNode* nodes, int32_t node) {
   if constexpr (!kTrace) return;
   const RunNode& n = nodes[node];
   if (n.TraceLen != 0) {
-    ConWritePadded(c.Ses->Con, c.NodeTrace + n.TraceAt, n.TraceLen);
+    ConWritePadded(c.Ses->Con, c.Prog->NodeTrace + n.TraceAt, n.TraceLen);
   } else {
     FormatTraceNode(c, node, n.Term);
   }
@@ -139,47 +141,49 @@ template <bool kTrace>
 // The step that runs the list starting at `edge` with decision tree `node`: the edge itself, or
 // the decision step `decide` (made here) when the list has a tree; 0 (the activation ends) for
 // an empty list.
-int32_t ListStep(Compilation& c, int32_t edge, int32_t node, int32_t decide, int32_t fail) {
-  const int32_t edges = c.Lang->Edges.Exists() ? c.Lang->Edges.Last : 0;
+int32_t ListStep(Program& p, int32_t edge, int32_t node, int32_t decide, int32_t fail) {
+  const int32_t edges = p.Lang->Edges.Exists() ? p.Lang->Edges.Last : 0;
   if (edge == 0) return 0;
   if (edge < 0 || edge > edges) return fail;
   if (node == 0) return edge;
-  c.Steps[decide] = ParseStep{kStepDecide, node, 0, edge};
+  p.Steps[decide] = ParseStep{kStepDecide, node, 0, edge};
   return decide;
 }
+
+}  // namespace
 
 // Makes the parser's program: steps 1..E are the edges, E + 1 fails with 78, E + 1 + e decides
 // the list after edge e, and two steps per nonterminal decide its lists. Codes out of range
 // become steps that fail as the edge would.
-Status CompParseSteps(Compilation& c) {
-  const Language& lang = *c.Lang;
+Status ProgramParseSteps(Program& p) {
+  const Language& lang = *p.Lang;
   const int32_t edges = lang.Edges.Exists() ? lang.Edges.Last : 0;
   const int32_t nodes = lang.Nodes.Exists() ? lang.Nodes.Last : 0;
   const int32_t nonts = lang.Nonterminals.Last;
   const int32_t fail = edges + 1;
   const int64_t count = 2 * static_cast<int64_t>(edges) + 2 + 2 * static_cast<int64_t>(nonts);
-  c.Steps = static_cast<ParseStep*>(calloc(static_cast<size_t>(count), sizeof(ParseStep)));
-  c.RunNodes = static_cast<RunNode*>(calloc(static_cast<size_t>(nodes) + 1, sizeof(RunNode)));
-  c.NontRuns = static_cast<NontRun*>(calloc(static_cast<size_t>(nonts) + 1, sizeof(NontRun)));
-  if (c.Steps == nullptr || c.RunNodes == nullptr || c.NontRuns == nullptr) return kNoMemory;
-  c.Steps[0] = ParseStep{kStepPop, 0, 0, 0};
-  c.Steps[fail] = ParseStep{kStepFail, 0, 0, kBadEdgeType};
+  p.Steps = static_cast<ParseStep*>(calloc(static_cast<size_t>(count), sizeof(ParseStep)));
+  p.RunNodes = static_cast<RunNode*>(calloc(static_cast<size_t>(nodes) + 1, sizeof(RunNode)));
+  p.NontRuns = static_cast<NontRun*>(calloc(static_cast<size_t>(nonts) + 1, sizeof(NontRun)));
+  if (p.Steps == nullptr || p.RunNodes == nullptr || p.NontRuns == nullptr) return kNoMemory;
+  p.Steps[0] = ParseStep{kStepPop, 0, 0, 0};
+  p.Steps[fail] = ParseStep{kStepFail, 0, 0, kBadEdgeType};
   for (int32_t n = 1; n <= nodes; ++n) {
     const Node& from = lang.Nodes[n];
     auto link = [nodes](int32_t to) { return to >= 0 && to <= nodes ? to : 0; };
     int32_t step = from.Edge >= 0 && from.Edge <= edges ? from.Edge : fail;
-    RunNode& run = c.RunNodes[n];
+    RunNode& run = p.RunNodes[n];
     run = RunNode{link(from.Next), link(from.Altr), from.Term, step, 0, 0};
-    if (static_cast<uint32_t>(n) < c.NodeTraceCount) {
-      run.TraceAt = c.NodeTraceAt[n];
-      run.TraceLen = c.NodeTraceAt[n + 1] - c.NodeTraceAt[n];
+    if (static_cast<uint32_t>(n) < p.NodeTraceCount) {
+      run.TraceAt = p.NodeTraceAt[n];
+      run.TraceLen = p.NodeTraceAt[n + 1] - p.NodeTraceAt[n];
     }
   }
   for (int32_t e = 1; e <= edges; ++e) {
     const Edge& edge = lang.Edges[e];
-    ParseStep& s = c.Steps[e];
+    ParseStep& s = p.Steps[e];
     s = ParseStep{kStepFail, edge.Code, 0, kBadEdgeType};
-    s.Next = ListStep(c, edge.Next, edge.Node, fail + e, fail);
+    s.Next = ListStep(p, edge.Next, edge.Node, fail + e, fail);
     switch (edge.WhoAmI) {
       case kTermEdge:
         s.Kind = kStepTerm;
@@ -193,17 +197,17 @@ Status CompParseSteps(Compilation& c) {
         break;
       case kActionEdge:
         s.Kind = kStepActionSlow;
-        if (const QuickOp* op = DecodedAction(c, edge.Code)) {
-          s.Aux = static_cast<int32_t>(op - c.ActionOps);
+        if (const QuickOp* op = DecodedAction(p, edge.Code)) {
+          s.Aux = static_cast<int32_t>(op - p.ActionOps);
           s.Kind = kStepAction;
         }
         break;
       case kOutTermEdge:
         s.Kind = kStepOutTermSlow;
-        if (c.ShapeLen != nullptr && lang.OutTerms.Exists() && edge.Code >= 1 &&
+        if (p.ShapeLen != nullptr && lang.OutTerms.Exists() && edge.Code >= 1 &&
             edge.Code <= lang.OutTerms.Last) {
           s.Kind = kStepOutTerm;
-          s.Aux = c.ShapeLen[edge.Code];
+          s.Aux = p.ShapeLen[edge.Code];
         }
         break;
       case kEndEdge:
@@ -216,17 +220,13 @@ Status CompParseSteps(Compilation& c) {
   const int32_t roots = 2 * edges + 2;  // the first of the nonterminals' decision steps
   for (int32_t n = 1; n <= nonts; ++n) {
     const NontEntry& entry = lang.Nonterminals[n];
-    NontRun& run = c.NontRuns[n];
-    run.Open = -1;
-    run.Start = ListStep(c, entry.EdgeRoot, entry.NodeRoot, roots + 2 * (n - 1), fail);
-    run.RecStart = ListStep(c, entry.RecEdgeRoot, entry.RecNodeRoot, roots + 2 * n - 1, fail);
+    NontRun& run = p.NontRuns[n];
+    run.Start = ListStep(p, entry.EdgeRoot, entry.NodeRoot, roots + 2 * (n - 1), fail);
+    run.RecStart = ListStep(p, entry.RecEdgeRoot, entry.RecNodeRoot, roots + 2 * n - 1, fail);
     run.DLRF = entry.DLRF;
   }
-  c.NontRuns[0].Open = -1;
   return kOk;
 }
-
-}  // namespace
 
 // The parse loop goes from step to step by an indirect jump at the end of every step where the
 // compiler can take the address of a label (one jump per kind of step predicts better than one
@@ -273,18 +273,19 @@ Status ParseLoop(Compilation& c, int32_t nont) {
   const Language& lang = *c.Lang;
 #ifdef QUILLOP_STEP_LABELS
   // In the order of the kinds.
-  static void* const kStepLabels[] = {
-      &&Label_kStepPop,         &&Label_kStepDecide, &&Label_kStepTerm,       &&Label_kStepNont,
-      &&Label_kStepNontEmpty,   &&Label_kStepAction, &&Label_kStepActionSlow, &&Label_kStepOutTerm,
-      &&Label_kStepOutTermSlow, &&Label_kStepEnd,    &&Label_kStepFail};
-  static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == kStepFail + 1);
+#define QUILLOP_STEP_LABEL(kind) &&Label_##kind,
+  static void* const kStepLabels[] = {QUILLOP_STEP_KINDS(QUILLOP_STEP_LABEL)};
+#undef QUILLOP_STEP_LABEL
+  static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == kStepKinds);
   // The decoded instructions of actions run here too, each ending with an indirect jump.
   QUICK_OP_LABELS(kOpLabels);
   const QuickOp* op = nullptr;
 #endif
-  const ParseStep* steps = c.Steps;
-  const RunNode* nodes = c.RunNodes;
-  NontRun* nonts = c.NontRuns;
+  const Program& prog = *c.Prog;
+  const ParseStep* steps = prog.Steps;
+  const RunNode* nodes = prog.RunNodes;
+  const NontRun* nonts = prog.NontRuns;
+  int64_t* open = c.Open;
   Status st;
   // The open activations: the innermost at f, the parse's own at c.Frames[0].
   ParseFrame* f = c.Frames;
@@ -314,10 +315,10 @@ Status ParseLoop(Compilation& c, int32_t nont) {
       }
       STEP(kStepAction) {
 #ifdef QUILLOP_STEP_LABELS
-        op = c.ActionOps + sp->Aux;
+        op = prog.ActionOps + sp->Aux;
         goto* kOpLabels[op->Kind];
 #else
-        st = SemRunQuick(c, c.ActionOps + sp->Aux);
+        st = SemRunQuick(c, prog.ActionOps + sp->Aux);
         if (st != kOk) [[unlikely]]
           return ActionFailed(c, st, sp->Code, f->Nont);
         step = sp->Next;
@@ -399,7 +400,7 @@ Status ParseLoop(Compilation& c, int32_t nont) {
         return sp->Aux;
     }
     // The activation at f ends.
-    f->Run->Open = f->PrevOpen;
+    open[f->Nont] = f->PrevOpen;
     if (f == c.Frames) return kOk;
     step = f->Ret;
     --f;
@@ -418,15 +419,15 @@ Status ParseLoop(Compilation& c, int32_t nont) {
     }
     {
       // In a block of its own: the labels of the action cases below may not lie in its scope.
-      NontRun& n = nonts[enter];
+      const NontRun& n = nonts[enter];
       // Entered again while an activation of it is open, with no source terminal in between:
       // the parse could only go round for ever.
-      if (static_cast<uint64_t>(n.Open) == c.Consumed) [[unlikely]] {
+      if (static_cast<uint64_t>(open[enter]) == c.Consumed) [[unlikely]] {
         RecordReentry(c, f - c.Frames, enter);
         return kNotKindAny;
       }
-      *f = ParseFrame{&n, enter, step, kNoRound, n.Open};
-      n.Open = static_cast<int64_t>(c.Consumed);
+      *f = ParseFrame{&n, enter, step, kNoRound, open[enter]};
+      open[enter] = static_cast<int64_t>(c.Consumed);
       step = n.Start;
     }
     NEXT_STEP();
@@ -452,10 +453,6 @@ Status Parse(Compilation& c, int32_t nont) {
   }
   if (nont < 1 || nont > lang.Nonterminals.Max) return kBadNonterminalCode;
   if (nont > lang.Nonterminals.Last) return kOk;  // no productions: nothing to parse
-  if (c.Steps == nullptr) {
-    Status made = CompParseSteps(c);
-    if (made != kOk) return made;
-  }
   if (c.Frames == nullptr) {
     c.FrameCap = 64;
     c.Frames =

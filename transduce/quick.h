@@ -5,6 +5,15 @@
 #include "transduce/assembler.h"
 #include "transduce/transduce.h"
 
+// The register a decoded instruction writes, and the value it reads: a register or the
+// immediate.
+inline SemValue* QuickDst(Compilation& c, const QuickOp* op) {
+  return &c.Regs[op->Dst];
+}
+inline const SemValue* QuickSrc(const Compilation& c, const QuickOp* op) {
+  return op->Imm != nullptr ? op->Imm : &c.Regs[op->Src];
+}
+
 // add, sub or mul (by the opcode) of two values, which must be integers; wraps.
 inline Status SemArithmetic(SemValue* d, const SemValue* s, int32_t opcode) {
   if (d->Type != kValInteger || s->Type != kValInteger) [[unlikely]] {

@@ -126,6 +126,17 @@ LoadedLanguage::~LoadedLanguage() {
   if (Handle != 0) LangFree(TestContext(), Handle);
 }
 
+PreparedRun::PreparedRun(const Language& lang) {
+  St = ProgramMake(lang, Prog);
+  if (St == kOk) St = CompBegin(c, TestSession(), *Prog);
+}
+
+PreparedRun::~PreparedRun() {
+  LexClose(c);
+  CompRelease(c);
+  ProgramFree(Prog);
+}
+
 Status Transduce(const Language& lang, const std::string& source, std::string* target,
                  std::string* printed) {
   TempFile in(source);

@@ -7,6 +7,7 @@
 
 #include "driver/context.h"
 #include "driver/language.h"
+#include "transduce/transduce.h"
 
 // The context the tests load their languages in, made at the first use, and its session: the
 // one the tests' translations run in, whose console ConsoleCapture captures.
@@ -73,6 +74,20 @@ struct LoadedLanguage {
   LanguageHandle Handle;  // 0 when no slot is held
   Language* Lang;         // nullptr when no slot is held
   std::string Printed;    // what the load printed on the console
+};
+
+// A compilation made as a run makes it: the language's program (ProgramMake) and a compilation
+// begun on it in the test session (CompBegin); both released at the end. A test may change the
+// program before it runs, to take a plain path where the fast one would go.
+struct PreparedRun {
+  explicit PreparedRun(const Language& lang);
+  ~PreparedRun();
+  PreparedRun(const PreparedRun&) = delete;
+  PreparedRun& operator=(const PreparedRun&) = delete;
+
+  Status St = kOk;  // of ProgramMake, then of CompBegin
+  Program* Prog = nullptr;
+  Compilation c{};
 };
 
 // Transduces `source` with a loaded language; returns the status and fills target and printed.

@@ -12,21 +12,23 @@
 
 namespace {
 
-// A compilation over a source file, opened for the lexer; closed and released at the end.
+// A compilation over a source file, made as a run makes it, opened for the lexer; closed and
+// released at the end.
 struct Lexing {
-  explicit Lexing(Language* lang, const std::string& source) : file(source) {
-    c.Lang = lang;
-    c.Ses = &TestSession();
+  explicit Lexing(Language* lang, const std::string& source)
+      : file(source), run(*lang), c(run.c), prog(*run.Prog) {
     c.InName = file.Path().c_str();
   }
-  ~Lexing() {
-    LexClose(c);
-    CompRelease(c);
-  }
   Status Open() { return LexOpen(c); }
+  // Leaves every character to the general tests in their order, as if no start were known.
+  void WithoutStartTable() {
+    for (int32_t& start : prog.StartOf) start = kStartAny;
+  }
 
   TempFile file;
-  Compilation c{};
+  PreparedRun run;
+  Compilation& c;
+  Program& prog;
 };
 
 std::string TermText(const Compilation& c, int32_t term) {
@@ -137,14 +139,14 @@ std::string LexPlaces(Compilation& c) {
   return out;
 }
 
-// The terminals and places of a source read without and with the start table made once per
-// run (which takes the usual words straight from the read buffer when it holds them whole).
+// The terminals and places of a source read without and with the start table of the program
+// (which takes the usual words straight from the read buffer when it holds them whole).
 void ExpectStartTableAgrees(Language* lang, const std::string& source, const std::string& what) {
   std::string text[2], places[2];
   for (int made = 0; made < 2; ++made) {
     for (int pass = 0; pass < 2; ++pass) {
       Lexing lex(lang, source);
-      if (made == 1) CompStartTable(lex.c);
+      if (made == 0) lex.WithoutStartTable();
       ASSERT_EQ(lex.Open(), kOk);
       (pass == 0 ? text[made] : places[made]) = pass == 0 ? LexAll(lex.c) : LexPlaces(lex.c);
     }
@@ -382,7 +384,7 @@ TEST(LexerExtras, PlacesAroundCommentsAndLineEnds) {
   ASSERT_EQ(lang.St, kOk) << lang.Printed;
   for (int made = 0; made < 2; ++made) {
     Lexing lex(lang.Lang, "a /* x\n y */ b\r\n// c\n d");
-    if (made == 1) CompStartTable(lex.c);
+    if (made == 0) lex.WithoutStartTable();
     ASSERT_EQ(lex.Open(), kOk);
     EXPECT_EQ(LexPlaces(lex.c), "id@0:1:0+1 id@13:2:7+1 eol@14:2:7+2 id@22:4:21+1 eoi@23:4:21+0 ")
         << "start table " << made;
@@ -418,9 +420,9 @@ TEST(LexerExtras, CommentsReadAsBlanksAcrossTheReadBuffer) {
       for (int made = 0; made < 2; ++made) {
         Lexing a(commented.Lang, head + comment + tail + " if");
         Lexing b(plain.Lang, head + blanks + "x<" + blanks + "12\n" + blanks + " if");
-        if (made == 1) {
-          CompStartTable(a.c);
-          CompStartTable(b.c);
+        if (made == 0) {
+          a.WithoutStartTable();
+          b.WithoutStartTable();
         }
         ASSERT_EQ(a.Open(), kOk);
         ASSERT_EQ(b.Open(), kOk);
@@ -463,7 +465,7 @@ TEST(LexerExtras, ErrorsAtTheirPlaces) {
     ASSERT_EQ(lang.St, kOk) << lang.Printed;
     for (int made = 0; made < 2; ++made) {
       Lexing lex(lang.Lang, t.source);
-      if (made == 1) CompStartTable(lex.c);
+      if (made == 0) lex.WithoutStartTable();
       ASSERT_EQ(lex.Open(), kOk);
       Diagnostic& diag = TestSession().Diag;
       DiagClear(diag);
@@ -521,14 +523,11 @@ TEST(Lexer, KeywordHashAgreesWithTheSearch) {
   std::string want =
       "abc axc id(identifier:ayc) azc id(identifier:ab) id(identifier:abcd) x "
       "id(identifier:xx) long long id(identifier:k) eoi";
-  // By the search, by the hash, and by the hash with words taken from the read buffer.
-  for (int way = 0; way < 3; ++way) {
+  // By the hash, and by the hash with words taken from the read buffer.
+  for (int way = 0; way < 2; ++way) {
     Lexing lex(lang.Lang, source);
-    if (way > 0) {
-      ASSERT_EQ(CompTraceTexts(lex.c), kOk);
-      ASSERT_NE(lex.c.KwdSlots, nullptr);
-    }
-    if (way > 1) CompStartTable(lex.c);
+    ASSERT_NE(lex.prog.KwdSlots, nullptr);
+    if (way == 0) lex.WithoutStartTable();
     ASSERT_EQ(lex.Open(), kOk);
     EXPECT_EQ(LexAll(lex.c, 20), want) << "way " << way;
   }
@@ -555,8 +554,6 @@ TEST(Lexer, KeywordsOfOneShapeStayFast) {
   const int kWords = 200000;
   for (int i = 0; i < kWords; ++i) source += word(i % (2 * kKeywords)) + " ";
   Lexing lex(lang.Lang, source);
-  ASSERT_EQ(CompTraceTexts(lex.c), kOk);
-  CompStartTable(lex.c);
   ASSERT_EQ(lex.Open(), kOk);
   auto begin = std::chrono::steady_clock::now();
   int counts[2] = {0, 0};  // keywords, identifiers
@@ -592,7 +589,6 @@ TEST(Lexer, WordsAroundTheEndOfTheReadBuffer) {
   std::string source;
   for (int i = 0; i < 3000; ++i) source += "word" + std::to_string(i) + (i % 7 == 0 ? "\n" : " ");
   Lexing lex(lang.Lang, source);
-  CompStartTable(lex.c);
   ASSERT_EQ(lex.Open(), kOk);
   std::string all = LexAll(lex.c, 3001);
   EXPECT_NE(all.find("id(identifier:word2999) eoi"), std::string::npos);
@@ -791,9 +787,8 @@ TEST(CharInput, SkipFetchesWhatItDrops) {
 
 TEST(CharInput, ReadingWithoutAnOpenSourceGives8) {
   LoadedLanguage lang(LexLanguage(""));
-  Compilation c{};
-  c.Lang = lang.Lang;
-  c.Ses = &TestSession();
+  PreparedRun run(*lang.Lang);
+  Compilation& c = run.c;
   unsigned char ch = 0;
   EXPECT_EQ(CharFetch(c), kFileNotOpen);
   EXPECT_EQ(CharAhead(c, ch, 1), kFileNotOpen);
@@ -845,9 +840,8 @@ TEST_P(CompTermTable, Lists) {
   LoadedLanguage lang(t.language);
   ASSERT_EQ(lang.St, kOk) << lang.Printed;
   TempFile source(t.source);
-  Compilation c{};
-  c.Lang = lang.Lang;
-  c.Ses = &TestSession();
+  PreparedRun run(*lang.Lang);
+  Compilation& c = run.c;
   ConsoleCapture capture;
   EXPECT_EQ(CompTerm(c, source.Path().c_str()), kOk);
   EXPECT_EQ(capture.Take(), "\nC->InName: `" + source.Path() + "'\n\n... EOF code is " +
@@ -873,9 +867,8 @@ INSTANTIATE_TEST_SUITE_P(CompTerm, CompTermTable, ::testing::ValuesIn(kCompTermC
 
 TEST(CompTermFile, MissingSourceGives3) {
   LoadedLanguage lang(LexLanguage(""));
-  Compilation c{};
-  c.Lang = lang.Lang;
-  c.Ses = &TestSession();
+  PreparedRun run(*lang.Lang);
+  Compilation& c = run.c;
   ConsoleCapture capture;
   EXPECT_EQ(CompTerm(c, "/nonexistent/quillop-source"), kCannotOpen);
   EXPECT_EQ(capture.Take(), "\nC->InName: `/nonexistent/quillop-source'\n");

@@ -169,18 +169,14 @@ struct ActionRun {
 ActionRun RunActions(Language& lang, bool decoded, int32_t first = 1, int32_t last = 2) {
   ActionRun run{};
   TempFile target;
-  Compilation c{};
-  c.Lang = &lang;
-  c.Ses = &TestSession();
-  if (lang.StackSize > 0 && lang.SemInsts.Last > 0) {
-    c.StackSlots = static_cast<int64_t>(lang.StackSize) + 1;
-    c.Stack =
-        static_cast<SemValue*>(ZeroAlloc(static_cast<size_t>(c.StackSlots) * sizeof(SemValue)));
-  }
+  PreparedRun prepared(lang);
+  Compilation& c = prepared.c;
+  EXPECT_EQ(prepared.St, kOk);
   EXPECT_EQ(WriterCreate(c.Writer, target.Path().c_str(), TestDiag()), kOk);
   c.OutFile = &c.Writer;
-  if (decoded) {
-    EXPECT_EQ(CompActionOps(c), kOk);
+  if (!decoded && prepared.Prog->ActionOp != nullptr) {
+    // Every action to the general step.
+    for (int32_t a = 0; a <= lang.Actions.Last; ++a) prepared.Prog->ActionOp[a] = 0;
   }
   ConsoleCapture capture;
   for (int32_t a = first; a <= last; ++a) {
@@ -192,11 +188,9 @@ ActionRun RunActions(Language& lang, bool decoded, int32_t first = 1, int32_t la
     if (st != kOk) break;
   }
   run.Printed = capture.Take();
-  for (const SemValue& v : c.RegR) run.Registers += DescribeValue(v) + " ";
-  for (const SemValue& v : c.RegG) run.Registers += DescribeValue(v) + " ";
+  for (const SemValue& v : c.Regs) run.Registers += DescribeValue(v) + " ";
   WriterClose(c.Writer);
   run.Target = target.Read();
-  CompRelease(c);
   return run;
 }
 
@@ -254,9 +248,8 @@ TEST(Machine, FailureKeepsTheInstructionPointer) {
   LoadedLanguage lang(MachineLanguage("", false, "#a\nput 1\nput 2\nput r0\n"));
   ASSERT_EQ(lang.St, kOk);
   TempFile target;
-  Compilation c{};
-  c.Lang = lang.Lang;
-  c.Ses = &TestSession();
+  PreparedRun run(*lang.Lang);
+  Compilation& c = run.c;
   ASSERT_EQ(WriterCreate(c.Writer, target.Path().c_str(), TestDiag()), kOk);
   c.OutFile = &c.Writer;
   ConsoleCapture capture;
@@ -276,9 +269,8 @@ TEST(Machine, FailureKeepsTheInstructionPointer) {
 TEST(Machine, ReturnDoesNotAdvance) {
   LoadedLanguage lang(MachineLanguage("", false, "#a\nreturn\n"));
   ASSERT_EQ(lang.St, kOk);
-  Compilation c{};
-  c.Lang = lang.Lang;
-  c.Ses = &TestSession();
+  PreparedRun run(*lang.Lang);
+  Compilation& c = run.c;
   EXPECT_EQ(PerformInstr(c, 1), kReturnSignal);
   EXPECT_EQ(c.InstrPtr, 1);
   EXPECT_EQ(SemRunAction(c, 1), kOk);
@@ -288,9 +280,8 @@ TEST(Machine, ReturnDoesNotAdvance) {
 TEST(Machine, GetValAdrRejectsOtherCodes) {
   LoadedLanguage lang(MachineLanguage("", false, "#a\nreturn\n"));
   ASSERT_EQ(lang.St, kOk);
-  Compilation c{};
-  c.Lang = lang.Lang;
-  c.Ses = &TestSession();
+  PreparedRun run(*lang.Lang);
+  Compilation& c = run.c;
   SemInstr instr{};
   SemValue* at = nullptr;
   ConsoleCapture capture;
@@ -300,9 +291,9 @@ TEST(Machine, GetValAdrRejectsOtherCodes) {
   ASSERT_EQ(GetValAdr(c, 10, at, instr), kOk);
   EXPECT_EQ(at, &instr.Imm);
   ASSERT_EQ(GetValAdr(c, 6, at, instr), kOk);
-  EXPECT_EQ(at, &c.RegR[2]);
+  EXPECT_EQ(at, &c.Regs[2]);
   ASSERT_EQ(GetValAdr(c, 7, at, instr), kOk);
-  EXPECT_EQ(at, &c.RegG[0]);
+  EXPECT_EQ(at, &c.Regs[kRegG]);
 }
 
 // Actions of every shape made of registers, immediates and the stack's top (several fetches,

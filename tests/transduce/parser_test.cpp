@@ -345,9 +345,8 @@ TEST(Parser, NonterminalCodeOutOfRange) {
   LoadedLanguage lang(Sums().Text());
   ASSERT_EQ(lang.St, kOk);
   TempFile source("1");
-  Compilation c{};
-  c.Lang = lang.Lang;
-  c.Ses = &TestSession();
+  PreparedRun run(*lang.Lang);
+  Compilation& c = run.c;
   c.InName = source.Path().c_str();
   ASSERT_EQ(LexOpen(c), kOk);
   EXPECT_EQ(Parse(c, 0), kBadNonterminalCode);
@@ -403,9 +402,8 @@ TEST(Writers, WriteToTheTarget) {
   LoadedLanguage lang(Sums().Text());
   ASSERT_EQ(lang.St, kOk);
   TempFile target;
-  Compilation c{};
-  c.Lang = lang.Lang;
-  c.Ses = &TestSession();
+  PreparedRun run(*lang.Lang);
+  Compilation& c = run.c;
   EXPECT_EQ(OutWriteStr(c, "x"), kWriteError);  // no target open
   EXPECT_EQ(OutWriteInt(c, 1), kWriteError);
   EXPECT_EQ(OutWriteChar(c, 'x'), kWriteError);
@@ -431,9 +429,8 @@ TEST(Writers, WriteToTheTarget) {
 
 TEST(Writers, NoOutputTerminalTable) {
   LoadedLanguage bare("[Language]\nNonterminals = 1\n[Nonterminals]\n");
-  Compilation c{};
-  c.Lang = bare.Lang;
-  c.Ses = &TestSession();
+  PreparedRun run(*bare.Lang);
+  Compilation& c = run.c;
   EXPECT_EQ(OutTWrite(c, 1), kNotAllocated);
 }
 

@@ -1,0 +1,115 @@
+// The Compilation record: the state of one transduction of one source by a prepared program,
+// with the rings of queued terminals and values. Each translation has its own; the program and
+// the language it points at are only read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "driver/context.h"
+#include "driver/diag.h"
+#include "driver/files.h"
+#include "driver/language.h"
+#include "transduce/program.h"
+
+constexpr unsigned char kEndOfInput = 22;  // the character that stands for the end of the source
+constexpr int kLexemeMax = 200;            // characters of an identifier, number or string
+
+constexpr uint64_t kNoRound = UINT64_MAX;
+
+// Slots of the rings that queue terminals and values: more than the five a lookahead can need.
+constexpr int32_t kQueueRing = 8;
+
+// One open activation of Parse, kept on an explicit stack so that the nesting of the source is
+// limited by memory only.
+struct ParseFrame {
+  const NontRun* Run;  // the nonterminal's entry in the parser's program
+  int32_t Nont;
+  int32_t Ret;          // the step of the activation that entered this one, after it
+  uint64_t RoundStart;  // source terminals consumed when the current round began; kNoRound before
+  int64_t PrevOpen;     // the start of the enclosing open activation of the same nonterminal
+};
+
+struct Compilation {
+  const Language* Lang;
+  Session* Ses;  // where this translation writes its trace, diagnostics and value texts
+  const char* InName;
+  ByteReader* InFile;           // &Reader while the source is open
+  ByteWriter* OutFile;          // &Writer while the target is open
+  bool SourceGiven;             // Reader was opened by the caller: LexOpen takes it as it is
+  int32_t TermBuf[kQueueRing];  // queued terminals, a ring: the oldest at TermHead
+  int32_t TermHead;
+  int32_t TermCount;
+  unsigned char CharBuf[8];  // characters read ahead, at positions 1..5
+  int32_t CharCount;
+  SemValue ValBuf[kQueueRing];  // queued values, a ring: the oldest at ValHead
+  int32_t ValHead;
+  int32_t ValCount;
+  SemValue Regs[kRegisters];  // r0..r2, then g0..g2
+  SemValue* Stack;
+  int64_t StackSlots;
+  int32_t StackTop;
+  int32_t InstrPtr;
+  int32_t StackHigh;  // highest slot that has held a value
+
+  ByteReader Reader;
+  ByteWriter Writer;
+  int32_t TermReal;    // queued terminals read from the source text (not the end-of-input one)
+  uint64_t Consumed;   // source terminals consumed so far
+  ParseFrame* Frames;  // the parse stack
+  int64_t FrameCap;
+  // The prepared program of the language being run (shared, only read) and, per nonterminal
+  // code, the start of its innermost open activation (-1 = none).
+  const Program* Prog;
+  int64_t* Open;
+
+  // Where the input stands, for diagnostics: consumed bytes, line and the start of that line.
+  uint64_t Offset;
+  uint64_t Line;
+  uint64_t LineStart;
+  // The queued terminals' places, in step with TermBuf; the slot after the last queued one
+  // holds the start of the terminal being recognised. The extra slot kQueueRing stays empty:
+  // the place of "no terminal read yet".
+  SourcePlace TermAt[kQueueRing + 1];
+  int32_t TokSlot;   // slot of the terminal being recognised: the one after the queued ones
+  int32_t LastSlot;  // slot of the terminal consumed last; the ring never reuses it while the
+                     // queue holds at most five, fewer than the ring's other seven slots
+
+  // The lexer's optional settings (LangLexExtras), made by LexOpen: whether any is on, and
+  // then the character classes they give (kLex* bits).
+  bool Extras;
+  unsigned char LexClass[256];
+  unsigned char CommentStop[256];  // kStop* bits
+  // Source terminals recognised (consumed plus queued) when the last line end terminal was
+  // given: a line end gives one only when a terminal came after that.
+  uint64_t EolMark;
+  // A failure whose diagnostic is recorded already, with its own place.
+  bool Reported;
+};
+
+// Bits of Compilation::CommentStop: the bytes at which skipping a comment stops to look.
+enum : unsigned char { kStopLine = 1, kStopBlock = 2 };
+
+// Bits of Compilation::LexClass.
+enum : unsigned char {
+  kLexWhite = 1,    // skipped between terminals (line ends not, with LineEnds)
+  kLexIdStart = 2,  // begins an identifier: a letter or a character of IdStart
+  kLexIdPart = 4,   // goes on an identifier: also digits and the characters of IdChars
+};
+
+// Ring slot of the queued terminal `k` places after the oldest (0 = the oldest).
+inline int32_t TermSlot(const Compilation& c, int32_t k) {
+  return (c.TermHead + k) & (kQueueRing - 1);
+}
+// The place of the terminal consumed last.
+inline const SourcePlace& LastRead(const Compilation& c) {
+  return c.TermAt[c.LastSlot];
+}
+// The place of the terminal being recognised (or recognised last).
+inline SourcePlace& TokenStart(Compilation& c) {
+  return c.TermAt[c.TokSlot];
+}
+// The i-th queued value, 1 = the oldest.
+inline SemValue& ValQueued(Compilation& c, int32_t i) {
+  return c.ValBuf[(c.ValHead + i - 1) & (kQueueRing - 1)];
+}

@@ -1,0 +1,205 @@
+// The prepared run program of a learnt language: the parser's steps, the decision nodes with
+// their trace lines, the trace texts of the terminals, the decoded actions, the start table of
+// the lexer and the keyword hash. ProgramMake makes it once from the language and ProgramFree
+// frees it; in between it is only read, so any number of translations may run it at once, on
+// any threads, each with its own Compilation. It points into the language, which must outlive it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "driver/language.h"
+
+// The parser's steps: step e runs edge e; a decision step chooses among the members of a list
+// by its decision tree; step 0 closes the activation. Every link and code is checked once, when
+// the program is made. The list gives the kinds and, in the same order, the labels of the
+// parse loop's dispatch, so that the two cannot drift apart:
+//   kStepPop           the activation ends
+//   kStepDecide        Code: the list's decision tree; Aux: the list's first edge
+//   kStepTerm          Code: the terminal to read
+//   kStepNont          Code: the nonterminal to enter
+//   kStepNontEmpty     a nonterminal beyond the last one defined: it has no productions
+//   kStepAction        Code: the action; Aux: its decoded list
+//   kStepActionSlow    an action run by SemRunDecoded
+//   kStepOutTerm       Code: the output terminal; Aux: its shape's length
+//   kStepOutTermSlow   an output terminal written by OutTWrite
+//   kStepEnd           a production's end
+//   kStepFail          fails with status Aux
+#define QUILLOP_STEP_KINDS(X) \
+  X(kStepPop)                 \
+  X(kStepDecide)              \
+  X(kStepTerm)                \
+  X(kStepNont)                \
+  X(kStepNontEmpty)           \
+  X(kStepAction)              \
+  X(kStepActionSlow)          \
+  X(kStepOutTerm)             \
+  X(kStepOutTermSlow)         \
+  X(kStepEnd)                 \
+  X(kStepFail)
+
+#define QUILLOP_STEP_ENUM(kind) kind,
+enum : int32_t { QUILLOP_STEP_KINDS(QUILLOP_STEP_ENUM) kStepKinds };
+#undef QUILLOP_STEP_ENUM
+
+struct ParseStep {
+  int32_t Kind;
+  int32_t Code;
+  int32_t Next;  // the step after this one
+  int32_t Aux;
+};
+
+// A decision node with the step its choice runs and where its trace line is.
+struct RunNode {
+  int32_t Next;
+  int32_t Altr;
+  int32_t Term;
+  int32_t Step;  // 0 = undecided, look one position deeper
+  uint32_t TraceAt;
+  uint32_t TraceLen;  // 0: no trace line made, it is formatted when written
+};
+
+// Where a terminal's trace texts are: "--- checking term NAME\n" at At, Len bytes, and
+// " switching by NAME\n" right after it, SwitchLen bytes.
+struct TraceRef {
+  uint32_t At;
+  uint16_t Len;
+  uint16_t SwitchLen;
+};
+
+// Per nonterminal: where its activations start, its left-recursive rounds and its DLRF view.
+struct NontRun {
+  int32_t Start;
+  int32_t RecStart;
+  int32_t DLRF;
+};
+
+// Registers of the semantic machine, as a decoded instruction names them: r0..r2, then g0..g2.
+constexpr int32_t kRegisters = 6;
+constexpr int32_t kRegG = 3;
+
+// Kinds of decoded instructions.
+enum : int32_t {
+  kQuickStep,     // the general step at Instr
+  kQuickReturn,   // return
+  kQuickSpacesN,  // spaces of an integer immediate, N of them (1 to kWriterSlack)
+  kQuickSpaces,   // spaces of a register
+  kQuickPut,      // put of a register or the immediate
+  kQuickFetch,    // fetch into a register
+  kQuickWriteln,  // writeln
+  kQuickAdd,      // add, sub, mul of a register with a register or the immediate
+  kQuickSub,
+  kQuickMul,
+  kQuickCopy,  // copy into a register of a register or the immediate
+  kQuickMove,  // move into a register from a register
+  kQuickPush,  // push of a register or the immediate
+  kQuickPop,   // pop into a register
+  // Each kind from kQuickSpacesN to kQuickPop once more, for the instruction before the
+  // return: it ends the action itself, one jump fewer per action.
+  kQuickThenReturn = kQuickPop - kQuickSpacesN + 1,
+  kQuickKinds = kQuickPop + 1 + kQuickThenReturn,
+};
+
+// An instruction of an action decoded once: its operands resolved to the registers or the
+// immediate they name, so that running it needs no decoding. Registers are named by their
+// index in Compilation::Regs, so that one decoded list serves every translation. Instructions
+// with operands that move (the stack slots) or that fail whenever they run go to the general
+// step (kQuickStep).
+struct QuickOp {
+  int32_t Kind;
+  int32_t Instr;        // the instruction's number
+  uint32_t N;           // kQuickSpacesN: the count
+  int32_t Dst;          // the register written, when the kind writes one
+  int32_t Src;          // the register read, when Imm is nullptr
+  const SemValue* Imm;  // the immediate read, in the language's instruction table
+};
+
+// A slot of the keyword hash: the keyword's entry (0 = empty), with the hash and length of
+// the part of its text that counts (the first 25 characters).
+struct KwdSlot {
+  int32_t Kwd;
+  uint32_t Hash;
+  int32_t Len;
+};
+
+// How a terminal starting with a character is recognised: a terminal code > 0 for a
+// one-character symbol, or one of these (kStartAny: by the general tests in their order).
+enum : int32_t {
+  kStartAny = 0,
+  kStartLetter = -1,
+  kStartDigit = -2,
+  kStartSymbol = -3,
+  kStartString = -4,
+  kStartSymbolSteps = -5,  // a symbol tree in which every prefix is a symbol too
+  kStartComment = -6,      // the first character of a comment marker (tried before the rest)
+  kStartLineEnd = -7,      // a line end, with LineEnds
+};
+
+// The fixed parts of the trace lines, each written once; their lengths come from sizeof.
+inline constexpr char kTraceCheck[] = "--- checking term ";  // then the terminal's name
+inline constexpr char kTraceSwitch[] = " switching by ";     // then the terminal's name
+inline constexpr char kTraceNode[] = "... testing node #";   // then the number, then a switch
+
+struct Program {
+  const Language* Lang;
+  ParseStep* Steps;
+  RunNode* RunNodes;
+  NontRun* NontRuns;  // entries 0..Nonterminals.Last
+  // The trace texts of every terminal code: "--- checking term NAME\n" and
+  // " switching by NAME\n", where Traces[t] says.
+  char* TraceText;
+  TraceRef* Traces;
+  uint32_t TraceCount;  // terminal codes with trace texts (0..TraceCount-1)
+  // "... testing node #N switching by NAME\n" of every decision node, at NodeTraceAt[n].
+  char* NodeTrace;
+  uint32_t* NodeTraceAt;    // Nodes.Last + 2 offsets: line n spans [at[n], at[n+1])
+  uint32_t NodeTraceCount;  // nodes with a trace line (0..NodeTraceCount-1)
+  // Lengths of the output terminals' shapes, by code; nullptr without output terminals.
+  uint8_t* ShapeLen;
+  // Every action's instructions, decoded, each action's list ending with its return (or with
+  // an instruction the general step runs and that stops it): ActionOps[ActionOp[a]] is the
+  // first of action a's; ActionOp[a] == 0 runs it by the general step.
+  QuickOp* ActionOps;
+  int32_t* ActionOp;
+  // The start table: how a terminal starting with each character is recognised, and for
+  // kStartSymbolSteps the symbol tree's node of the first character.
+  int32_t StartOf[256];
+  int32_t StartNode[256];
+  // Keyword lookup by hash, KwdMask + 1 slots; nullptr without keywords.
+  KwdSlot* KwdSlots;
+  uint32_t KwdMask;
+  // Per first character: bit n set when a keyword of n significant characters starts with it,
+  // so that most identifiers are told from keywords without a lookup.
+  uint32_t KwdLens[256];
+};
+
+// Makes the program of a learnt language: 1 without memory (prog stays nullptr).
+Status ProgramMake(const Language& lang, Program*& prog);
+// Frees a program of ProgramMake; nullptr is fine.
+void ProgramFree(Program* prog);
+
+// The parts of ProgramMake, each beside the code that runs it.
+Status ProgramTraceTexts(Program& p);  // compile.cpp
+Status ProgramActionOps(Program& p);   // machine.cpp
+void ProgramStartTable(Program& p);    // lexer.cpp
+Status ProgramParseSteps(Program& p);  // parser.cpp
+
+// The decoded list of an action, nullptr when it runs by the general step.
+inline const QuickOp* DecodedAction(const Program& p, int32_t action) {
+  if (p.ActionOp == nullptr || action < 1 || action > p.Lang->Actions.Last) return nullptr;
+  int32_t at = p.ActionOp[action];
+  return at != 0 ? p.ActionOps + at : nullptr;
+}
+// Hash of the first `n` characters of a text (a keyword's significant ones), over every one of
+// them: keywords that share their length and outer characters still spread.
+inline uint32_t KwdHash(const char* text, int32_t n) {
+  uint32_t h = 2166136261u;
+  for (int32_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+  return h ^ (h >> 15);
+}
+// The length of a text's significant part: up to its end, at most kNameMax characters.
+inline int32_t KwdSignificant(const char* text) {
+  int32_t n = 0;
+  while (n < kNameMax && text[n] != '\0') ++n;
+  return n;
+}

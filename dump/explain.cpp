@@ -181,6 +181,52 @@ bool ExplainRepeatedLambda(const ExplainContext& cx, const Diagnostic& d, const 
   return true;
 }
 
+// 51 for a nonterminal that may be empty and stands twice in a production with nothing but
+// what may be empty between: after an empty first one the walk meets the second at once.
+bool ExplainEmptyInARow(const ExplainContext& cx, const Diagnostic& d, const Language& lang,
+                        long at) {
+  if (d.ChainLen != 2 || d.Chain[0] != d.Chain[1] || d.EndOwner != 0) return false;
+  GrammarFacts g = GrammarFactsOf(lang);
+  int32_t x = d.Chain[0];
+  if (x < 1 || x >= static_cast<int32_t>(g.Nullable.size()) || !g.Nullable[x]) return false;
+  const std::string xn = Name(lang.Nonterminals, x);
+  auto mayBeEmpty = [&](const GrammarItem& it) {
+    if (it.Kind == '{' || it.Kind == '<') return true;
+    if (it.Kind != '[') return false;
+    for (int32_t n = 1; n <= lang.Nonterminals.Last; ++n) {
+      if (it.Name == lang.Nonterminals[n].Name) return static_cast<bool>(g.Nullable[n]);
+    }
+    return false;
+  };
+  for (const LangTextLine& l : cx.Text.Lines) {
+    if (l.Header || l.Row != 6) continue;
+    std::string left;
+    std::vector<GrammarItem> items = GrammarItems(l.Text, left);
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i].Kind != '[' || items[i].Name != xn) continue;
+      size_t j = i + 1;
+      while (j < items.size() && !(items[j].Kind == '[' && items[j].Name == xn) &&
+             mayBeEmpty(items[j])) {
+        ++j;
+      }
+      if (j == items.size() || items[j].Name != xn || items[j].Kind != '[') continue;
+      Note(cx, at,
+           xn +
+               " may be empty, and it comes again after itself with no terminal between, so "
+               "after an empty " +
+               xn + " the walk meets " + xn + " again at once");
+      Note(cx, l.Physical, "here");
+      ReportShowLine(cx.Opt, l.Text, items[j].Column);
+      Note(cx, at,
+           "spell out what may come, so that the second " + xn +
+               " is only reachable after a terminal (the guide shows how under \"Nonterminals "
+               "that can be empty\")");
+      return true;
+    }
+  }
+  return false;
+}
+
 void ExplainNotKind(const ExplainContext& cx, const Diagnostic& d, Status st, const Language& lang,
                     long at) {
   const Table<NontEntry>& nonts = lang.Nonterminals;
@@ -209,7 +255,7 @@ void ExplainNotKind(const ExplainContext& cx, const Diagnostic& d, Status st, co
     return;
   }
   if (d.ChainLen > 0) {
-    if (ExplainRepeatedLambda(cx, d, lang, at)) return;
+    if (ExplainRepeatedLambda(cx, d, lang, at) || ExplainEmptyInARow(cx, d, lang, at)) return;
     Note(cx, at,
          std::string(Name(nonts, d.Nont)) +
              " is entered again without a terminal in between: " + Chain(d, lang));

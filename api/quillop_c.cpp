@@ -23,10 +23,13 @@ int Hand(quillop::Outcome&& result, quillop_outcome** outcome) {
   return st;
 }
 
-// Guards every entry point: an exception (only std::bad_alloc can come) must not cross into C.
+// Guards every entry point: no language gives 72, a missing text or name 34, and an exception
+// (only std::bad_alloc can come) must not cross into C.
 template <class F>
-int Guarded(quillop_outcome** outcome, F run) {
+int Guarded(quillop_outcome** outcome, const void* lang, bool given, F run) {
   if (outcome != nullptr) *outcome = nullptr;
+  if (lang == nullptr) return kBadLanguage;
+  if (!given) return kMissingParameter;
   try {
     return run();
   } catch (...) {
@@ -59,12 +62,13 @@ void quillop_language_free(quillop_language* lang) {
 }
 
 int quillop_learn_file(quillop_language* lang, const char* path, quillop_outcome** outcome) {
-  return Guarded(outcome, [&] { return Hand(lang->Lang.learnFile(path), outcome); });
+  return Guarded(outcome, lang, path != nullptr,
+                 [&] { return Hand(lang->Lang.learnFile(path), outcome); });
 }
 
 int quillop_learn_text(quillop_language* lang, const char* text, size_t size, const char* name,
                        quillop_outcome** outcome) {
-  return Guarded(outcome, [&] {
+  return Guarded(outcome, lang, text != nullptr || size == 0, [&] {
     return Hand(lang->Lang.learnText(std::string_view(text, size), name ? name : "<language>"),
                 outcome);
   });
@@ -72,7 +76,7 @@ int quillop_learn_text(quillop_language* lang, const char* text, size_t size, co
 
 int quillop_translate_file(const quillop_language* lang, const char* source, const char* target,
                            quillop_outcome** outcome) {
-  return Guarded(outcome, [&] {
+  return Guarded(outcome, lang, source != nullptr && target != nullptr, [&] {
     return Hand(
         quillop::translate(lang->Lang, quillop::Input::file(source), quillop::Output::file(target)),
         outcome);
@@ -82,7 +86,7 @@ int quillop_translate_file(const quillop_language* lang, const char* source, con
 int quillop_translate(const quillop_language* lang, const char* source, size_t size,
                       const char* name, quillop_write_fn write, void* write_user,
                       quillop_write_fn trace, void* trace_user, quillop_outcome** outcome) {
-  return Guarded(outcome, [&] {
+  return Guarded(outcome, lang, source != nullptr || size == 0, [&] {
     quillop::Sink to, traced;
     if (write != nullptr) {
       to = [write, write_user](std::string_view p) { write(write_user, p.data(), p.size()); };
@@ -102,9 +106,11 @@ int quillop_translate(const quillop_language* lang, const char* source, size_t s
 
 int quillop_translate_text(const quillop_language* lang, const char* source, size_t size,
                            char** target, size_t* target_size, quillop_outcome** outcome) {
+  if (target == nullptr || target_size == nullptr)
+    return Guarded(outcome, lang, false, [] { return 0; });
   *target = nullptr;
   *target_size = 0;
-  return Guarded(outcome, [&] {
+  return Guarded(outcome, lang, source != nullptr || size == 0, [&] {
     std::string text;
     int st =
         Hand(quillop::translate(lang->Lang, quillop::Input::text(std::string_view(source, size)),

@@ -12,7 +12,8 @@
  *   quillop_language_free(lang);
  *
  * Every function that can fail returns a status: 0 on success, the status code of the failure
- * (1 to 86) otherwise; 1 also when memory runs out. A function given a quillop_outcome** that
+ * (1 to 86) otherwise; 1 also when memory runs out, 72 for a NULL language and 34 for a NULL
+ * text, name or result pointer that the function needs. A function given a quillop_outcome** that
  * is not NULL stores there a new outcome (even on success), which the caller frees with
  * quillop_outcome_free.
  *

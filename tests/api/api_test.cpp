@@ -297,6 +297,12 @@ TEST(ApiC, LearnsTranslatesAndReportsThroughHandles) {
             83);
   quillop_outcome_free(outcome);
 
+  // Missing handles and pointers are statuses, not crashes.
+  EXPECT_EQ(quillop_learn_file(nullptr, "x", nullptr), 72);
+  EXPECT_EQ(quillop_learn_file(lang, nullptr, nullptr), 34);
+  EXPECT_EQ(quillop_translate_text(lang, "1", 1, nullptr, &size, nullptr), 34);
+  EXPECT_EQ(quillop_translate_file(nullptr, "a", "b", nullptr), 72);
+
   TempDir dir;
   std::string src = dir.Put("in", "4+5");
   EXPECT_EQ(quillop_translate_file(lang, src.c_str(), (dir.Path() + "/out").c_str(), nullptr), 0);

@@ -321,6 +321,16 @@ void ExplainOtherMistakes(const ExplainContext& cx, const Diagnostic& d, Status 
   for (const Mistake& m : all) {
     if (m.Line->Count == d.LoadLine && first == nullptr) first = &m;
   }
+  // A name set in [Language] is looked up when its section closes: the failure stands at that
+  // header, its cause at the line that set the name.
+  bool setEarlier = first == nullptr && (st == kSpecialTermUnknown || st == kUnknownNonterminal);
+  for (const Mistake& m : all) {
+    if (setEarlier && first == nullptr && m.Line->Row == 1 && m.Line->Count < d.LoadLine) {
+      first = &m;
+      Note(cx, m.Line->Physical, "the name is set here");
+      ReportShowLine(cx.Opt, m.Line->Text, m.Caret);
+    }
+  }
   if (first != nullptr) Suggest(cx, *first);
   std::vector<const Mistake*> others;
   for (const Mistake& m : all) {

@@ -21,6 +21,7 @@ TEST(Mistakes, ClosestNames) {
       {"ab", {"xyz"}, {}},
       {"Stmt", {"Stmts", "Stm", "Stmt"}, {"Stmts", "Stm"}},  // the name itself is no suggestion
       {"Lookahed", {"Lookahead", "AllAheads"}, {"Lookahead"}},
+      {"nmu", {"num", "eoi"}, {"num"}},  // two neighbours swapped count as one edit
       {"q", {}, {}},
   };
   for (const ClosestCase& c : cases) {

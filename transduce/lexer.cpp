@@ -964,7 +964,7 @@ void LexMakeClasses(Compilation& c) {
        {static_cast<unsigned char>('\n'), static_cast<unsigned char>('\r'), kEndOfInput}) {
     c.CommentStop[b] |= kStopLine;
   }
-  c.CommentStop['\n'] |= kStopBlock;
+  c.CommentStop[static_cast<unsigned char>('\n')] |= kStopBlock;
   c.CommentStop[kEndOfInput] |= kStopBlock;
   c.CommentStop[static_cast<unsigned char>(lang.BlockComment[1][0])] |= kStopBlock;
   if (lang.NestedComments) {
@@ -1019,7 +1019,10 @@ void ProgramStartTable(Program& p) {
     const char* marker = i < kLineMarkers ? lang.LineComment[i] : lang.BlockComment[0];
     if (marker[0] != '\0') p.StartOf[static_cast<unsigned char>(marker[0])] = kStartComment;
   }
-  if (lang.LineEnds) p.StartOf['\n'] = p.StartOf['\r'] = kStartLineEnd;
+  if (lang.LineEnds) {
+    p.StartOf[static_cast<unsigned char>('\n')] = kStartLineEnd;
+    p.StartOf[static_cast<unsigned char>('\r')] = kStartLineEnd;
+  }
 }
 
 Status LexAdd(Compilation& c, int32_t term) {

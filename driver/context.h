@@ -16,6 +16,7 @@
 #include "driver/diag.h"
 #include "driver/language.h"
 #include "driver/memory.h"
+#include "driver/parselog.h"
 
 struct Session {
   ConsoleBuffer Con;
@@ -26,6 +27,8 @@ struct Session {
   // runs; the decoded actions need it only for the stack-slot operands and for instructions
   // that fail.
   uint64_t GeneralSteps;
+  // The parse events of a translation, for the report; nullptr (the rule) records nothing.
+  ParseLog* Log;
 };
 
 constexpr LanguageHandle kLangSlots = 3;

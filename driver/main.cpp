@@ -1,7 +1,4 @@
 // The entrance: the command line, the two phases, their outcome lines and the exit status.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -92,54 +89,21 @@ const char* InputAt(const char* name, const CliOptions& o) {
   return SameFile(id, source) ? "source file" : nullptr;
 }
 
-// The streams of a run beside the target: where the console goes and where the dump goes.
-struct Outputs {
-  FILE* Console = nullptr;  // nullptr: standard output
-  FILE* Dump = nullptr;     // nullptr: with the console, when -d asks for it
-};
-
-// The other output of the run that the file `id` is (the target, the listing, standard output
-// or the file of another option), or nullptr when it is none: two outputs in one file would
-// write over each other's bytes. In a run of many sources only standard output and the files
-// of the options are compared.
-const char* OutputAt(const FileId& id, const CliOptions& o, const Outputs& out) {
-  if (!id.Known) return nullptr;
-  Settings s;
-  const bool single = o.OutDir == nullptr;
-  if (single) ScanArguments(nullptr, o, s);
-  const bool targetIsStdout = single && StdoutFree(o) && strcmp(s.TargetName, "-") == 0;
-  if ((!StdoutFree(o) || targetIsStdout) && SameFile(id, FileIdOfFd(1))) return "standard output";
-  if (single && !targetIsStdout && SameFile(id, FileIdOfName(s.TargetName))) return "target";
-  if (single && s.ListName[0] != '\0' && SameFile(id, FileIdOfName(s.ListName))) return "listing";
-  if (o.Trace != nullptr && out.Console != nullptr &&
-      SameFile(id, FileIdOfFd(fileno(out.Console)))) {
-    return "trace file";
-  }
-  if (out.Dump != nullptr && SameFile(id, FileIdOfFd(fileno(out.Dump)))) return "dump file";
-  return nullptr;
-}
-
 // Writes the report and the graph that the options ask for; a file that cannot be written, or
-// that is an input or another output of the run, is told on standard error and changes neither
-// the outcome nor the exit status.
-void WritePictures(const CliOptions& o, const Outputs& out, const ReportInput& in) {
-  FileId report{};
+// that is an input of the run, is told on standard error and changes neither the outcome nor
+// the exit status.
+void WritePictures(const CliOptions& o, const ReportInput& in) {
   for (const char* name : {o.ReportName, o.GraphName}) {
-    if (name == nullptr) continue;
-    FileId id = FileIdOfName(name);
-    const char* other = InputAt(name, o);
-    if (other == nullptr) other = OutputAt(id, o, out);
-    if (other == nullptr && SameFile(id, report)) other = "report file";
-    if (other != nullptr) {
-      DiagNow(name, "not written: it is the %s of the run", other);
-      continue;
-    }
-    Status st = name == o.ReportName ? ReportWrite(in, name) : GraphWrite(in.Lang, name);
-    if (st != kOk) {
-      DiagNow(name, "the %s could not be written: %s", name == o.ReportName ? "report" : "graph",
-              StatusText(st));
-    }
-    if (name == o.ReportName) report = FileIdOfName(name);
+    const char* input = name != nullptr ? InputAt(name, o) : nullptr;
+    if (input != nullptr) DiagNow(name, "not written: it is the %s of the run", input);
+  }
+  if (o.ReportName != nullptr && InputAt(o.ReportName, o) == nullptr) {
+    Status st = ReportWrite(in, o.ReportName);
+    if (st != kOk) DiagNow(o.ReportName, "the report could not be written: %s", StatusText(st));
+  }
+  if (o.GraphName != nullptr && InputAt(o.GraphName, o) == nullptr) {
+    Status st = GraphWrite(in.Lang, o.GraphName);
+    if (st != kOk) DiagNow(o.GraphName, "the graph could not be written: %s", StatusText(st));
   }
 }
 
@@ -154,44 +118,35 @@ Status FinishOutput(Status st, int noted) {
   return st != kOk ? st : kWriteError;
 }
 
+// The streams of a run beside the target: where the console goes and where the dump goes.
+struct Outputs {
+  FILE* Console = nullptr;  // nullptr: standard output
+  FILE* Dump = nullptr;     // nullptr: with the console, when -d asks for it
+};
+
 // Opens a file named by an option: 6, with a line on standard error, when it cannot be created
-// or is an input or another output of the run (which is left as it is: the file is emptied only
-// after it was looked at).
-Status CreateFor(const char* option, const char* name, FILE*& f, const CliOptions& o,
-                 const Outputs& out) {
+// or is an input of the run (which is left as it is).
+Status CreateFor(const char* option, const char* name, FILE*& f, const CliOptions& o) {
   f = nullptr;
-  const char* other = InputAt(name, o);
-  const bool existed = access(name, F_OK) == 0;
-  int fd = other == nullptr ? open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666) : -1;
-  if (other == nullptr && fd >= 0) {
-    FileId id = FileIdOfFd(fd);
-    other = OutputAt(id, o, out);
-    if (other != nullptr) {
-      close(fd);
-      if (!existed) unlink(name);
-    } else if (!id.Known || ftruncate(fd, 0) == 0) {
-      f = fdopen(fd, "wb");
-      if (f != nullptr) return kOk;
-    }
-  }
-  if (other != nullptr) {
+  if (const char* input = InputAt(name, o)) {
     fprintf(stderr, "quillop: '%s' for --%s is the %s of the run; it is left as it is\n", name,
-            option, other);
+            option, input);
     return kCannotCreate;
   }
+  f = fopen(name, "wb");
+  if (f != nullptr) return kOk;
   fprintf(stderr, "quillop: cannot create '%s' for --%s: %s\n", name, option, strerror(errno));
-  if (fd >= 0) close(fd);
   return kCannotCreate;
 }
 
 Status OpenOutputs(ConsoleBuffer& con, const CliOptions& o, Outputs& out) {
   Status st = kOk;
   if (o.Trace != nullptr) {
-    st = CreateFor("trace", o.Trace, out.Console, o, out);
+    st = CreateFor("trace", o.Trace, out.Console, o);
   } else if (o.Quiet) {
-    st = CreateFor("quiet", "/dev/null", out.Console, o, out);
+    st = CreateFor("quiet", "/dev/null", out.Console, o);
   }
-  if (st == kOk && o.Dump != nullptr) st = CreateFor("dump", o.Dump, out.Dump, o, out);
+  if (st == kOk && o.Dump != nullptr) st = CreateFor("dump", o.Dump, out.Dump, o);
   if (st != kOk) {
     if (out.Console != nullptr) fclose(out.Console);
     return st;
@@ -268,6 +223,7 @@ Status Run(Context& ctx, const CliOptions& o, Outputs& out) {
   ReportInput pictures{lang,   &ctx.Main.Diag,      s.LangName,          st,
                        false,  named(s.SourceName), named(s.TargetName), kOk,
                        nullptr};
+  ParseLog parse{};  // the parse events, recorded only for the report
   PrintOutcome(con, st);
   ExplainContext cx;
   cx.Opt.Colour = ReportColourWanted();
@@ -280,7 +236,13 @@ Status Run(Context& ctx, const CliOptions& o, Outputs& out) {
     ExplainLoad(cx, ctx.Main.Diag, st, lang);
   } else {
     ConPuts(con, "\nTransduce:\n");
+    if (o.ReportName != nullptr) {
+      parse.MaxNodes = ReportLimits{}.ParseNodes;
+      ctx.Main.Log = &parse;
+      pictures.Parse = &parse;
+    }
     st = Transduce(ctx.Main, o, s, *lang);
+    ctx.Main.Log = nullptr;
     pictures.Ran = true;
     pictures.RunStatus = st;
     PrintOutcome(con, st);
@@ -298,8 +260,9 @@ Status Run(Context& ctx, const CliOptions& o, Outputs& out) {
   }
   if (o.ReportName != nullptr || o.GraphName != nullptr) {
     ConFlush(con);
-    WritePictures(o, out, pictures);
+    WritePictures(o, pictures);
   }
+  ParseLogFree(parse);
   if (st == kOk && lang != nullptr) st = lang->ListStatus;
   LangFree(ctx, handle);
   return CloseOutputs(con, o, out, st);
@@ -326,6 +289,12 @@ int main(int argc, char** argv) {
   if (o.Jobs > 0 && o.OutDir == nullptr) {
     fprintf(stderr,
             "quillop: option '--jobs' is taken only with --out-dir; see 'quillop --help'\n");
+    return kExitUsage;
+  }
+  if (o.OutDir != nullptr && (o.ReportName != nullptr || o.GraphName != nullptr)) {
+    fprintf(stderr,
+            "quillop: options '--report' and '--graph' are not taken with --out-dir; "
+            "see 'quillop --help'\n");
     return kExitUsage;
   }
   Context* ctx = ContextNew();

@@ -72,7 +72,7 @@ svg.rail .hl rect{stroke:#d00;stroke-width:3;fill:#ffd6d1}
 svg.tree path{stroke:#555;fill:none}svg.tree rect{stroke:#333}
 svg.tree text{font:11px ui-monospace,monospace;text-anchor:middle}
 .legend svg{vertical-align:middle}
-details.p{margin-left:1rem}details.p>summary{cursor:pointer}
+details.p{margin-left:1rem;border-left:1px dotted #bbc;padding-left:.3rem}details.p>summary{cursor:pointer}
 .p .tm{font-family:ui-monospace,monospace;margin-left:1rem}.p .tm b{font-weight:400;background:#d7ecff;padding:0 .2rem}
 @media (max-width:600px){dl.views{grid-template-columns:1fr}body{padding:0 .5rem 2rem;font-size:14px}nav ol{columns:auto}td,th{padding:.1rem .3rem}.bar{width:4rem}}
 )";

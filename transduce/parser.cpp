@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "driver/console.h"
+#include "driver/parselog.h"
 #include "transduce/quick.h"
 #include "transduce/transduce.h"
 
@@ -230,9 +231,8 @@ Status ProgramParseSteps(Program& p) {
 
 // The parse loop goes from step to step by an indirect jump at the end of every step where the
 // compiler can take the address of a label (one jump per kind of step predicts better than one
-// shared jump), and by its switch elsewhere. -DQUILLOP_NO_LABELS builds the switch anyway, to test
-// it.
-#if defined(__GNUC__) && !defined(QUILLOP_NO_LABELS)
+// shared jump), and by its switch elsewhere.
+#if defined(__GNUC__)
 #define QUILLOP_STEP_LABELS 1
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
@@ -268,8 +268,10 @@ Status ProgramParseSteps(Program& p) {
 
 namespace {
 
-// The parse loop, made twice: with the trace, and without it for a console nobody reads.
-template <bool kTrace>
+// The parse loop, made twice: with the trace, and without it for a console nobody reads; and
+// twice more with the events recorded in the session's log for the report, so that the plain
+// instances stay as they were: recording costs a run nothing unless it is asked for.
+template <bool kTrace, bool kLog>
 Status ParseLoop(Compilation& c, int32_t nont) {
   const Language& lang = *c.Lang;
 #ifdef QUILLOP_STEP_LABELS
@@ -305,6 +307,10 @@ Status ParseLoop(Compilation& c, int32_t nont) {
           return st;
         if (read != sp->Code) [[unlikely]]
           return WrongTerminal(c, sp->Code, read, f->Nont);
+        if constexpr (kLog) {
+          const SourcePlace& at = LastRead(c);
+          ParseLogAdd(*c.Ses->Log, kLogTerm, read, at.Offset, at.Length);
+        }
         step = sp->Next;
         NEXT_STEP();
       }
@@ -346,6 +352,7 @@ Status ParseLoop(Compilation& c, int32_t nont) {
           return RoundWithoutProgress(c, f->Nont);
         }
         f->RoundStart = c.Consumed;
+        if constexpr (kLog) ParseLogAdd(*c.Ses->Log, kLogRound, f->Nont);
         step = n.RecStart;
         NEXT_STEP();
       }
@@ -379,6 +386,10 @@ Status ParseLoop(Compilation& c, int32_t nont) {
         break;
       }
       STEP(kStepNontEmpty) {
+        if constexpr (kLog) {
+          ParseLogAdd(*c.Ses->Log, kLogEnter, sp->Code);
+          ParseLogAdd(*c.Ses->Log, kLogLeave, 0);
+        }
         step = sp->Next;
         NEXT_STEP();
       }
@@ -401,6 +412,7 @@ Status ParseLoop(Compilation& c, int32_t nont) {
         return sp->Aux;
     }
     // The activation at f ends.
+    if constexpr (kLog) ParseLogAdd(*c.Ses->Log, kLogLeave, 0);
     open[f->Nont] = f->PrevOpen;
     if (f == c.Frames) return kOk;
     step = f->Ret;
@@ -428,6 +440,7 @@ Status ParseLoop(Compilation& c, int32_t nont) {
         return kNotKindAny;
       }
       *f = ParseFrame{&n, enter, step, kNoRound, open[enter]};
+      if constexpr (kLog) ParseLogAdd(*c.Ses->Log, kLogEnter, enter);
       open[enter] = static_cast<int64_t>(c.Consumed);
       step = n.Start;
     }
@@ -460,7 +473,10 @@ Status Parse(Compilation& c, int32_t nont) {
         static_cast<ParseFrame*>(malloc(static_cast<size_t>(c.FrameCap) * sizeof(ParseFrame)));
     if (c.Frames == nullptr) return kNoMemory;
   }
-  return c.Ses->Con.Unread ? ParseLoop<false>(c, nont) : ParseLoop<true>(c, nont);
+  if (c.Ses->Log != nullptr) {
+    return c.Ses->Con.Unread ? ParseLoop<false, true>(c, nont) : ParseLoop<true, true>(c, nont);
+  }
+  return c.Ses->Con.Unread ? ParseLoop<false, false>(c, nont) : ParseLoop<true, false>(c, nont);
 }
 
 #undef STEP

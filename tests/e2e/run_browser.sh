@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Opens reports in a headless Chromium and checks the page it built: the page's own script ran
 # and no script or element from the files did, every nonterminal's section holds its syntax
-# diagram and its decision trees, and the browser logged no error.
+# diagram and its decision trees, a translated source's parse tree is there, and the browser
+# logged no error.
 # Writes a screenshot of each page into SHOTS. Skipped (77) without Chromium.
 #   run_browser.sh PROGRAM SHOTS NAME LANGFILE SOURCE [NAME LANGFILE SOURCE]...
 set -u
@@ -55,6 +56,10 @@ while [ $# -ge 3 ]; do
   sections=$(grep -o '<article' "$work/dom" | wc -l)
   listed=$(grep -o '<li><a href="#n[0-9]*">' "$work/dom" | wc -l)
   [ "$sections" = "$listed" ] || fail "$sections sections for $listed nonterminals in the index"
+  # A source that was translated: its parse tree is there.
+  if grep -q 'target <code>[^<]*</code>: <span class="ok">OK' "$work/dom"; then
+    grep -q '<details class="p"' "$work/dom" || fail "the run has no parse tree"
+  fi
   echo "$name: $sections sections, screenshot $shots/$name.png"
 done
 exit $failed

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -293,13 +293,15 @@ TEST(ReportTrees, SimpleLayoutKeepsNodesApart) {
   std::string svg;
   ASSERT_EQ(TreeSvg(layout, t, svg), kOk);
   TreeLayoutClose(layout);
-  std::regex rect("<rect x=\"(-?\\d+)\" y=\"(\\d+)\" width=\"(\\d+)\"");
   struct Box {
     int X, Y, W;
   };
   std::vector<Box> boxes;
-  for (std::sregex_iterator it(svg.begin(), svg.end(), rect), end; it != end; ++it) {
-    boxes.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3])});
+  for (size_t at = svg.find("<rect "); at != std::string::npos; at = svg.find("<rect ", at + 1)) {
+    Box b{};
+    if (sscanf(svg.c_str() + at, "<rect x=\"%d\" y=\"%d\" width=\"%d\"", &b.X, &b.Y, &b.W) == 3) {
+      boxes.push_back(b);
+    }
   }
   ASSERT_EQ(boxes.size(), t.Parent.size());
   for (size_t i = 0; i < boxes.size(); ++i) {

@@ -16,14 +16,10 @@ Status CheckEdge(const Language& lang, int32_t edge) {
 
 Status ProdNew(Language& lang, const char* text, int32_t nont, int32_t& prod) {
   Table<Production>& t = lang.Productions;
-  if (!t.Exists()) {
-    if (t.Max <= 0) {
-      DiagText(lang.Ses->Diag, "Productions = %d in [Language] leaves no room for a production",
-               static_cast<int>(t.Max));
-      return kTooManyProductions;
-    }
-    if (TableMake(t) != kOk) return kNoMemory;
-  }
+  static constexpr TableRoom kRoom{"Productions", "a production", "[Productions] holds at most",
+                                   "productions"};
+  Status st = TableReady(t, lang.Ses->Diag, &kRoom, kTooManyProductions);
+  if (st != kOk) return st;
   CopyCut(t[0].Text, text, kProdTextMax);
   int32_t i = KeyFind(t, offsetof(Production, Text), text, kProdTextMax);
   if (i != 0) {
@@ -32,22 +28,13 @@ Status ProdNew(Language& lang, const char* text, int32_t nont, int32_t& prod) {
              "the production is given twice (productions are compared over their first %d "
              "characters)",
              kProdTextMax);
-    lang.Ses->Diag.Kind = kDiagDuplicate;
-    lang.Ses->Diag.DupRow = 6;
-    CopyCut(lang.Ses->Diag.DupKey, text, kProdTextMax);
-    lang.Ses->Diag.DupCompare = kProdTextMax;
+    DiagDuplicate(lang.Ses->Diag, kRowProductions, text, kProdTextMax);
     return kProductionDefined;
   }
-  if (t.Last >= t.Max) {
-    DiagText(lang.Ses->Diag,
-             "[Productions] holds at most %d productions (Productions = %d in [Language])",
-             static_cast<int>(t.Max), static_cast<int>(t.Max));
-    return kTooManyProductions;
-  }
-  ++t.Last;
-  CopyCut(t[t.Last].Text, text, kProdTextMax);
-  t[t.Last].Nont = nont;
-  prod = t.Last;
+  st = TableTake(t, lang.Ses->Diag, &kRoom, kTooManyProductions, prod);
+  if (st != kOk) return st;
+  CopyCut(t[prod].Text, text, kProdTextMax);
+  t[prod].Nont = nont;
   return kOk;
 }
 
@@ -101,24 +88,9 @@ Status EdgeScan(Language& lang, const char* text, const char*& rest, int32_t& co
 }
 
 Status EdgeNew(Language& lang, int32_t* link) {
-  Table<Edge>& t = lang.Edges;
-  if (!t.Exists()) {
-    if (t.Max <= 0) {
-      DiagText(lang.Ses->Diag, "Edges = %d in [Language] leaves no room for an edge",
-               static_cast<int>(t.Max));
-      return kTooManyEdges;
-    }
-    if (TableMake(t) != kOk) return kNoMemory;
-  }
-  if (t.Last >= t.Max) {
-    DiagText(lang.Ses->Diag,
-             "the production and follow trees need more than %d edges (Edges = %d in "
-             "[Language])",
-             static_cast<int>(t.Max), static_cast<int>(t.Max));
-    return kTooManyEdges;
-  }
-  *link = ++t.Last;
-  return kOk;
+  static constexpr TableRoom kRoom{"Edges", "an edge",
+                                   "the production and follow trees need more than", "edges"};
+  return TableTake(lang.Edges, lang.Ses->Diag, &kRoom, kTooManyEdges, *link);
 }
 
 namespace {

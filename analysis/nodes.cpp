@@ -27,14 +27,9 @@ void RecordConflict(const Language& lang, NodePlace& place, int32_t term, int32_
 }  // namespace
 
 Status NodeNew(Language& lang, int32_t* link) {
-  Table<Node>& t = lang.Nodes;
-  if (!t.Exists()) {
-    if (t.Max <= 0) return kTooManyNodes;
-    if (TableMake(t) != kOk) return kNoMemory;
-  }
-  if (t.Last >= t.Max) return kTooManyNodes;
-  *link = ++t.Last;
-  return kOk;
+  static constexpr TableRoom kRoom{"Nodes", "a decision node", "the decision trees need more than",
+                                   "nodes"};
+  return TableTake(lang.Nodes, lang.Ses->Diag, &kRoom, kTooManyNodes, *link);
 }
 
 namespace {

@@ -104,14 +104,8 @@ Status ViewCheck(const Language& lang, int32_t view) {
 }
 
 Status ViewNew(Language& lang, int32_t* link) {
-  Table<View>& t = lang.Views;
-  if (!t.Exists()) {
-    if (t.Max <= 0) return kTooManyViews;
-    if (TableMake(t) != kOk) return kNoMemory;
-  }
-  if (t.Last >= t.Max) return kTooManyViews;
-  *link = ++t.Last;
-  return kOk;
+  // No detail: the explanation works out how many views the language needs.
+  return TableTake(lang.Views, lang.Ses->Diag, nullptr, kTooManyViews, *link);
 }
 
 Status ViewIns(Language& lang, int32_t* head, int32_t term, int32_t& view) {

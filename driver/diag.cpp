@@ -19,6 +19,17 @@ void DiagText(Diagnostic& d, const char* fmt, ...) {
   va_end(ap);
 }
 
+void DiagDuplicate(Diagnostic& d, int32_t row, const char* key, int32_t compare) {
+  d.Kind = kDiagDuplicate;
+  d.DupRow = row;
+  size_t n = compare > 0 ? static_cast<size_t>(compare) : sizeof d.DupKey - 1;
+  if (n > sizeof d.DupKey - 1) n = sizeof d.DupKey - 1;
+  n = strnlen(key, n);
+  memcpy(d.DupKey, key, n);
+  d.DupKey[n] = '\0';
+  d.DupCompare = compare;
+}
+
 void DiagCaretAt(Diagnostic& d, const char* p) {
   if (d.Column >= 0 || d.CaretBase == nullptr) return;
   d.Column = d.CaretBaseColumn + static_cast<int32_t>(p - d.CaretBase);

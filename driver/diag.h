@@ -69,6 +69,10 @@ struct Diagnostic {
 void DiagClear(Diagnostic& d);
 // Records a detail text unless one is recorded already (the deepest failure speaks first).
 void DiagText(Diagnostic& d, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// Records that `key` is given twice in the section of row `row`, compared over `compare`
+// characters (0 = all), so that the explanation can find where it was first given; the detail
+// text is the caller's.
+void DiagDuplicate(Diagnostic& d, int32_t row, const char* key, int32_t compare);
 // Sets the caret under a character of a production's right side.
 void DiagCaretAt(Diagnostic& d, const char* p);
 // Prints a line about a file on standard error at once, "NAME: TEXT", for what does not end the

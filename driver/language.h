@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "driver/diag.h"
 #include "driver/files.h"
 #include "driver/status.h"
 
@@ -152,6 +153,34 @@ Status TableMake(Table<Entry>& t) {
   return TableMakeRaw(reinterpret_cast<void**>(&t.Entries), t.Max, sizeof(Entry));
 }
 void TableFreeRaw(void* entries, int32_t max, size_t entrySize);
+
+// How the diagnostics name a table that has no room: the [Language] variable of its capacity,
+// one entry in words, and what needs more entries than that, cut around the number.
+struct TableRoom {
+  const char* Capacity;  // "Edges"
+  const char* Entry;     // "an edge"
+  const char* NeedHead;  // "the production and follow trees need more than"
+  const char* NeedTail;  // "edges"
+};
+// Records why a table of capacity `max` has no room (nothing when room is nullptr); gives full.
+Status TableNoRoom(Diagnostic& why, const TableRoom* room, int32_t max, Status full);
+// Makes a table's storage at its first use: `full` for a capacity of 0, 1 without memory.
+template <class Entry>
+Status TableReady(Table<Entry>& t, Diagnostic& why, const TableRoom* room, Status full) {
+  if (t.Exists()) return kOk;
+  if (t.Max <= 0) return TableNoRoom(why, room, t.Max, full);
+  return TableMake(t);
+}
+// TableReady, then takes the next entry (its number in `at`): `full` when all are taken.
+template <class Entry>
+Status TableTake(Table<Entry>& t, Diagnostic& why, const TableRoom* room, Status full,
+                 int32_t& at) {
+  Status st = TableReady(t, why, room, full);
+  if (st != kOk) return st;
+  if (t.Last >= t.Max) return TableNoRoom(why, room, t.Max, full);
+  at = ++t.Last;
+  return kOk;
+}
 
 // The highest entry 1..last whose key equals `key` over at most `len` characters (strncmp), 0 for
 // none. Entry i's key is the text at byte keyAt of entry i of `entries`, each `stride` bytes.

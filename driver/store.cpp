@@ -76,6 +76,18 @@ Status TableMakeRaw(void** entries, int32_t max, size_t entrySize) {
   return kOk;
 }
 
+Status TableNoRoom(Diagnostic& why, const TableRoom* room, int32_t max, Status full) {
+  if (room == nullptr) return full;
+  if (max <= 0) {
+    DiagText(why, "%s = %d in [Language] leaves no room for %s", room->Capacity,
+             static_cast<int>(max), room->Entry);
+  } else {
+    DiagText(why, "%s %d %s (%s = %d in [Language])", room->NeedHead, static_cast<int>(max),
+             room->NeedTail, room->Capacity, static_cast<int>(max));
+  }
+  return full;
+}
+
 void TableFreeRaw(void* entries, int32_t max, size_t entrySize) {
   ZeroFree(entries, TableBytes(max, entrySize));
 }

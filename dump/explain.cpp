@@ -16,6 +16,7 @@
 #include "dump/relearn.h"
 #include "langfile/langfile.h"
 #include "transduce/assembler.h"
+#include "transduce/compilation.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ const LangTextLine* FindDeclaration(const LangText& text, int row, const char* k
     if (l.Count >= before) break;
     if (l.Header || l.Row != row) continue;
     const char* k = l.Text.c_str();
-    if (row == 7 || row == 8) k = CfgSplitAssign(unused, name, value, k) == kOk ? value : "";
+    if (row == kRowKeywords || row == kRowSymbols)
+      k = CfgSplitAssign(unused, name, value, k) == kOk ? value : "";
     bool same =
         compare == 0 ? strcmp(k, key) == 0 : strncmp(k, key, static_cast<size_t>(compare)) == 0;
     if (same) return &l;
@@ -506,7 +508,7 @@ std::string Shown(const SourceWindow& w, size_t& caret) {
 
 std::string Printable(int32_t ch) {
   char buf[16];
-  if (ch == 22) return "the end of the input";
+  if (ch == kEndOfInput) return "the end of the input";
   if (ch >= 32 && ch < 127) {
     snprintf(buf, sizeof buf, "'%c'", static_cast<char>(ch));
   } else {

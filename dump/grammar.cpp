@@ -111,7 +111,7 @@ GrammarUnanalysed GrammarFindUnanalysed(const LangText& text) {
   for (const LangTextLine& l : text.Lines) {
     if (l.Header) {
       u = GrammarUnanalysed{};
-    } else if (l.Row == 6) {
+    } else if (l.Row == kRowProductions) {
       if (u.First == 0) u.First = l.Physical;
       u.Last = l.Physical;
     }
@@ -137,10 +137,10 @@ long GrammarActionLine(const LangText& text, const char* action) {
   long declared = 0;
   for (const LangTextLine& l : text.Lines) {
     if (l.Header) continue;
-    if (l.Row == 10 && l.Text[0] == '#' && strcmp(l.Text.c_str() + 1, action) == 0) {
+    if (l.Row == kRowInstructions && l.Text[0] == '#' && strcmp(l.Text.c_str() + 1, action) == 0) {
       return l.Physical;
     }
-    if (l.Row == 5 && declared == 0 && l.Text == action) declared = l.Physical;
+    if (l.Row == kRowActions && declared == 0 && l.Text == action) declared = l.Physical;
   }
   return declared;
 }

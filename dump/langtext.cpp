@@ -64,12 +64,7 @@ LangText LangTextReadFrom(ByteReader& in) {
   }
   bool first = true;
   while (c != -1) {
-    size_t len = 0;
-    while (c != -1 && c != '\n') {
-      if (len < kLineMax) line[len++] = static_cast<char>(c);
-      c = ReaderGet(in);
-    }
-    line[len] = '\0';
+    size_t len = CfgReadLine(in, c, line);
     if (first && len >= 3 && static_cast<unsigned char>(line[0]) == 0xEF &&
         static_cast<unsigned char>(line[1]) == 0xBB &&
         static_cast<unsigned char>(line[2]) == 0xBF) {

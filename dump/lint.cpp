@@ -129,7 +129,7 @@ void LanguageSection(Lint& w, const LangText& text, long failedAt) {
       opened = nullptr;
     }
     if (l.Header) {
-      if (l.Row == 1) opened = &l;
+      if (l.Row == kRowLanguage) opened = &l;
       continue;
     }
     if (l.Row != 1) continue;
@@ -251,15 +251,15 @@ void Names(Lint& w, const LangText& text, const Language& lang, const Uses& u) {
   for (const LangTextLine& l : text.Lines) {
     if (l.Header || l.Row < 2 || l.Row > 5) continue;
     std::string k = GrammarKey(l.Text);
-    if (l.Row == 2 && !u.Terms.count(k) &&
+    if (l.Row == kRowTerminals && !u.Terms.count(k) &&
         std::find(std::begin(special), std::end(special), k) == std::end(special)) {
       w.At(l, "terminal '" + k + "' is declared but no production uses it");
-    } else if (l.Row == 3 && lang.StartCode != 0 && !reached[k]) {
+    } else if (l.Row == kRowNonterminals && lang.StartCode != 0 && !reached[k]) {
       w.At(l, "nonterminal '" + k + "' cannot be reached from the starting symbol " +
                   lang.StartingSymbol);
-    } else if (l.Row == 4 && !u.Outs.count(k)) {
+    } else if (l.Row == kRowOutTerms && !u.Outs.count(k)) {
       w.At(l, "output terminal '" + k + "' is declared but no production uses it");
-    } else if (l.Row == 5 && !u.Actions.count(k)) {
+    } else if (l.Row == kRowActions && !u.Actions.count(k)) {
       w.At(l, "action '" + k + "' is declared but no production uses it");
     }
   }
@@ -293,7 +293,7 @@ void Texts(Lint& w, const LangText& text, const Language& lang) {
     if (!GrammarSplitEq(l.Text, name, value)) continue;
     if (l.TrailingBlank && l.Row != 8) {
       w.At(l, std::string("the blanks at the end of this line are trimmed away: the ") +
-                  (l.Row == 7 ? "keyword" : "shape") + " is '" + value + "'");
+                  (l.Row == kRowKeywords ? "keyword" : "shape") + " is '" + value + "'");
     }
     if (l.Row != 8 || value.empty()) continue;
     unsigned char c0 = static_cast<unsigned char>(value[0]);

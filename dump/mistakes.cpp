@@ -175,10 +175,10 @@ std::vector<Mistake> MistakesOf(const LangText& text) {
       case 8:
       case 9:
         if (!GrammarSplitEq(l.Text, name, value)) break;
-        f.Use(l, 0, l.Row == 9 ? 2 : 0, name);
-        if (l.Row == 7)
+        f.Use(l, 0, l.Row == kRowOutShapes ? 2 : 0, name);
+        if (l.Row == kRowKeywords)
           twice(keywords, GrammarKey(value), kKeywordDefined, "the keyword '" + value + "'");
-        if (l.Row == 8) twice(symbols, value, kSymbolTwice, "the symbol '" + value + "'");
+        if (l.Row == kRowSymbols) twice(symbols, value, kSymbolTwice, "the symbol '" + value + "'");
         break;
       case 10: {
         if (l.Text[0] == '#') {

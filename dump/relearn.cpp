@@ -179,7 +179,8 @@ RelearnAdvice RelearnWithout(const char* langName, Status st) {
 
 long RelearnCapacityLine(const LangText& text, const std::string& variable) {
   for (const LangTextLine& l : text.Lines) {
-    if (!l.Header && l.Row == 1 && strcasecmp(VariableOf(l.Text).c_str(), variable.c_str()) == 0) {
+    if (!l.Header && l.Row == kRowLanguage &&
+        strcasecmp(VariableOf(l.Text).c_str(), variable.c_str()) == 0) {
       return l.Physical;
     }
   }

@@ -29,12 +29,32 @@ struct CfgSectionRow {
   SectionHook Leave;
 };
 
-constexpr int kSectionRows = 11;
+// The rows of CfgSections, in the only order in which the sections may come: a section's row
+// is its place in the table, and a header may only name a row after the current one. Row 0 is
+// the state before the first header.
+enum SectionRowName : int {
+  kRowNone,
+  kRowLanguage,
+  kRowTerminals,
+  kRowNonterminals,
+  kRowOutTerms,
+  kRowActions,
+  kRowProductions,
+  kRowKeywords,
+  kRowSymbols,
+  kRowOutShapes,
+  kRowInstructions,
+  kSectionRows,
+};
 extern const CfgSectionRow CfgSections[kSectionRows];
 
 // The section switch: leaves the current row and enters the one named by the header.
 Status CfgSection(Context& ctx, LanguageHandle handle, const char* header, int& row);
 bool CfgIsHeader(const char* line);
+// Reads one line of the language file by the line model, from the byte `c` on: up to the line
+// end or the end of the input, bytes beyond kLineMax dropped. Leaves `c` at the '\n' or -1 that
+// ended it; `line` (kLineMax + 1 bytes) gets the line with a terminator; returns its length.
+size_t CfgReadLine(ByteReader& in, int& c, char* line);
 
 // ---- Text operations ----
 

@@ -76,12 +76,7 @@ Status ReadLines(Context& ctx, LanguageHandle handle, Language& lang, ByteReader
   int c = ReaderGet(in);
   if (c == '\n') return kOk;  // an empty first line ends the reading at once
   while (c != -1) {
-    size_t len = 0;
-    while (c != -1 && c != '\n') {
-      if (len < kLineMax) line[len++] = static_cast<char>(c);
-      c = ReaderGet(in);
-    }
-    line[len] = '\0';
+    CfgReadLine(in, c, line);
     if (in.Failed) return kReadError;  // the line was cut by the failure: do not handle it
     ++count;
     if (listing != nullptr) WriterPrintf(*listing, "CFG: %ld '%s'\n", count, line);

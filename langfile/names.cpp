@@ -14,32 +14,34 @@ struct NameCodes {
   const char* What;     // for diagnostics: what a name of the table is
   const char* Section;  // and where it is declared
   const char* Capacity;
-  int32_t Row;  // the section's row in the section table
+  int32_t Row;     // the section's row in the section table
+  TableRoom Room;  // how a full table is told
 };
 
-constexpr NameCodes kTermCodes{kUnknownTerminal,
-                               kTooManyTerminals,
-                               kTerminalDefined,
-                               "terminal",
-                               "[Terminals]",
-                               "Terminals",
-                               2};
-constexpr NameCodes kNontCodes{kUnknownNonterminal,
-                               kTooManyNonterminals,
-                               kNonterminalDefined,
-                               "nonterminal",
-                               "[Nonterminals]",
-                               "Nonterminals",
-                               3};
-constexpr NameCodes kOutTCodes{kUnknownOutTerm,
-                               kTooManyOutTerms,
-                               kOutTermDefined,
-                               "output terminal",
-                               "[OutTerms]",
-                               "OutTerms",
-                               4};
+constexpr NameCodes kTermCodes{
+    kUnknownTerminal, kTooManyTerminals,
+    kTerminalDefined, "terminal",
+    "[Terminals]",    "Terminals",
+    kRowTerminals,    {"Terminals", "a terminal", "[Terminals] holds at most", "names"}};
+constexpr NameCodes kNontCodes{
+    kUnknownNonterminal,
+    kTooManyNonterminals,
+    kNonterminalDefined,
+    "nonterminal",
+    "[Nonterminals]",
+    "Nonterminals",
+    kRowNonterminals,
+    {"Nonterminals", "a nonterminal", "[Nonterminals] holds at most", "names"}};
+constexpr NameCodes kOutTCodes{
+    kUnknownOutTerm, kTooManyOutTerms,
+    kOutTermDefined, "output terminal",
+    "[OutTerms]",    "OutTerms",
+    kRowOutTerms,    {"OutTerms", "a output terminal", "[OutTerms] holds at most", "names"}};
 constexpr NameCodes kSemACodes{
-    kUnknownAction, kTooManyActions, kActionDefined, "semantic action", "[Actions]", "Actions", 5};
+    kUnknownAction, kTooManyActions,
+    kActionDefined, "semantic action",
+    "[Actions]",    "Actions",
+    kRowActions,    {"Actions", "a semantic action", "[Actions] holds at most", "names"}};
 
 // The search from Last down to the sentinel: the name goes into entry 0, and the entry found is
 // the highest whose name equals it, 0 for none (through the table's key index).
@@ -69,32 +71,18 @@ Status Lookup(Diagnostic& why, Table<Entry>& t, const NameCodes& codes, const ch
 template <class Entry>
 Status Add(Diagnostic& why, Table<Entry>& t, const NameCodes& codes, const char* name,
            int32_t& code) {
-  if (!t.Exists()) {
-    if (t.Max <= 0) {
-      DiagText(why, "%s = %d in [Language] leaves no room for a %s", codes.Capacity,
-               static_cast<int>(t.Max), codes.What);
-      return codes.Full;
-    }
-    if (TableMake(t) != kOk) return kNoMemory;
-  }
+  Status st = TableReady(t, why, &codes.Room, codes.Full);
+  if (st != kOk) return st;
   int32_t i = Search(t, name);
   if (i != 0) {
     code = i;
     DiagText(why, "the %s '%.25s' is declared twice", codes.What, name);
-    why.Kind = kDiagDuplicate;
-    why.DupRow = codes.Row;
-    CopyCut(why.DupKey, name, kNameMax);
-    why.DupCompare = kNameMax;
+    DiagDuplicate(why, codes.Row, name, kNameMax);
     return codes.Defined;
   }
-  if (t.Last >= t.Max) {
-    DiagText(why, "%s holds at most %d names (%s = %d in [Language])", codes.Section,
-             static_cast<int>(t.Max), codes.Capacity, static_cast<int>(t.Max));
-    return codes.Full;
-  }
-  ++t.Last;
-  CopyCut(t[t.Last].Name, name, kNameMax);
-  code = t.Last;
+  st = TableTake(t, why, &codes.Room, codes.Full, code);
+  if (st != kOk) return st;
+  CopyCut(t[code].Name, name, kNameMax);
   return kOk;
 }
 

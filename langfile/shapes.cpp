@@ -44,34 +44,23 @@ Status KwdGetCode(Language& lang, const char* text, int32_t& code) {
 
 Status KwdNew(Language& lang, const char* text, int32_t term) {
   Table<KeywordEntry>& t = lang.Keywords;
-  if (!t.Exists()) {
-    if (t.Max <= 0) {
-      DiagText(lang.Ses->Diag, "Keywords = %d in [Language] leaves no room for a keyword",
-               static_cast<int>(t.Max));
-      return kTooManyKeywords;
-    }
-    if (TableMake(t) != kOk) return kNoMemory;
-  }
+  static constexpr TableRoom kRoom{"Keywords", "a keyword", "[Keywords] holds at most", "keywords"};
+  Status st = TableReady(t, lang.Ses->Diag, &kRoom, kTooManyKeywords);
+  if (st != kOk) return st;
   const char* given = text;
   char folded[kNameMax + 1];
   text = KwdFolded(lang, text, folded);
   if (KwdSearch(t, text) != 0) {
     DiagText(lang.Ses->Diag, "the keyword '%.25s' is given twice%s", given,
              text != given ? " (KeywordCase = ignore)" : "");
-    lang.Ses->Diag.Kind = kDiagDuplicate;
-    lang.Ses->Diag.DupRow = 7;
-    CopyCut(lang.Ses->Diag.DupKey, given, kNameMax);
-    lang.Ses->Diag.DupCompare = kNameMax;
+    DiagDuplicate(lang.Ses->Diag, kRowKeywords, given, kNameMax);
     return kKeywordDefined;
   }
-  if (t.Last >= t.Max) {
-    DiagText(lang.Ses->Diag, "[Keywords] holds at most %d keywords (Keywords = %d in [Language])",
-             static_cast<int>(t.Max), static_cast<int>(t.Max));
-    return kTooManyKeywords;
-  }
-  ++t.Last;
-  CopyCut(t[t.Last].Shape, text, kNameMax);
-  t[t.Last].Term = term;
+  int32_t k = 0;
+  st = TableTake(t, lang.Ses->Diag, &kRoom, kTooManyKeywords, k);
+  if (st != kOk) return st;
+  CopyCut(t[k].Shape, text, kNameMax);
+  t[k].Term = term;
   return kOk;
 }
 
@@ -88,23 +77,9 @@ Status KwdLine(Language& lang, const char* line) {
 }
 
 Status SymbNew(Language& lang, int32_t& node) {
-  Table<SymbNode>& t = lang.SymbNodes;
-  if (!t.Exists()) {
-    if (t.Max <= 0) {
-      DiagText(lang.Ses->Diag, "SymbNodes = %d in [Language] leaves no room for a symbol",
-               static_cast<int>(t.Max));
-      return kTooManySymbNodes;
-    }
-    if (TableMake(t) != kOk) return kNoMemory;
-  }
-  if (t.Last >= t.Max) {
-    DiagText(lang.Ses->Diag,
-             "the symbols need more than %d characters' nodes (SymbNodes = %d in [Language])",
-             static_cast<int>(t.Max), static_cast<int>(t.Max));
-    return kTooManySymbNodes;
-  }
-  node = ++t.Last;
-  return kOk;
+  static constexpr TableRoom kRoom{"SymbNodes", "a symbol", "the symbols need more than",
+                                   "characters' nodes"};
+  return TableTake(lang.SymbNodes, lang.Ses->Diag, &kRoom, kTooManySymbNodes, node);
 }
 
 Status SymbIns(Language& lang, int32_t* cell, signed char c, int32_t term, int32_t*& next) {
@@ -149,10 +124,7 @@ Status SymbNewShape(Language& lang, const char* text, int32_t term) {
     Status st = SymbIns(lang, cell, static_cast<signed char>(text[i]), i + 1 == n ? term : 0, next);
     if (st == kSymbolTwice) {
       DiagText(lang.Ses->Diag, "the symbol '%s' is given twice", text);
-      lang.Ses->Diag.Kind = kDiagDuplicate;
-      lang.Ses->Diag.DupRow = 8;
-      CopyCut(lang.Ses->Diag.DupKey, text, sizeof lang.Ses->Diag.DupKey - 1);
-      lang.Ses->Diag.DupCompare = 0;
+      DiagDuplicate(lang.Ses->Diag, kRowSymbols, text, 0);
     }
     if (st != kOk) return st;
     cell = next;

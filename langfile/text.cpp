@@ -82,3 +82,13 @@ Status CfgInt(const char* value, int32_t min, bool hasMax, int32_t max, int32_t&
   number = static_cast<int32_t>(n);
   return kOk;
 }
+
+size_t CfgReadLine(ByteReader& in, int& c, char* line) {
+  size_t len = 0;
+  while (c != -1 && c != '\n') {
+    if (len < kLineMax) line[len++] = static_cast<char>(c);
+    c = ReaderGet(in);
+  }
+  line[len] = '\0';
+  return len;
+}

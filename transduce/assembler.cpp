@@ -143,15 +143,18 @@ Status SemAsmLine(Language& lang, const char* line) {
   if (n > sizeof label) return kNotAllocated;
   Status st = SplitSemAsmLine(line, label, mnemonic, first, second);
   if (st != kOk) return st;
-  if (!t.Exists()) {
-    if (t.Max <= 0) return kTooManyInstructions;
-    if (TableMake(t) != kOk) return kNoMemory;
-  }
-  if (t.Last >= t.Max) return kTooManyInstructions;
+  static constexpr TableRoom kRoom{"Instructions", "an instruction", "[Instructions] holds at most",
+                                   "instructions"};
+  st = TableReady(t, lang.Ses->Diag, &kRoom, kTooManyInstructions);
+  if (st != kOk) return st;
+  if (t.Last >= t.Max) return TableNoRoom(lang.Ses->Diag, &kRoom, t.Max, kTooManyInstructions);
   int32_t code = MnemoGetCode(mnemonic);
   if (code == 0) return kUnknownMnemo;
-  SemInstr& in = t[++t.Last];
-  if (label[0] != '\0') return AddSemAsmLabel(lang, label, t.Last);
+  int32_t number = 0;
+  st = TableTake(t, lang.Ses->Diag, &kRoom, kTooManyInstructions, number);
+  if (st != kOk) return st;
+  SemInstr& in = t[number];
+  if (label[0] != '\0') return AddSemAsmLabel(lang, label, number);
   in.Opcode = code;
   switch (code) {
     case kOpPop:

@@ -1,7 +1,10 @@
 #include "dump/report.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "dump/langtext.h"
@@ -33,6 +36,52 @@ TEST(Report, MessageLines) {
     ReportSay(opt, c.Sev, "f.lng", c.Line, c.Column, "why");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.Expected) << c.Expected;
   }
+}
+
+// Colour only when standard error is a terminal and NO_COLOR is unset or empty.
+TEST(Report, ColourOnlyOnATerminal) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) GTEST_SKIP() << "no pseudo-terminal here";
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  TempFile file;
+  int plain = open(file.Path().c_str(), O_WRONLY);
+  ASSERT_GE(plain, 0);
+  const char* kept = getenv("NO_COLOR");
+  std::string keptValue = kept != nullptr ? kept : "";
+  int saved = dup(STDERR_FILENO);
+  struct Case {
+    int Fd;
+    const char* NoColor;  // nullptr: unset
+    bool Expected;
+  };
+  const Case cases[] = {{terminal, nullptr, true},
+                        {terminal, "", true},
+                        {terminal, "1", false},
+                        {plain, nullptr, false}};
+  for (const Case& c : cases) {
+    if (c.NoColor == nullptr) {
+      unsetenv("NO_COLOR");
+    } else {
+      setenv("NO_COLOR", c.NoColor, 1);
+    }
+    dup2(c.Fd, STDERR_FILENO);
+    bool wanted = ReportColourWanted();
+    dup2(saved, STDERR_FILENO);
+    EXPECT_EQ(wanted, c.Expected) << (c.Fd == terminal ? "terminal" : "file")
+                                  << " NO_COLOR=" << (c.NoColor ? c.NoColor : "(unset)");
+  }
+  if (kept != nullptr) {
+    setenv("NO_COLOR", keptValue.c_str(), 1);
+  } else {
+    unsetenv("NO_COLOR");
+  }
+  close(saved);
+  close(plain);
+  close(terminal);
+  close(master);
 }
 
 // The caret stands under the character that begins at the byte given, however many bytes the

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +80,83 @@ void ViewStart(const Language& lang, ViewWalk& w) {
   MemoClear(w.Memo);
   w.Steps = 0;
   w.StepLimit = StepLimit(lang);
+}
+
+// ---- What follows a production end, reused ----
+//
+// In a walk of what follows (no stack below, full depth, at the top of the view computed), the
+// end of a production of Y walks Y's left-recursive rest and then what follows Y: the very
+// walks that made Y's DLRF and NLRF views, which are complete when Y comes before the
+// nonterminal computed now. Those walks inserted their strings in an order whose new prefixes
+// are the views of the two tries in the order of their numbers; entering those again, in that
+// order, makes the same views in the same order as walking would, provided the walks would take
+// the same course: the marks they test must hold what they held then. Then the walks held no
+// mark set but Y's own end mark in the DLRF walk; here Y's end mark is set, and the one mark of
+// the view computed (the end mark of its owner while its DLRF view is made). So the walk is
+// replaced only when no other mark is set on the way here, when Y's end mark was never tested
+// at full depth until Y's views were complete (so the NLRF walk, which ran with it clear, did
+// not test it), and when the same holds for the mark of the view computed. A chain of follow
+// trees (a right-recursive chain, a chain of unit productions) then costs each view its own
+// strings instead of a walk up the whole chain.
+
+void NoteEndTest(ViewWalk& w, int32_t owner) {
+  if (w.FirstEndTest != nullptr && w.FirstEndTest[owner] == 0) w.FirstEndTest[owner] = ++w.Clock;
+}
+
+bool MayReplay(const ViewWalk& w, int32_t owner) {
+  if (w.DoneAt == nullptr || w.Memo.Recording != 0 || w.OpenMarks != 1) return false;
+  const uint64_t done = w.DoneAt[owner];
+  if (done == 0 || w.FirstEndTest[owner] <= done) return false;
+  const uint64_t root = w.RootEnd != 0 ? w.FirstEndTest[w.RootEnd] : 0;
+  return root == 0 || root > done;
+}
+
+// Enters the views of the trie `root` at `head`, in the order of their numbers.
+Status ReplayTrie(Language& lang, ViewWalk& w, int32_t* head, int32_t root) {
+  size_t count = 0;
+  for (int32_t v = root; v != 0; v = lang.Views[v].Altr) {
+    if (count == w.PairCap) {
+      size_t cap = w.PairCap == 0 ? 64 : w.PairCap * 2;
+      void* grown = realloc(w.Pairs, cap * sizeof(ReplayView));
+      if (grown == nullptr) return kNoMemory;
+      w.Pairs = static_cast<ReplayView*>(grown);
+      w.PairCap = cap;
+    }
+    w.Pairs[count++] = ReplayView{v, 0, 0};
+  }
+  for (size_t i = 0; i < count; ++i) {  // the members of every list below, parents first
+    for (int32_t c = lang.Views[w.Pairs[i].View].Next; c != 0; c = lang.Views[c].Altr) {
+      if (count == w.PairCap) {
+        size_t cap = w.PairCap * 2;
+        void* grown = realloc(w.Pairs, cap * sizeof(ReplayView));
+        if (grown == nullptr) return kNoMemory;
+        w.Pairs = static_cast<ReplayView*>(grown);
+        w.PairCap = cap;
+      }
+      w.Pairs[count++] = ReplayView{c, w.Pairs[i].View, 0};
+    }
+  }
+  ReplayView* p = w.Pairs;
+  std::sort(p, p + count, [](const ReplayView& a, const ReplayView& b) { return a.View < b.View; });
+  for (size_t i = 0; i < count; ++i) {
+    int32_t* list = head;
+    if (p[i].Parent != 0) {
+      const ReplayView* parent = std::lower_bound(
+          p, p + i, p[i].Parent, [](const ReplayView& a, int32_t view) { return a.View < view; });
+      list = &lang.Views[parent->Target].Next;
+    }
+    Status st = ViewIns(lang, list, lang.Views[p[i].View].Term, p[i].Target);
+    if (st != kOk) return st;
+  }
+  return kOk;
+}
+
+Status FollowReplay(Language& lang, ViewWalk& w, int32_t owner, int32_t* head) {
+  const NontEntry& n = lang.Nonterminals[owner];
+  int32_t lambda = 0;
+  Status st =
+      n.RecEdgeRoot == 0 ? ViewIns(lang, head, 0, lambda) : ReplayTrie(lang, w, head, n.DLRF);
+  return st == kOk ? ReplayTrie(lang, w, head, n.NLRF) : st;
 }
 
 // The limit follows the views made so far: false when the walks have gone past it.
@@ -191,11 +269,13 @@ Status ViewMakeOne(Language& lang, ViewWalk& w, int32_t edge, int32_t* head, int
           return kNotKindAny;
         }
         mark = 1;
+        ++w.OpenMarks;
         const ContStack pushed{e.Next, stack, Height(stack) + 1};
         ExpandPush(w, e.Code, depth);
         st = WalkOnce(lang, w, lang.Nonterminals[e.Code].EdgeRoot, head, depth, &pushed, follow);
         --w.ExpandCount;
         mark = 0;
+        --w.OpenMarks;
         break;
       }
       case kActionEdge:
@@ -210,21 +290,29 @@ Status ViewMakeOne(Language& lang, ViewWalk& w, int32_t edge, int32_t* head, int
         if (EndWalkedBefore(lang, edge, m, owner)) break;
         unsigned char& mark = Mark(lang.EndMarks, owner, depth);
         LogTest(w.Memo, true, owner, depth, mark);
+        if (depth == lang.Lookahead) NoteEndTest(w, owner);
         if (mark) return kOk;  // this end and the later members of the list are not walked
         mark = 1;
+        ++w.OpenMarks;
         const NontEntry& n = lang.Nonterminals[owner];
-        st = WalkOnce(lang, w, n.RecEdgeRoot, head, depth, stack, follow);
-        if (st == kOk) {
-          LogStackRead(w.Memo, stack);
-          if (stack == nullptr && follow) {
-            st = WalkOnce(lang, w, n.FolEdgeRoot, head, depth, nullptr, 1);
-          } else if (stack == nullptr) {
-            st = ViewIns(lang, head, 0, lambda);
-          } else {
-            st = WalkOnce(lang, w, stack->Edge, head, depth, stack->Below, follow);
+        if (follow && stack == nullptr && depth == lang.Lookahead && head == w.Root &&
+            MayReplay(w, owner)) {
+          st = FollowReplay(lang, w, owner, head);
+        } else {
+          st = WalkOnce(lang, w, n.RecEdgeRoot, head, depth, stack, follow);
+          if (st == kOk) {
+            LogStackRead(w.Memo, stack);
+            if (stack == nullptr && follow) {
+              st = WalkOnce(lang, w, n.FolEdgeRoot, head, depth, nullptr, 1);
+            } else if (stack == nullptr) {
+              st = ViewIns(lang, head, 0, lambda);
+            } else {
+              st = WalkOnce(lang, w, stack->Edge, head, depth, stack->Below, follow);
+            }
           }
         }
         mark = 0;
+        --w.OpenMarks;
         break;
       }
       default:
@@ -251,6 +339,15 @@ Status ViewMakeAll(Language& lang, ViewWalk& w) {
   const int32_t k = lang.Lookahead;
   w.ExpandCount = 0;
   MemoPrepare(w.Memo, lang);
+  // Without these nothing is replayed; the walks go on as they are.
+  const size_t rows = static_cast<size_t>(lang.Nonterminals.Last) + 1;
+  w.FirstEndTest = static_cast<uint64_t*>(calloc(rows, sizeof(uint64_t)));
+  w.DoneAt = static_cast<uint64_t*>(calloc(rows, sizeof(uint64_t)));
+  if (w.FirstEndTest == nullptr || w.DoneAt == nullptr) {
+    free(w.FirstEndTest);
+    free(w.DoneAt);
+    w.FirstEndTest = w.DoneAt = nullptr;
+  }
   for (int32_t n = 1; n <= lang.Nonterminals.Last; ++n) {
     NontEntry& e = lang.Nonterminals[n];
     w.Computing = n;
@@ -269,14 +366,21 @@ Status ViewMakeAll(Language& lang, ViewWalk& w) {
       Mark(lang.EndMarks, n, k) = 0;
       ViewStart(lang, w);
       Mark(lang.EndMarks, n, k) = 1;
+      w.Root = &e.DLRF;
+      w.RootEnd = n;
       st = ViewMakeOne(lang, w, e.RecEdgeRoot, &e.DLRF, k, nullptr, 1);
+      w.Root = nullptr;
+      w.RootEnd = 0;
       if (st != kOk) return st;
       Mark(lang.EndMarks, n, k) = 0;
     }
     ViewStart(lang, w);
+    w.Root = &e.NLRF;
     st = ViewMakeOne(lang, w, e.FolEdgeRoot, &e.NLRF, k, nullptr, 1);
+    w.Root = nullptr;
     if (st == kNotKindAny) lang.Ses->Diag.EndOwner = n;  // found while walking what follows n
     if (st != kOk) return st;
+    if (w.DoneAt != nullptr) w.DoneAt[n] = ++w.Clock;
     Mark(lang.EndMarks, n, k) = 0;
     st = ViewCopyTree(lang, &e.Follow, e.DLRF);
     if (st == kOk) st = ViewCopyTree(lang, &e.Follow, e.NLRF);

@@ -160,6 +160,9 @@ ViewWalk ViewWalkEmpty() {
 void ViewWalkFree(ViewWalk& walk) {
   MemoReset(walk.Memo);
   free(walk.Expanding);
+  free(walk.FirstEndTest);
+  free(walk.DoneAt);
+  free(walk.Pairs);
   walk = ViewWalkEmpty();
 }
 

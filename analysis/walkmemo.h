@@ -76,6 +76,14 @@ struct Expansion {
   int32_t Depth;
 };
 
+// A view of a trie being entered again elsewhere: its parent view (0 at the top) and the view
+// it became there.
+struct ReplayView {
+  int32_t View;
+  int32_t Parent;
+  int32_t Target;
+};
+
 struct ViewWalk {
   WalkMemo Memo;
   Expansion* Expanding;  // growing it may fail; the walk goes on regardless
@@ -91,6 +99,19 @@ struct ViewWalk {
   // The view last entered by a terminal member and the list it is in (a list only grows).
   const int32_t* FingerHead;
   int32_t FingerView;
+  // What follows a production end, reused (views.cpp, FollowReplay): the head of the view
+  // computed, the nonterminal whose end mark it holds set (0 = none), the marks that the walks
+  // hold set, a clock of the end-mark tests at full depth, and per nonterminal the first such
+  // test of its end mark and the time its DLRF and NLRF views were complete (0 = not yet).
+  const int32_t* Root;
+  int32_t RootEnd;
+  int32_t OpenMarks;
+  uint64_t Clock;
+  uint64_t* FirstEndTest;
+  uint64_t* DoneAt;
+  // Scratch of the replay.
+  ReplayView* Pairs;
+  size_t PairCap;
 };
 
 // A record with nothing made yet.

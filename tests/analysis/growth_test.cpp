@@ -59,6 +59,12 @@ std::string FamilyText(const GrowthCase& c) {
       nonterminals += "N" + std::to_string(i) + "\n";
       productions +=
           "S ::= [N" + std::to_string(i) + "]\nN" + std::to_string(i) + " ::= (" + t + ")\n";
+    } else if (family == "rightrec") {  // N(i) ::= (T1)[N(i+1)] | (T2), to N(n) ::= (T1)
+      nonterminals += "N" + std::to_string(i) + "\n";
+      productions +=
+          "N" + std::to_string(i) + " ::= (T1)" +
+          (i < n ? "[N" + std::to_string(i + 1) + "]\nN" + std::to_string(i) + " ::= (T2)" : "") +
+          "\n";
     } else {  // fan-in: E ends n productions of S
       productions += "S ::= (" + t + ")[E]\n";
     }
@@ -68,6 +74,7 @@ std::string FamilyText(const GrowthCase& c) {
     terminals += "e\n";
     productions += "E ::= (e)\n";
   }
+  if (family == "rightrec") productions = "S ::= [N1]\n" + productions;
   const int m = 4 * n + 100;
   return "[Language]\nStartingSymbol = S\nEofName = eoi\nLookahead = 1\nTerminals = " +
          std::to_string(n + 3) + "\nNonterminals = " + std::to_string(n + 3) +
@@ -80,7 +87,8 @@ std::string FamilyText(const GrowthCase& c) {
 class Growth : public ::testing::TestWithParam<GrowthCase> {};
 
 // Each of these took from 10 s to over a minute while the sorted lists were walked at every
-// insertion; now a second or less.
+// insertion, or (the right-recursive chain) while every follow walk climbed the whole chain;
+// now a second or less.
 TEST_P(Growth, IsLearntInTimeNearLinear) {
   const GrowthCase c = GetParam();
   const std::string text = FamilyText(c);
@@ -94,7 +102,8 @@ TEST_P(Growth, IsLearntInTimeNearLinear) {
 INSTANTIATE_TEST_SUITE_P(Analysis, Growth,
                          ::testing::Values(GrowthCase{"terms", 100000, kOk},
                                            GrowthCase{"nonts", 50000, kOk},
-                                           GrowthCase{"fanin", 50000, kOk}),
+                                           GrowthCase{"fanin", 50000, kOk},
+                                           GrowthCase{"rightrec", 50000, kOk}),
                          [](const ::testing::TestParamInfo<GrowthCase>& info) {
                            return std::string(info.param.Name) + std::to_string(info.param.Size);
                          });

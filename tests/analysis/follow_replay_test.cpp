@@ -1,0 +1,136 @@
+// What follows a production end is entered again from the views of an earlier nonterminal
+// instead of walked, where the walk would take the same course. The oracle: after learning,
+// a fresh walk of what follows each nonterminal (with nothing remembered and nothing reused)
+// must make the same strings in the same order as the views learnt, for grammars with chains
+// and cycles of follow trees, empty productions and every lookahead.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/walkmemo.h"
+#include "support/support.h"
+
+namespace {
+
+// Every view of the trie at `root` as its string, in the order the views were made.
+std::vector<std::string> InOrderMade(const Language& lang, int32_t root) {
+  std::vector<std::pair<int32_t, std::string>> views;
+  std::vector<std::pair<int32_t, std::string>> open;
+  for (int32_t v = root; v != 0; v = lang.Views[v].Altr) open.push_back({v, ""});
+  while (!open.empty()) {
+    auto [v, above] = open.back();
+    open.pop_back();
+    std::string s = above + " " + std::to_string(lang.Views[v].Term);
+    views.push_back({v, s});
+    for (int32_t c = lang.Views[v].Next; c != 0; c = lang.Views[c].Altr) open.push_back({c, s});
+  }
+  std::sort(views.begin(), views.end());
+  std::vector<std::string> out;
+  for (const auto& [v, s] : views) out.push_back(s);
+  return out;
+}
+
+void ExpectFreshWalksAgree(Language& lang, const std::string& what) {
+  for (int32_t n = 1; n <= lang.Nonterminals.Last; ++n) {
+    const NontEntry& e = lang.Nonterminals[n];
+    int32_t fresh = 0;
+    ViewWalk walk = ViewWalkEmpty();
+    Status st = ViewMakeOne(lang, walk, e.FolEdgeRoot, &fresh, lang.Lookahead, nullptr, 1);
+    ViewWalkFree(walk);
+    ASSERT_EQ(st, kOk) << what << ", " << e.Name;
+    EXPECT_EQ(InOrderMade(lang, fresh), InOrderMade(lang, e.NLRF)) << what << ", " << e.Name;
+    if (e.RecEdgeRoot == 0) continue;
+    // The left-recursive rest is walked with the nonterminal's own end mark set.
+    unsigned char& mark =
+        lang.EndMarks[static_cast<size_t>(n) * kMarkColumns + static_cast<size_t>(lang.Lookahead)];
+    mark = 1;
+    fresh = 0;
+    walk = ViewWalkEmpty();
+    st = ViewMakeOne(lang, walk, e.RecEdgeRoot, &fresh, lang.Lookahead, nullptr, 1);
+    ViewWalkFree(walk);
+    mark = 0;
+    ASSERT_EQ(st, kOk) << what << ", " << e.Name;
+    EXPECT_EQ(InOrderMade(lang, fresh), InOrderMade(lang, e.DLRF)) << what << ", " << e.Name;
+  }
+}
+
+struct ReplayCase {
+  const char* Name;
+  const char* Terminals;
+  const char* Nonterminals;
+  const char* Productions;
+};
+
+// Names are separated by blanks, productions by newlines.
+std::string LanguageText(const ReplayCase& c, int lookahead) {
+  auto lines = [](std::string names) {
+    for (char& ch : names) {
+      if (ch == ' ') ch = '\n';
+    }
+    return names + "\n";
+  };
+  std::string nonterminals = c.Nonterminals;
+  return "[Language]\nStartingSymbol = " + nonterminals.substr(0, nonterminals.find(' ')) +
+         "\nEofName = eoi\nExtended = Yes\nLookahead = " + std::to_string(lookahead) +
+         "\nTerminals = 20\nNonterminals = 10\nProductions = 40\nEdges = 400\nViews = 20000\n"
+         "Nodes = 20000\n[Terminals]\n" +
+         lines(c.Terminals) + "[Nonterminals]\n" + lines(c.Nonterminals) + "[Productions]\n" +
+         c.Productions + "[OutShapes]\n";
+}
+
+class FollowReplay : public ::testing::TestWithParam<ReplayCase> {};
+
+TEST_P(FollowReplay, MakesWhatAWalkMakes) {
+  const ReplayCase c = GetParam();
+  for (int k = 1; k <= 3; ++k) {
+    LoadedLanguage l(LanguageText(c, k));
+    if (l.St != kOk && l.St != kNotKindGiven) {
+      ADD_FAILURE() << c.Name << " at lookahead " << k << ": status " << l.St << l.Printed;
+      continue;
+    }
+    ExpectFreshWalksAgree(*l.Lang, std::string(c.Name) + " at lookahead " + std::to_string(k));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, FollowReplay,
+    ::testing::Values(
+        ReplayCase{"right-recursive chain", "a b c d eoi", "N1 N2 N3 N4 N5",
+                   "N1 ::= (a)[N2]\nN1 ::= (b)\nN2 ::= (a)[N3]\nN2 ::= (b)\n"
+                   "N3 ::= (a)[N4]\nN3 ::= (b)\nN4 ::= (a)[N5]\nN4 ::= (b)\nN5 ::= (c)\n"},
+        ReplayCase{"cycle of follow trees", "a b c d eoi", "S A B C",
+                   "S ::= [A](d)\nA ::= (a)[B]\nB ::= (b)[C]\nB ::= (c)\nC ::= [A]\nC ::=\n"},
+        ReplayCase{"an end followed by itself", "a b c d eoi", "S A B",
+                   "S ::= [A](d)\nA ::= (a)[B]\nA ::=\nB ::= (b)[A]\nB ::= (c)\n"},
+        ReplayCase{"left recursion at a chain's end", "a b c d eoi", "S A B",
+                   "S ::= [A](d)\nA ::= (a)[B]\nB ::= [B](b)\nB ::= (c)\nB ::=\n"},
+        ReplayCase{"left-recursive expressions", "a b c d eoi", "S Sum Product Atom",
+                   "S ::= [Sum](d)\nSum ::= [Product]\nSum ::= [Sum](a)[Product]\n"
+                   "Product ::= [Atom]\nProduct ::= [Product](b)[Atom]\nAtom ::= (c)\n"
+                   "Atom ::= (a)[Sum](d)\n"},
+        ReplayCase{
+            "statements", "x plus mod begin end var colon int str ge ne if then else print eoi",
+            "Prog St Seq Sum Product Atom Test Rel",
+            "Prog ::= [Seq](eoi)(eoi)(eoi)\nSum ::= [Product]\nSum ::= [Sum](plus)[Product]\n"
+            "Product ::= [Atom]\nProduct ::= [Product](mod)[Atom]\nAtom ::= (x)\n"
+            "St ::= (begin)[Seq](end)\nSt ::= (var)(x)(colon)(int)\n"
+            "St ::= (var)(x)(colon)(str)\nRel ::= (ge)\nRel ::= (ne)\n"
+            "Test ::= [Sum][Rel][Sum]\nSt ::= (if)[Test](then)[St]\n"
+            "St ::= (if)[Test](then)[St](else)[St]\nSt ::= (print)[Sum]\nSeq ::= [St]\n"
+            "Seq ::= [Seq][St]\n"},
+        ReplayCase{"empty ends in a ring", "a b c d eoi", "S A B C",
+                   "S ::= [A][B](d)\nA ::= (a)[B]\nA ::=\nB ::= (b)[C]\nB ::= (c)\n"
+                   "C ::= (d)[A]\nC ::=\n"}),
+    [](const ::testing::TestParamInfo<ReplayCase>& info) {
+      std::string name;
+      for (const char* p = info.param.Name; *p != '\0'; ++p) {
+        if (*p != ' ' && *p != '-' && *p != '\'') name += *p;
+      }
+      return name;
+    });
+
+}  // namespace

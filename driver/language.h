@@ -12,6 +12,7 @@
 
 #include "driver/diag.h"
 #include "driver/files.h"
+#include "driver/keyindex.h"
 #include "driver/status.h"
 
 struct Session;
@@ -31,7 +32,8 @@ struct TermEntry {
 };
 
 // Nonterminal: its edge trees (analysis/edges), decision trees (analysis/nodes) and the five
-// lookahead views (analysis/views). Every field but Name is a link into another table.
+// lookahead views (analysis/views), tries of the terminal strings of Lookahead terminals that
+// may come at a place. Every field but Name is a link into another table.
 struct NontEntry {
   char Name[kNameMax + 1];
   int32_t EdgeRoot;     // ordinary productions
@@ -39,11 +41,12 @@ struct NontEntry {
   int32_t FolEdgeRoot;  // what follows every use of the nonterminal
   int32_t NodeRoot;     // decision tree of EdgeRoot's top list
   int32_t RecNodeRoot;  // decision tree of RecEdgeRoot's top list
-  int32_t First;
-  int32_t Follow;
-  int32_t NLRF;
-  int32_t DLRF;
-  int32_t PureDLRF;
+  int32_t First;        // what the nonterminal's productions can begin with
+  int32_t Follow;       // everything that may come after the nonterminal: DLRF and NLRF together
+  int32_t NLRF;         // what may follow it where other productions use it
+  int32_t DLRF;         // what a left-recursive rest can begin with, continued by what may follow:
+                        // the string the end of a production is checked against
+  int32_t PureDLRF;     // what a left-recursive rest can begin with, not continued
 };
 
 struct OutTermEntry {
@@ -75,6 +78,8 @@ struct Edge {
 
 struct Production {
   int32_t Nont;
+  // The text as given, cut to kProdTextMax characters: one byte more for the terminator, and
+  // one that keeps the record a multiple of four bytes, the size it would have anyway.
   char Text[kProdTextMax + 2];
 };
 
@@ -120,18 +125,6 @@ struct SemInstr {
   int32_t Src;
   int32_t Spare;  // never set by the assembler
   SemValue Imm;
-};
-
-// A hash index beside a table searched by text, so that a search (and the check for a name given
-// twice) does not walk the whole table: slots hold entry numbers, 0 = empty. It is made once the
-// table holds a few entries, grows by doubling, and follows the table's Last; it holds only
-// entry numbers, so the table itself stays as it is. Without one (a small table, or no memory
-// for it) the search walks the table as before, with the same result.
-struct KeyIndex {
-  int32_t* Slots;
-  size_t Mask;
-  int32_t Indexed;      // entries 1..Indexed are in the index
-  const void* Entries;  // the storage they were taken from
 };
 
 // A table: capacity, fill counter and the entries 0..Max once the first entry exists.
@@ -182,15 +175,11 @@ Status TableTake(Table<Entry>& t, Diagnostic& why, const TableRoom* room, Status
   return kOk;
 }
 
-// The highest entry 1..last whose key equals `key` over at most `len` characters (strncmp), 0 for
-// none. Entry i's key is the text at byte keyAt of entry i of `entries`, each `stride` bytes.
-int32_t KeyFindRaw(KeyIndex& index, const void* entries, int32_t last, size_t stride, size_t keyAt,
-                   const char* key, size_t len);
+// KeyFindRaw over a table's entries (keyindex.h).
 template <class Entry>
 int32_t KeyFind(Table<Entry>& t, size_t keyAt, const char* key, size_t len) {
   return KeyFindRaw(t.Index, t.Entries, t.Last, sizeof(Entry), keyAt, key, len);
 }
-void KeyIndexFree(KeyIndex& index);
 
 // An index beside the sibling lists of the edge trees while they are built (analysis/edges.cpp):
 // slots map (list head cell, kind, code) to the member's edge, and (list head cell, kind 0) to
@@ -216,15 +205,16 @@ struct Language {
   // The session of the context that loads and learns the language: the load and the analysis
   // write their diagnostics, warnings and value texts there. A translation never uses it.
   Session* Ses;
-  int32_t Extensible;
-  int32_t Extended;
-  int32_t Lookahead;
-  int32_t AllAheads;
-  int32_t UseChars;
-  int32_t UseStrings;
-  int32_t CaseSensitive;
-  int32_t IgnoreValues;
-  int32_t StackSize;
+  // The configuration of [Language]: the yes/no variables as 1 and 0, then the numbers.
+  int32_t Extensible;     // stored and dumped, no other effect
+  int32_t Extended;       // a member that has a lookahead string keeps it ("dangling else")
+  int32_t Lookahead;      // terminals looked ahead, 1 to 5
+  int32_t AllAheads;      // decision trees also for lists of one member
+  int32_t UseChars;       // character literals are recognised
+  int32_t UseStrings;     // string literals are recognised
+  int32_t CaseSensitive;  // stored only
+  int32_t IgnoreValues;   // the lexer queues no values
+  int32_t StackSize;      // slots of the semantic machine's stack
 
   Table<TermEntry> Terminals;
   Table<NontEntry> Nonterminals;

@@ -24,6 +24,15 @@ struct TextHeader {
   size_t Length;  // bytes before the terminating zero; also keeps the text 16-byte aligned
 };
 constexpr size_t kTextBlock = 256;
+// The padding rule. The hot paths copy short texts with one memcpy of a fixed size instead of
+// one of the text's length: ConWritePadded (console.h), WriterPutPadded (files.h) and
+// TextNewPadded (below). Such a copy may read past the text's end and write past the copied
+// bytes, so both sides keep room: the source stays readable for the fixed size from the text's
+// start (a padded text: kTextPad here, kReaderSlack behind the read buffer, the trace texts
+// made with kConSlack more, the shapes inside their table entries), and the destination has
+// the slack behind its used part (kConSlack behind the console buffer, kWriterSlack behind a
+// writer's). A caller that cannot promise the room uses the plain copy.
+//
 // A padded text stays readable for this many bytes from its start, whatever its length.
 constexpr size_t kTextPad = 32;
 constexpr size_t kTextPoolKeep = 256;  // free blocks kept at most

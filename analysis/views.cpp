@@ -341,6 +341,9 @@ Status ViewMakeAll(Language& lang, ViewWalk& w) {
   MemoPrepare(w.Memo, lang);
   // Without these nothing is replayed; the walks go on as they are.
   const size_t rows = static_cast<size_t>(lang.Nonterminals.Last) + 1;
+  free(w.FirstEndTest);
+  free(w.DoneAt);
+  w.Clock = 0;
   w.FirstEndTest = static_cast<uint64_t*>(calloc(rows, sizeof(uint64_t)));
   w.DoneAt = static_cast<uint64_t*>(calloc(rows, sizeof(uint64_t)));
   if (w.FirstEndTest == nullptr || w.DoneAt == nullptr) {

@@ -158,14 +158,19 @@ struct Program {
   uint8_t* ShapeLen;
   // Every action's instructions, decoded, each action's list ending with its return (or with
   // an instruction the general step runs and that stops it): ActionOps[ActionOp[a]] is the
-  // first of action a's; ActionOp[a] == 0 runs it by the general step.
+  // first of action a's; ActionOp[a] == 0 runs it by the general step. A fast path beside
+  // Step, the general runner: MachineTable.DecodedRunsAsTheGeneralStep runs every program of
+  // its table both ways.
   QuickOp* ActionOps;
   int32_t* ActionOp;
   // The start table: how a terminal starting with each character is recognised, and for
-  // kStartSymbolSteps the symbol tree's node of the first character.
+  // kStartSymbolSteps the symbol tree's node of the first character. A fast path beside the
+  // lexer's tests in their order (kStartAny): ExpectStartTableAgrees in the lexer tests reads
+  // every source both ways.
   int32_t StartOf[256];
   int32_t StartNode[256];
-  // Keyword lookup by hash, KwdMask + 1 slots; nullptr without keywords.
+  // Keyword lookup by hash, KwdMask + 1 slots; nullptr without keywords. It gives KwdGetCode's
+  // answer (Lexer.KeywordHashAgreesWithTheSearch).
   KwdSlot* KwdSlots;
   uint32_t KwdMask;
   // Per first character: bit n set when a keyword of n significant characters starts with it,

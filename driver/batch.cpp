@@ -211,6 +211,24 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
       }
     }
   }
+  // A target is renamed into place: in the place of the dump, the trace or the file that
+  // standard output writes it would take that file's name, and the bytes written there would be
+  // lost.
+  for (const char* source : b.Sources) {
+    std::string target = std::string(o.OutDir) + "/" + BaseName(source);
+    FileId id = FileIdOfName(target.c_str());
+    const char* other = nullptr;
+    if (dump != nullptr && SameFile(id, FileIdOfFd(fileno(dump)))) {
+      other = "the file of --dump";
+    } else if (SameFile(id, FileIdOfFd(fileno(console)))) {
+      other = o.Trace != nullptr ? "the file of --trace" : "standard output";
+    }
+    if (other != nullptr) {
+      fprintf(stderr, "quillop: %s, the target of '%s', is %s; nothing is translated\n",
+              target.c_str(), source, other);
+      return kCannotCreate;
+    }
+  }
   struct stat dirStat;
   if (stat(o.OutDir, &dirStat) != 0 && mkdir(o.OutDir, 0777) != 0) {
     fprintf(stderr, "quillop: %s: cannot create the directory for --out-dir: %s\n", o.OutDir,

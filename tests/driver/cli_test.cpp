@@ -314,6 +314,19 @@ TEST(CliOutDir, TracesTargetsAndRefusals) {
   ProgramRun itself = Quillop({"--quiet", "--out-dir=.", "lang.lng", "src"}, "", d);
   EXPECT_EQ(itself.Status, 6);
   EXPECT_EQ(ReadFile(d + "/src"), ReadFile(kExamples + "sums.src"));
+  // Nor is a target the file of the dump, of the trace or of standard output, which its
+  // renaming into place would take away.
+  for (std::string option : {"--dump=out/src", "--trace=out/src"}) {
+    ex.dir.Put("out/src", "old");
+    ex.dir.Put("b.src", "7+8");
+    ProgramRun over = Quillop({"--out-dir=out", option, "lang.lng", "b.src", "src"}, "", d);
+    EXPECT_EQ(over.Status, 6) << option;
+    EXPECT_NE(over.Err.find("out/src, the target of 'src', is the file of " +
+                            option.substr(0, option.find('='))),
+              std::string::npos)
+        << over.Err;
+    EXPECT_EQ(ReadFile(d + "/out/b.src"), "old") << option << ": nothing is translated";
+  }
   // A language that cannot be learnt: its status, nothing translated.
   ProgramRun unlearnt = Quillop({"--quiet", "--out-dir=none", "bad.lng", "src"}, "", d);
   EXPECT_EQ(unlearnt.Status, 43);

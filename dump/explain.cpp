@@ -14,6 +14,7 @@
 #include "dump/grammar.h"
 #include "dump/mistakes.h"
 #include "dump/relearn.h"
+#include "dump/spare.h"
 #include "langfile/langfile.h"
 #include "transduce/assembler.h"
 #include "transduce/compilation.h"
@@ -360,7 +361,7 @@ void ExplainOtherMistakes(const ExplainContext& cx, const Diagnostic& d, Status 
 
 }  // namespace
 
-void ExplainEmptyTarget(const ExplainContext& cx, const char* targetName) {
+void EmptyTargetAll(const ExplainContext& cx, const char* targetName) {
   struct stat st;
   if (targetName[0] == '\0' || stat(targetName, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0)
     return;
@@ -370,7 +371,7 @@ void ExplainEmptyTarget(const ExplainContext& cx, const char* targetName) {
   PointBack(cx);
 }
 
-void ExplainLoad(const ExplainContext& cx, const Diagnostic& d, Status st, const Language* lang) {
+void LoadAll(const ExplainContext& cx, const Diagnostic& d, Status st, const Language* lang) {
   fflush(stdout);
   long line = d.LoadLine, column = 0;
   const LangTextLine* at = line > 0 ? LangTextAt(cx.Text, line) : nullptr;
@@ -617,8 +618,8 @@ void ExplainRunCause(const ExplainContext& cx, const Diagnostic& d, Status st,
 
 }  // namespace
 
-void ExplainTransduce(const ExplainContext& cx, const Diagnostic& d, Status st,
-                      const Language& lang, const char* sourceName) {
+void TransduceAll(const ExplainContext& cx, const Diagnostic& d, Status st, const Language& lang,
+                  const char* sourceName) {
   fflush(stdout);
   std::string why = d.Detail;
   if (why.empty() && st == kNotAllocated) why = MissingStructure(&lang);
@@ -667,4 +668,17 @@ void ExplainTransduce(const ExplainContext& cx, const Diagnostic& d, Status st,
     ExplainRunCause(cx, d, st, lang);
   }
   PointBack(cx);
+}
+
+void ExplainEmptyTarget(const ExplainContext& cx, const char* targetName) {
+  Spare([&] { EmptyTargetAll(cx, targetName); });
+}
+
+void ExplainLoad(const ExplainContext& cx, const Diagnostic& d, Status st, const Language* lang) {
+  Spare([&] { LoadAll(cx, d, st, lang); });
+}
+
+void ExplainTransduce(const ExplainContext& cx, const Diagnostic& d, Status st,
+                      const Language& lang, const char* sourceName) {
+  Spare([&] { TransduceAll(cx, d, st, lang, sourceName); });
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "driver/files.h"
+#include "dump/spare.h"
 #include "langfile/langfile.h"
 
 namespace {
@@ -48,7 +49,9 @@ LangText LangTextRead(const char* langName) {
   return LangTextReadFrom(in);
 }
 
-LangText LangTextReadFrom(ByteReader& in) {
+namespace {
+
+LangText ReadLines(ByteReader& in) {
   LangText out;
   out.Read = true;
   char line[kLineMax + 1], trimmed[kLineMax + 1];
@@ -110,6 +113,16 @@ LangText LangTextReadFrom(ByteReader& in) {
     out.StopPhysical = 0;
   }
   ReaderClose(in);
+  return out;
+}
+
+}  // namespace
+
+// Without the memory for the lines, the text stays unread and the explanations do without it.
+LangText LangTextReadFrom(ByteReader& in) {
+  LangText out;
+  Spare([&] { out = ReadLines(in); });
+  if (!out.Read) ReaderClose(in);
   return out;
 }
 

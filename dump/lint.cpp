@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dump/grammar.h"
+#include "dump/spare.h"
 #include "langfile/langfile.h"
 #include "transduce/assembler.h"
 
@@ -313,7 +314,7 @@ void Texts(Lint& w, const LangText& text, const Language& lang) {
 
 }  // namespace
 
-void LintLoad(const ExplainContext& cx, const Language* lang, Status st, long failedAt) {
+void LintAll(const ExplainContext& cx, const Language* lang, Status st, long failedAt) {
   if (!cx.Opt.Warnings || !cx.Text.Read) return;
   Lint w{cx, {}};
   HowRead(w, cx.Text);
@@ -337,4 +338,8 @@ void LintLoad(const ExplainContext& cx, const Language* lang, Status st, long fa
     ReportSay(cx.Opt, kSevWarning, cx.LangName, x.Line, x.Column, x.Text);
     if (!x.Shown.empty()) ReportShowLine(cx.Opt, x.Shown, x.Caret);
   }
+}
+
+void LintLoad(const ExplainContext& cx, const Language* lang, Status st, long failedAt) {
+  Spare([&] { LintAll(cx, lang, st, failedAt); });
 }

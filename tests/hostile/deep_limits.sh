@@ -58,12 +58,12 @@ run() {
 loop 100000
 run "100,000 without limits" - -
 grep -q 'Grammar is not kind for any lookahead' run.stdout || { echo "FAIL: no 51 without limits"; failed=1; }
-for limits in "400000 256" "800000 64" "- 64"; do
+for limits in "100000 -" "50000 256" "400000 256" "800000 64" "- 64"; do
   # shellcheck disable=SC2086
   run "100,000 under ulimit -v/-s $limits" $limits
 done
 loop 1000000
-for limits in "1200000 256" "2000000 64"; do
+for limits in "400000 256" "1200000 256" "2000000 64"; do
   # shellcheck disable=SC2086
   run "1,000,000 under ulimit -v/-s $limits" $limits
 done

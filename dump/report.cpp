@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -17,7 +18,9 @@ constexpr const char* kReset = "\033[0m";
 
 bool ReportColourWanted() {
   const char* no = getenv("NO_COLOR");
-  return isatty(STDERR_FILENO) == 1 && (no == nullptr || no[0] == '\0');
+  const char* term = getenv("TERM");
+  return isatty(STDERR_FILENO) == 1 && (no == nullptr || no[0] == '\0') &&
+         (term == nullptr || strcmp(term, "dumb") != 0);
 }
 
 void ReportSay(const ReportOptions& opt, Severity sev, const char* file, long line, long column,

@@ -18,7 +18,7 @@ struct ReportOptions {
   void* CollectUser = nullptr;
 };
 
-// True when standard error is a terminal and NO_COLOR is unset or empty.
+// True when standard error is a terminal, TERM is not "dumb" and NO_COLOR is unset or empty.
 bool ReportColourWanted();
 
 // Prints one message; line 0 leaves out the line, column 0 the column (both 1-based).

@@ -38,7 +38,8 @@ TEST(Report, MessageLines) {
   }
 }
 
-// Colour only when standard error is a terminal and NO_COLOR is unset or empty.
+// Colour only when standard error is a terminal that is not "dumb" and NO_COLOR is unset or
+// empty.
 TEST(Report, ColourOnlyOnATerminal) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0) GTEST_SKIP() << "no pseudo-terminal here";
@@ -49,35 +50,42 @@ TEST(Report, ColourOnlyOnATerminal) {
   TempFile file;
   int plain = open(file.Path().c_str(), O_WRONLY);
   ASSERT_GE(plain, 0);
-  const char* kept = getenv("NO_COLOR");
-  std::string keptValue = kept != nullptr ? kept : "";
+  const char* const kNames[] = {"NO_COLOR", "TERM"};
+  std::string keptValue[2];
+  bool kept[2];
+  for (int i = 0; i < 2; ++i) {
+    const char* value = getenv(kNames[i]);
+    kept[i] = value != nullptr;
+    keptValue[i] = kept[i] ? value : "";
+  }
+  auto put = [](const char* name, const char* value) {
+    if (value == nullptr) {
+      unsetenv(name);
+    } else {
+      setenv(name, value, 1);
+    }
+  };
   int saved = dup(STDERR_FILENO);
   struct Case {
     int Fd;
     const char* NoColor;  // nullptr: unset
+    const char* Term;     // nullptr: unset
     bool Expected;
   };
-  const Case cases[] = {{terminal, nullptr, true},
-                        {terminal, "", true},
-                        {terminal, "1", false},
-                        {plain, nullptr, false}};
+  const Case cases[] = {{terminal, nullptr, "xterm", true}, {terminal, "", "xterm", true},
+                        {terminal, "1", "xterm", false},    {plain, nullptr, "xterm", false},
+                        {terminal, nullptr, nullptr, true}, {terminal, nullptr, "dumb", false}};
   for (const Case& c : cases) {
-    if (c.NoColor == nullptr) {
-      unsetenv("NO_COLOR");
-    } else {
-      setenv("NO_COLOR", c.NoColor, 1);
-    }
+    put("NO_COLOR", c.NoColor);
+    put("TERM", c.Term);
     dup2(c.Fd, STDERR_FILENO);
     bool wanted = ReportColourWanted();
     dup2(saved, STDERR_FILENO);
     EXPECT_EQ(wanted, c.Expected) << (c.Fd == terminal ? "terminal" : "file")
-                                  << " NO_COLOR=" << (c.NoColor ? c.NoColor : "(unset)");
+                                  << " NO_COLOR=" << (c.NoColor ? c.NoColor : "(unset)")
+                                  << " TERM=" << (c.Term ? c.Term : "(unset)");
   }
-  if (kept != nullptr) {
-    setenv("NO_COLOR", keptValue.c_str(), 1);
-  } else {
-    unsetenv("NO_COLOR");
-  }
+  for (int i = 0; i < 2; ++i) put(kNames[i], kept[i] ? keptValue[i].c_str() : nullptr);
   close(saved);
   close(plain);
   close(terminal);

@@ -342,8 +342,9 @@ Status ProgramActionOps(Program& p) {
 }
 
 // The decoded instructions go from one to the next by an indirect jump where the compiler can
-// take the address of a label, by the switch elsewhere.
-#if defined(__GNUC__)
+// take the address of a label, by the switch elsewhere. -DQUILLOP_NO_LABELS builds the switch
+// anyway, so that it is tested.
+#if defined(__GNUC__) && !defined(QUILLOP_NO_LABELS)
 #define QUILLOP_OP_LABELS 1
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
@@ -353,7 +354,7 @@ Status ProgramActionOps(Program& p) {
 #define QUICK_DISPATCH() goto* kOpLabels[op->Kind]
 #else
 #define QUICK_CASE(value, label) case value:
-#define QUICK_DISPATCH() continue
+#define QUICK_DISPATCH() goto dispatch
 #endif
 #define QUICK_FAIL() goto failed
 #define QUICK_RETURN()      \
@@ -369,14 +370,15 @@ Status SemRunQuick(Compilation& c, const QuickOp* op) {
   QUICK_OP_LABELS(kOpLabels);
   goto* kOpLabels[op->Kind];
 #endif
-  for (;;) {
-    switch (op->Kind) {
+#ifndef QUILLOP_OP_LABELS
+dispatch:
+#endif
+  switch (op->Kind) {
 #include "transduce/quick_cases.inc"
-    }
-  failed:
-    c.InstrPtr = op->Instr;
-    return st;
   }
+failed:
+  c.InstrPtr = op->Instr;
+  return st;
 }
 
 #undef QUICK_CASE

@@ -231,8 +231,9 @@ Status ProgramParseSteps(Program& p) {
 
 // The parse loop goes from step to step by an indirect jump at the end of every step where the
 // compiler can take the address of a label (one jump per kind of step predicts better than one
-// shared jump), and by its switch elsewhere.
-#if defined(__GNUC__)
+// shared jump), and by its switch elsewhere. -DQUILLOP_NO_LABELS builds the switch anyway, to
+// test it.
+#if defined(__GNUC__) && !defined(QUILLOP_NO_LABELS)
 #define QUILLOP_STEP_LABELS 1
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"

@@ -397,9 +397,14 @@ void LoadAll(const ExplainContext& cx, const Diagnostic& d, Status st, const Lan
   ExplainOtherMistakes(cx, d, st);
   if (st >= kTooManyTerminals && st <= kTooManyInstructions && st != kTooManyLanguages &&
       st != kTooManyCompilations) {
-    RelearnAdvice advice = RelearnWithout(cx.LangName, st);
-    if (advice.Needed > 0) {
-      long where = RelearnCapacityLine(cx.Text, advice.Variable);
+    RelearnAdvice advice = RelearnWithout(cx.LangName, st, RelearnMade(lang, st));
+    long where = RelearnCapacityLine(cx.Text, advice.Variable);
+    if (advice.Beyond > 0) {
+      Note(cx, where > 0 ? where : line,
+           "this language needs more than " + std::to_string(advice.Beyond) + " " + advice.What +
+               " (learning it again stopped there); raise '" + advice.Variable +
+               "' in [Language] or write the grammar with fewer lookahead strings");
+    } else if (advice.Needed > 0) {
       Note(cx, where > 0 ? where : line,
            std::string("this language needs ") + (advice.AtLeast ? "at least " : "") +
                std::to_string(advice.Needed) + " " + advice.What + "; write '" + advice.Variable +

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -125,7 +126,12 @@ std::string Rewrite(const std::string& file,
 
 }  // namespace
 
-RelearnAdvice RelearnWithout(const char* langName, Status st) {
+int32_t RelearnMade(const Language* lang, Status st) {
+  const CapacityRow* row = RowOf(st);
+  return lang != nullptr && row != nullptr ? Used(*lang, *row) : 0;
+}
+
+RelearnAdvice RelearnWithout(const char* langName, Status st, int32_t made) {
   RelearnAdvice advice;
   const CapacityRow* row = RowOf(st);
   std::string file;
@@ -142,18 +148,30 @@ RelearnAdvice RelearnWithout(const char* langName, Status st) {
   ConSetSink(ctx->Main.Con, quiet);
   std::vector<std::pair<std::string, int32_t>> raised;
   Status now = st;
-  int32_t needed = 0;
+  int32_t needed = 0, beyond = 0;
+  // The table that failed is raised to twice what it made, and further only while that stays
+  // small (up to 65,536 entries); the others that fail on the way from 256 up to a size beyond
+  // any file worth learning.
+  const int32_t kFar = 1 << 22;
+  const int32_t start = made > 128 && made < kFar / 2 ? 2 * made : 256;
+  const int32_t last = made > 0 && made < kFar / 2 ? std::max(2 * made, 1 << 16) : kFar;
   for (int round = 0; round < 40 && RowOf(now) != nullptr; ++round) {
     const CapacityRow* r = RowOf(now);
-    bool known = false;
+    const int32_t top = r == row ? last : kFar;
+    bool known = false, done = false;
     for (auto& [v, cap] : raised) {
       if (v == r->Variable) {
         known = true;
-        if (cap >= (1 << 21)) round = 40;  // beyond any file worth learning
-        cap *= 2;
+        if (cap >= top) {
+          done = true;
+          if (r == row) beyond = cap;
+        } else {
+          cap = std::min(cap * 2, top);
+        }
       }
     }
-    if (!known) raised.push_back({r->Variable, 256});
+    if (done) break;
+    if (!known) raised.push_back({r->Variable, r == row ? std::min(start, last) : 256});
     std::string text = Rewrite(file, raised);
     ByteReader in;
     ReaderOpenMem(in, text.data(), text.size());
@@ -171,6 +189,10 @@ RelearnAdvice RelearnWithout(const char* langName, Status st) {
   if (RowOf(now) == nullptr && needed > 0) {
     advice.Needed = needed;
     advice.AtLeast = now != kOk;
+    advice.Variable = row->Variable;
+    advice.What = row->What;
+  } else if (beyond > 0) {
+    advice.Beyond = beyond;
     advice.Variable = row->Variable;
     advice.What = row->What;
   }

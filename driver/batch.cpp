@@ -54,6 +54,11 @@ const char* BaseName(const char* path) {
   return slash != nullptr ? slash + 1 : path;
 }
 
+// The file each source's trace goes to with --trace: FILE.(base name).
+std::string TraceName(const CliOptions& o, const char* source) {
+  return std::string(o.Trace) + "." + BaseName(source);
+}
+
 quillop::Sink ToFile(FILE* f) {
   return [f](std::string_view piece) { fwrite(piece.data(), 1, piece.size(), f); };
 }
@@ -75,6 +80,7 @@ struct SourceResult {
   int Status = 0;
   std::string Messages;  // the library's messages on the source, as the single run prints them
   std::string Problem;   // a line of this mode's own (target, trace), empty when none
+  bool Traced = false;   // its trace file was opened
 };
 
 // What the workers share: the sources, the next one to take, and the count of those done.
@@ -124,7 +130,7 @@ void TranslateOne(Work& w, size_t i) {
   quillop::Sinks sinks;
   sinks.messages = quillop::appendTo(r.Messages);
   if (w.Opt->Trace != nullptr) {
-    traceName = std::string(w.Opt->Trace) + "." + base;
+    traceName = TraceName(*w.Opt, source);
     trace = fopen(traceName.c_str(), "wb");
     if (trace == nullptr) {
       r.Status = kCannotCreate;
@@ -133,6 +139,7 @@ void TranslateOne(Work& w, size_t i) {
       return;
     }
     sinks.trace = ToFile(trace);
+    r.Traced = true;
   }
   quillop::Outcome done =
       quillop::translate(*w.Lang, quillop::Input::file(source), quillop::Output::file(temp), sinks);
@@ -182,6 +189,79 @@ void WaitShowingProgress(Work& w) {
   if (shown) fputs("\r\033[K", stderr);
 }
 
+// Removes the trace files that CheckTraces created and no source wrote (`results` empty: all).
+void RemoveUnwritten(const CliOptions& o, const BatchArgs& b, const std::vector<bool>& created,
+                     const std::vector<SourceResult>& results) {
+  for (size_t i = 0; i < created.size(); ++i)
+    if (created[i] && (results.empty() || !results[i].Traced))
+      unlink(TraceName(o, b.Sources[i]).c_str());
+}
+
+// What a source's trace file would overwrite: an input of the run, another output, or nothing
+// (nullptr). `what` keeps the text of a role that names a file.
+const char* TraceClash(const FileId& id, size_t self, const CliOptions& o, const BatchArgs& b,
+                       FILE* console, FILE* dump, const std::vector<FileId>& traces,
+                       std::string& what) {
+  if (SameFile(id, FileIdOfName(b.Lang))) return "the language file";
+  if (b.List[0] != '\0' && SameFile(id, FileIdOfName(b.List))) return "the listing";
+  if (dump != nullptr && SameFile(id, FileIdOfFd(fileno(dump)))) return "the file of --dump";
+  if (SameFile(id, FileIdOfFd(fileno(console)))) return "the file of --trace";
+  for (size_t j = 0; j < b.Sources.size(); ++j) {
+    const char* source = b.Sources[j];
+    if (SameFile(id, FileIdOfName(source))) {
+      what = std::string("the source '") + source + "'";
+      return what.c_str();
+    }
+    std::string target = std::string(o.OutDir) + "/" + BaseName(source);
+    if (SameFile(id, FileIdOfName(target.c_str()))) {
+      what = std::string("the target of '") + source + "'";
+      return what.c_str();
+    }
+    if (j != self && SameFile(id, traces[j])) {
+      what = std::string("the trace of '") + source + "'";
+      return what.c_str();
+    }
+  }
+  return nullptr;
+}
+
+// With --trace, before anything is written: each source's trace file must be no input of the
+// run and no other output, or its writing would overwrite that file. A trace file that does not
+// exist is created empty first, so that a target or another trace reaching it by some other
+// name is seen by its device and inode; `created` marks those, which are removed again on a
+// refusal (and by the caller when they are not written after all). A trace file that cannot be
+// looked at or created is left to its source, which fails with it.
+Status CheckTraces(const CliOptions& o, const BatchArgs& b, FILE* console, FILE* dump,
+                   std::vector<bool>& created) {
+  created.assign(b.Sources.size(), false);
+  if (o.Trace == nullptr) return kOk;
+  std::vector<FileId> ids(b.Sources.size());
+  for (size_t i = 0; i < b.Sources.size(); ++i) {
+    std::string name = TraceName(o, b.Sources[i]);
+    struct stat st;
+    if (stat(name.c_str(), &st) == 0) {
+      ids[i] = FileIdOfName(name.c_str());
+      continue;
+    }
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) continue;
+    ids[i] = FileIdOfFd(fd);
+    close(fd);
+    created[i] = true;
+  }
+  Status st = kOk;
+  for (size_t i = 0; i < b.Sources.size() && st == kOk; ++i) {
+    std::string what;
+    if (const char* other = TraceClash(ids[i], i, o, b, console, dump, ids, what)) {
+      fprintf(stderr, "quillop: %s, the trace of '%s', is %s; nothing is translated\n",
+              TraceName(o, b.Sources[i]).c_str(), b.Sources[i], other);
+      st = kCannotCreate;
+    }
+  }
+  if (st != kOk) RemoveUnwritten(o, b, created, {});
+  return st;
+}
+
 // A line on standard error and the status for names that cannot be used.
 Status Unusable(const std::string& why) {
   fprintf(stderr, "quillop: %s; see 'quillop --help'\n", why.c_str());
@@ -229,10 +309,13 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
       return kCannotCreate;
     }
   }
+  std::vector<bool> created;
+  if (Status st = CheckTraces(o, b, console, dump, created); st != kOk) return st;
   struct stat dirStat;
   if (stat(o.OutDir, &dirStat) != 0 && mkdir(o.OutDir, 0777) != 0) {
     fprintf(stderr, "quillop: %s: cannot create the directory for --out-dir: %s\n", o.OutDir,
             strerror(errno));
+    RemoveUnwritten(o, b, created, {});
     return kCannotCreate;
   }
 
@@ -275,6 +358,7 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
     if (threads.empty()) Worker(w);
     WaitShowingProgress(w);
     for (std::thread& t : threads) t.join();
+    RemoveUnwritten(o, b, created, w.Results);
 
     size_t failed = 0;
     for (size_t i = 0; i < b.Sources.size(); ++i) {
@@ -294,6 +378,8 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
                 return "";
               }());
     }
+  } else {
+    RemoveUnwritten(o, b, created, {});
   }
   // As in the single run: after the translations, whatever their outcome, unless the language
   // file could not be read at all.

@@ -1,5 +1,6 @@
 // The command line's options, run on the built program.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -327,6 +328,59 @@ TEST(CliOutDir, TracesTargetsAndRefusals) {
         << over.Err;
     EXPECT_EQ(ReadFile(d + "/out/b.src"), "old") << option << ": nothing is translated";
   }
+  // Each source's trace file FILE.(base name) overwrites no input and no other output: the run
+  // ends with 6 before anything is written, and a trace file it made to look at is removed.
+  const struct {
+    std::vector<std::string> args;
+    std::string kept;  // the file that the trace would have overwritten
+    std::string message;
+  } traceClashes[] = {
+      {{"--trace=src", "lang.lng", "c", "src.c"},
+       "src.c",
+       "src.c, the trace of 'c', is the source 'src.c'"},
+      {{"--trace=lang", "lang.lng", "lng"},
+       "lang.lng",
+       "lang.lng, the trace of 'lng', is the language file"},
+      {{"--trace=t", "-lt.lst", "lang.lng", "lst"},
+       "t.lst",
+       "t.lst, the trace of 'lst', is the listing"},
+      {{"--trace=t", "--dump=t.src", "lang.lng", "src"},
+       "",
+       "t.src, the trace of 'src', is the file of --dump"},
+      {{"--trace=t", "lang.lng", "c", "ln"}, "", "t.ln, the trace of 'ln', is the file of --trace"},
+      {{"--trace=out/b", "lang.lng", "c", "b.c"},
+       "out/b.c",
+       "out/b.c, the trace of 'c', is the target of 'b.c'"},
+      // Neither file is there before the run: the target would be renamed over the trace.
+      {{"--trace=out/n", "lang.lng", "c", "n.c"},
+       "",
+       "out/n.c, the trace of 'c', is the target of 'n.c'"},
+      {{"--trace=t", "lang.lng", "c", "lc"}, "", "t.c, the trace of 'c', is the trace of 'lc'"},
+  };
+  for (const auto& t : traceClashes) {
+    TempDir dir;
+    const std::string& e = dir.Path();
+    dir.Put("lang.lng", ReadFile(kExamples + "sums.lng"));
+    for (const char* name : {"src", "c", "lng", "lst", "b.c", "n.c", "src.c"}) dir.Put(name, "1+2");
+    ASSERT_EQ(mkdir((e + "/out").c_str(), 0777), 0);
+    dir.Put("out/b.c", "old target");
+    dir.Put("t.lst", "old listing");
+    for (const char* name : {"t", "lang", "out/b", "out/n", "t.src"}) dir.Put(name, "");
+    RunProgram("/bin/ln", {"-s", "t", "t.ln"}, "", e);  // the trace of "ln" is FILE itself
+    RunProgram("/bin/ln", {"-s", "t.c", "t.lc"}, "", e);
+    const std::string kept = t.kept.empty() ? "" : ReadFile(e + "/" + t.kept);
+    const std::string files = RunProgram("/bin/sh", {"-c", "find . | sort"}, "", e).Out;
+    std::vector<std::string> args = {"--out-dir=out"};
+    args.insert(args.end(), t.args.begin(), t.args.end());
+    ProgramRun run = Quillop(args, "", e);
+    EXPECT_EQ(run.Status, 6) << t.message << run.Err;
+    EXPECT_EQ(run.Err, "quillop: " + t.message + "; nothing is translated\n");
+    if (!t.kept.empty()) {
+      EXPECT_EQ(ReadFile(e + "/" + t.kept), kept) << t.message;
+    }
+    EXPECT_EQ(RunProgram("/bin/sh", {"-c", "find . | sort"}, "", e).Out, files) << t.message;
+  }
+
   // A language that cannot be learnt: its status, nothing translated.
   ProgramRun unlearnt = Quillop({"--quiet", "--out-dir=none", "bad.lng", "src"}, "", d);
   EXPECT_EQ(unlearnt.Status, 43);

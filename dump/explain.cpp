@@ -628,6 +628,10 @@ void TransduceAll(const ExplainContext& cx, const Diagnostic& d, Status st, cons
   fflush(stdout);
   std::string why = d.Detail;
   if (why.empty() && st == kNotAllocated) why = MissingStructure(&lang);
+  // A table the language file never filled is the language file's fault: the message is placed
+  // there, not in the source.
+  const bool langFault = d.Detail[0] == '\0' && !why.empty() && cx.LangName[0] != '\0';
+  const char* file = langFault ? cx.LangName : sourceName;
   if (d.Kind == kDiagNone && why.empty()) {
     ReportSay(cx.Opt, kSevError, sourceName, 0, 0, StatusText(st));
     PointBack(cx);
@@ -654,7 +658,7 @@ void TransduceAll(const ExplainContext& cx, const Diagnostic& d, Status st, cons
     std::string where = ActionWhere(d, lang);
     why = why.empty() ? where : where + ": " + why;
   }
-  ReportSay(cx.Opt, kSevError, sourceName, static_cast<long>(at.Line), at.Line > 0 ? column : 0,
+  ReportSay(cx.Opt, kSevError, file, static_cast<long>(at.Line), at.Line > 0 ? column : 0,
             std::string(StatusText(st)) + (why.empty() ? "" : ": " + why));
   if (haveLine) {
     size_t caret = 0;

@@ -21,14 +21,18 @@
 #include "transduce/transduce.h"
 
 // A language lives in a context of its own, which nothing else touches while it is learnt.
+// Its run program is made once, when the learning succeeds; from then on translations only
+// read both, on any threads.
 struct quillop::Language::Impl {
   Context* Ctx = nullptr;
   LanguageHandle Handle = 0;
   bool Learnt = false;
+  Program* Prog = nullptr;  // nullptr without memory for it: each translation makes its own
   std::string Name;
   LangText Text;  // the language file's lines, for messages that point into it
   bool Reset(const std::string& name);
   ~Impl() {
+    ProgramFree(Prog);  // it points into the language
     if (Ctx != nullptr && Handle != 0) LangFree(*Ctx, Handle);
     ContextFree(Ctx);
   }
@@ -226,6 +230,8 @@ Language& Language::operator=(Language&& other) noexcept = default;
 
 // Gives up what was learnt before and makes sure of a context; false without memory.
 bool Language::Impl::Reset(const std::string& name) {
+  ProgramFree(Prog);
+  Prog = nullptr;
   if (Ctx != nullptr && Handle != 0) LangFree(*Ctx, Handle);
   Handle = 0;
   Learnt = false;
@@ -276,6 +282,10 @@ Outcome Language::learn(const std::string& name, const std::string_view* text,
   if (st != kOk) ExplainLoad(cx, ctx.Main.Diag, st, lang);
   if (st == kOk && lang != nullptr) st = lang->ListStatus;
   impl_->Learnt = st == kOk;
+  // A failure here is no failure of the learning: a translation then makes the program
+  // itself and fails as it would have without memory.
+  if (impl_->Learnt && lang != nullptr && ProgramMake(*lang, impl_->Prog) != kOk)
+    impl_->Prog = nullptr;
   ctx.Main.Teller = DiagTeller{nullptr, nullptr};  // it goes with `messages`
   return messages.Finish(st, name);
 }
@@ -324,7 +334,9 @@ Outcome translate(const Language& lang, const Input& in, const Output& out, cons
     taken = &target;
   }
   if (st == kOk) {
-    st = CompRunOpen(ses, *learnt, given, in.name().c_str(), taken, out.path().c_str());
+    st = impl->Prog != nullptr
+             ? CompRunProgram(ses, *impl->Prog, given, in.name().c_str(), taken, out.path().c_str())
+             : CompRunOpen(ses, *learnt, given, in.name().c_str(), taken, out.path().c_str());
   } else if (given != nullptr) {
     ReaderClose(source);
   }

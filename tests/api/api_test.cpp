@@ -208,13 +208,48 @@ TEST(ApiOutcome, MessagesAreTheCommandsStandardError) {
     EXPECT_EQ(ReadFile(dir.Path() + "/out2"), ReadFile(dir.Path() + "/out")) << t.source;
     // Each diagnostic is one message of the text, with its place.
     for (const quillop::Diagnostic& d : all) {
-      std::string where = d.file + (d.line > 0 ? ":" + std::to_string(d.line) : "") +
-                          (d.column > 0 ? ":" + std::to_string(d.column) : "") + ": ";
+      std::string where = d.file;
+      if (d.line > 0) where.append(":").append(std::to_string(d.line));
+      if (d.column > 0) where.append(":").append(std::to_string(d.column));
+      where.append(": ");
       EXPECT_NE(messages.find(where), std::string::npos) << where;
       EXPECT_NE(messages.find(d.text), std::string::npos) << d.text;
     }
     EXPECT_EQ(all.empty(), run.Err.empty()) << t.source;
   }
+}
+
+// The prepared run program goes with what was learnt: a language learnt again, moved or given
+// up translates by what it holds now, never by what it held before.
+TEST(ApiTranslate, ALanguageLearntAgainRunsWhatItLearntLast) {
+  const std::string sumsSource = ReadFile(kExamples + "sums.src");
+  const std::string calcSource = ReadFile(kExamples + "calc.src");
+  CommandResult sums = RunCommand(kExamples + "sums.lng", sumsSource);
+  CommandResult calc = RunCommand(kExamples + "calc.lng", calcSource);
+  ASSERT_EQ(sums.Status, 0);
+  ASSERT_EQ(calc.Status, 0);
+  auto run = [](const quillop::Language& l, const std::string& source, std::string& target) {
+    target.clear();
+    return quillop::translate(l, quillop::Input::text(source), quillop::Output::text(target))
+        .status;
+  };
+  std::string target;
+  quillop::Language lang;
+  ASSERT_TRUE(lang.learnFile(kExamples + "sums.lng").ok());
+  EXPECT_EQ(run(lang, sumsSource, target), 0);
+  EXPECT_EQ(target, sums.Target);
+  ASSERT_TRUE(lang.learnFile(kExamples + "calc.lng").ok());
+  EXPECT_EQ(run(lang, calcSource, target), calc.Status);
+  EXPECT_EQ(target, calc.Target);
+  quillop::Language moved = std::move(lang);
+  EXPECT_EQ(run(moved, calcSource, target), calc.Status);
+  EXPECT_EQ(target, calc.Target);
+  // A failed learning leaves nothing to run.
+  EXPECT_EQ(moved.learnText("[Language]\nLookahead = 9\n").status, 43);
+  EXPECT_EQ(run(moved, calcSource, target), 72);
+  ASSERT_TRUE(moved.learnFile(kExamples + "sums.lng").ok());
+  EXPECT_EQ(run(moved, sumsSource, target), 0);
+  EXPECT_EQ(target, sums.Target);
 }
 
 // One learnt language, 8 threads of 100 translations each over sources that succeed and fail:

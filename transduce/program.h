@@ -78,27 +78,53 @@ struct NontRun {
 constexpr int32_t kRegisters = 6;
 constexpr int32_t kRegG = 3;
 
-// Kinds of decoded instructions.
+// Kinds of decoded instructions. The two lists give the kinds and, in the same order, the
+// labels of their dispatch (QUICK_OP_LABELS), so that the two cannot drift apart:
+//   kQuickStep     the general step at Instr
+//   kQuickReturn   return
+// and the kinds that also come once more as the instruction before a return, which then ends
+// the action itself (one jump fewer per action):
+//   kQuickSpacesN  spaces of an integer immediate, N of them (1 to kWriterSlack)
+//   kQuickSpaces   spaces of a register
+//   kQuickPut      put of a register or the immediate
+//   kQuickFetch    fetch into a register
+//   kQuickWriteln  writeln
+//   kQuickAdd      add, sub, mul of a register with a register or the immediate
+//   kQuickSub
+//   kQuickMul
+//   kQuickCopy     copy into a register of a register or the immediate
+//   kQuickMove     move into a register from a register
+//   kQuickPush     push of a register or the immediate
+//   kQuickPop      pop into a register
+#define QUILLOP_QUICK_PLAIN_KINDS(X) \
+  X(kQuickStep)                      \
+  X(kQuickReturn)
+#define QUILLOP_QUICK_RETURNING_KINDS(X) \
+  X(kQuickSpacesN)                       \
+  X(kQuickSpaces)                        \
+  X(kQuickPut)                           \
+  X(kQuickFetch)                         \
+  X(kQuickWriteln)                       \
+  X(kQuickAdd)                           \
+  X(kQuickSub)                           \
+  X(kQuickMul)                           \
+  X(kQuickCopy)                          \
+  X(kQuickMove)                          \
+  X(kQuickPush)                          \
+  X(kQuickPop)
+
+#define QUILLOP_QUICK_ENUM(kind) kind,
+#define QUILLOP_QUICK_COUNT(kind) +1
 enum : int32_t {
-  kQuickStep,     // the general step at Instr
-  kQuickReturn,   // return
-  kQuickSpacesN,  // spaces of an integer immediate, N of them (1 to kWriterSlack)
-  kQuickSpaces,   // spaces of a register
-  kQuickPut,      // put of a register or the immediate
-  kQuickFetch,    // fetch into a register
-  kQuickWriteln,  // writeln
-  kQuickAdd,      // add, sub, mul of a register with a register or the immediate
-  kQuickSub,
-  kQuickMul,
-  kQuickCopy,  // copy into a register of a register or the immediate
-  kQuickMove,  // move into a register from a register
-  kQuickPush,  // push of a register or the immediate
-  kQuickPop,   // pop into a register
-  // Each kind from kQuickSpacesN to kQuickPop once more, for the instruction before the
-  // return: it ends the action itself, one jump fewer per action.
-  kQuickThenReturn = kQuickPop - kQuickSpacesN + 1,
+  QUILLOP_QUICK_PLAIN_KINDS(QUILLOP_QUICK_ENUM) QUILLOP_QUICK_RETURNING_KINDS(QUILLOP_QUICK_ENUM)
+  // kind + kQuickThenReturn: the same instruction, before the return.
+  kQuickThenReturn = 0 QUILLOP_QUICK_RETURNING_KINDS(QUILLOP_QUICK_COUNT),
   kQuickKinds = kQuickPop + 1 + kQuickThenReturn,
 };
+#undef QUILLOP_QUICK_ENUM
+#undef QUILLOP_QUICK_COUNT
+// The kinds with a twin are the last ones, kQuickSpacesN to kQuickPop.
+static_assert(kQuickPop - kQuickSpacesN + 1 == kQuickThenReturn);
 
 // An instruction of an action decoded once: its operands resolved to the registers or the
 // immediate they name, so that running it needs no decoding. Registers are named by their

@@ -71,15 +71,10 @@ inline void MoveQuick(Compilation& c, SemValue* d, SemValue* s) {
 }
 
 // The labels of the decoded instructions' kinds, in their order, for quick_cases.inc.
-#define QUICK_OP_LABELS(name)                                                       \
-  static void* const name[] = {                                                     \
-      &&Label_kQuickStep,        &&Label_kQuickReturn,   &&Label_kQuickSpacesN,     \
-      &&Label_kQuickSpaces,      &&Label_kQuickPut,      &&Label_kQuickFetch,       \
-      &&Label_kQuickWriteln,     &&Label_kQuickAdd,      &&Label_kQuickSub,         \
-      &&Label_kQuickMul,         &&Label_kQuickCopy,     &&Label_kQuickMove,        \
-      &&Label_kQuickPush,        &&Label_kQuickPop,      &&Returning_kQuickSpacesN, \
-      &&Returning_kQuickSpaces,  &&Returning_kQuickPut,  &&Returning_kQuickFetch,   \
-      &&Returning_kQuickWriteln, &&Returning_kQuickAdd,  &&Returning_kQuickSub,     \
-      &&Returning_kQuickMul,     &&Returning_kQuickCopy, &&Returning_kQuickMove,    \
-      &&Returning_kQuickPush,    &&Returning_kQuickPop};                            \
+#define QUICK_LABEL(kind) &&Label_##kind,
+#define QUICK_RETURNING_LABEL(kind) &&Returning_##kind,
+#define QUICK_OP_LABELS(name)                                                                 \
+  static void* const name[] = {QUILLOP_QUICK_PLAIN_KINDS(QUICK_LABEL)                         \
+                                   QUILLOP_QUICK_RETURNING_KINDS(QUICK_LABEL)                 \
+                                       QUILLOP_QUICK_RETURNING_KINDS(QUICK_RETURNING_LABEL)}; \
   static_assert(sizeof name / sizeof name[0] == kQuickKinds)

@@ -312,9 +312,10 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
   std::vector<bool> created;
   if (Status st = CheckTraces(o, b, console, dump, created); st != kOk) return st;
   struct stat dirStat;
-  if (stat(o.OutDir, &dirStat) != 0 && mkdir(o.OutDir, 0777) != 0) {
+  const bool there = stat(o.OutDir, &dirStat) == 0;
+  if ((!there && mkdir(o.OutDir, 0777) != 0) || (there && !S_ISDIR(dirStat.st_mode))) {
     fprintf(stderr, "quillop: %s: cannot create the directory for --out-dir: %s\n", o.OutDir,
-            strerror(errno));
+            strerror(there ? ENOTDIR : errno));
     RemoveUnwritten(o, b, created, {});
     return kCannotCreate;
   }

@@ -115,7 +115,10 @@ int ReaderFill(ByteReader& r) {
       r.Len = static_cast<size_t>(got);
       return r.Buf[0];
     }
-    if (got < 0) r.Failed = true;
+    if (got < 0) {
+      r.Failed = true;
+      r.Error = EIO;
+    }
     return -1;
   }
   if (r.Fd < 0) return -1;
@@ -129,6 +132,7 @@ int ReaderFill(ByteReader& r) {
     if (got == 0) return -1;
     if (errno == EINTR) continue;
     r.Failed = true;
+    r.Error = errno;
     return -1;
   }
 }

@@ -39,13 +39,14 @@ struct ByteReader {
   size_t Pos, Len;     // next byte and end of the bytes in Buf
   bool Owned;          // Buf was allocated here
   bool Failed;         // a read failed
+  int Error;           // errno of the failed read, 0 while none failed
   FileId Id;           // the file opened (unknown for memory)
   // Instead of a file: a function that fills `buf` with up to `cap` bytes and returns how many
   // (0 at the end, -1 on an error).
   long (*Pull)(void* user, unsigned char* buf, size_t cap);
   void* PullUser;
 };
-constexpr ByteReader kClosedReader = {-1, nullptr, 0, 0, false, false, {}, nullptr, nullptr};
+constexpr ByteReader kClosedReader = {-1, nullptr, 0, 0, false, false, 0, {}, nullptr, nullptr};
 
 // Opens a file for reading: 3 when it cannot be opened or is a directory (the reason goes to
 // `why`), 1 without memory.

@@ -42,6 +42,9 @@ Status LexClose(Compilation& c) {
   c.TermCount = 0;
   c.TermReal = 0;
   if (c.InFile == nullptr) return kOk;
+  // A source that could not be read (standard input that is a directory, an I/O error): why.
+  if (c.InFile->Failed && c.InFile->Error != 0)
+    DiagText(c.Ses->Diag, "the source could not be read: %s", strerror(c.InFile->Error));
   Status st = ReaderClose(*c.InFile);
   c.InFile = nullptr;
   return st;

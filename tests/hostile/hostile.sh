@@ -308,6 +308,37 @@ $(outcome 'Cannot open file')" ] || fail "stdout for a folder as language file"
 $(outcome 'Cannot open file')" ] || fail "stdout for a folder as source"
   [ ! -e target.out ] || fail "a target was created for a folder as source"
   check "a missing source" 3 - "$sums" missing target.out
+  # Standard input that is a folder: the read fails with 4 and standard error says why.
+  "$quillop" --quiet "$sums" - target.out <folder >run.stdout 2>run.stderr
+  st=$?
+  [ $st = 4 ] || fail "standard input that is a folder: exit status $st, expected 4"
+  [ "$(cat run.stderr)" = "-: error: File read error: the source could not be read: Is a directory" ] ||
+    fail "standard input that is a folder: $(cat run.stderr)"
+  # A folder in every other role: the status, and the line on standard error that says why.
+  cp "$sums" lang.lng
+  cp "$sums_src" src
+  touch plain
+  mkdir t.src
+  while IFS='|' read -r want why args; do
+    rm -rf out
+    # shellcheck disable=SC2086
+    "$quillop" --quiet $args >run.stdout 2>run.stderr
+    st=$?
+    [ $st = "$want" ] || fail "$args: exit status $st, expected $want"
+    grep -qF -- "$why" run.stderr || fail "$args: no '$why' in: $(cat run.stderr)"
+    [ ! -s run.stdout ] || fail "$args: standard output with --quiet"
+  done <<'EOF_ROLES'
+6|cannot create 'folder': Is a directory|lang.lng src folder
+6|cannot create 'folder' for --trace: Is a directory|--trace=folder lang.lng src target.out
+6|cannot create 'folder' for --dump: Is a directory|--dump=folder lang.lng src target.out
+0|cannot create 'folder': Is a directory; no listing is written|-lfolder lang.lng src target.out
+0|folder: the report could not be written|--report=folder lang.lng src target.out
+0|folder: the graph could not be written|--graph=folder lang.lng src target.out
+3|cannot open 'folder': it is a directory|--out-dir=out lang.lng folder
+6|plain: cannot create the directory for --out-dir: Not a directory|--out-dir=plain lang.lng src
+6|t.src: cannot create for --trace: Is a directory|--out-dir=out --trace=t lang.lng src
+EOF_ROLES
+  echo "ok: a folder in each role"
   ;;
 
 same_files)

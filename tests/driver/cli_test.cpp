@@ -253,7 +253,7 @@ TEST(CliOutDir, ThousandSourcesGiveTheTargetsOfSingleRuns) {
   std::vector<std::string> args = {"--quiet", "--out-dir=" + dir.Path() + "/out", lang};
   std::vector<std::string> names;
   for (int k = 0; k < 1000; ++k) {
-    names.push_back("s" + std::to_string(k) + ".calc");
+    names.push_back(std::string("s").append(std::to_string(k)).append(".calc"));
     dir.Put(names.back(), CalcSource(k));
     args.push_back(dir.Path() + "/" + names.back());
   }

@@ -111,9 +111,10 @@ bool MayReplay(const ViewWalk& w, int32_t owner) {
   return root == 0 || root > done;
 }
 
-// Enters the views of the trie `root` at `head`, in the order of their numbers.
-Status ReplayTrie(Language& lang, ViewWalk& w, int32_t* head, int32_t root) {
-  size_t count = 0;
+// Lists the views of the trie `root` in w.Pairs, parents before their members, sorted by number.
+// Only room for the list is taken here: nothing has been entered when this fails.
+Status ReplayOrder(const Language& lang, ViewWalk& w, int32_t root, size_t& count) {
+  count = 0;
   for (int32_t v = root; v != 0; v = lang.Views[v].Altr) {
     if (count == w.PairCap) {
       size_t cap = w.PairCap == 0 ? 64 : w.PairCap * 2;
@@ -138,6 +139,12 @@ Status ReplayTrie(Language& lang, ViewWalk& w, int32_t* head, int32_t root) {
   }
   ReplayView* p = w.Pairs;
   std::sort(p, p + count, [](const ReplayView& a, const ReplayView& b) { return a.View < b.View; });
+  return kOk;
+}
+
+// Enters the `count` views listed by ReplayOrder at `head`, in the order of their numbers.
+Status ReplayEnter(Language& lang, ViewWalk& w, int32_t* head, size_t count) {
+  ReplayView* p = w.Pairs;
   for (size_t i = 0; i < count; ++i) {
     int32_t* list = head;
     if (p[i].Parent != 0) {
@@ -151,12 +158,77 @@ Status ReplayTrie(Language& lang, ViewWalk& w, int32_t* head, int32_t root) {
   return kOk;
 }
 
+// Enters the views of the trie `root` at `head`, in the order of their numbers.
+Status ReplayTrie(Language& lang, ViewWalk& w, int32_t* head, int32_t root) {
+  size_t count = 0;
+  Status st = ReplayOrder(lang, w, root, count);
+  return st == kOk ? ReplayEnter(lang, w, head, count) : st;
+}
+
 Status FollowReplay(Language& lang, ViewWalk& w, int32_t owner, int32_t* head) {
   const NontEntry& n = lang.Nonterminals[owner];
   int32_t lambda = 0;
   Status st =
       n.RecEdgeRoot == 0 ? ViewIns(lang, head, 0, lambda) : ReplayTrie(lang, w, head, n.DLRF);
   return st == kOk ? ReplayTrie(lang, w, head, n.NLRF) : st;
+}
+
+// ---- The first strings of a chain of unit productions, reused ----
+//
+// A nonterminal X whose one production is [Y] (with actions and output terminals around it)
+// and which has no left-recursive rest walks, for its first strings, Y's productions with X's
+// end below them. Wherever Y's walk ends a production, X's end adds the empty string, as the
+// same walk from the top (Y's own) adds it there; where X's end mark stops it, a nested X's end
+// has added that string already. X's walk tests X's own expansion mark nowhere, or it would
+// have failed, and every other mark holds the same value in both walks. So the two walks make
+// the same strings in the same order: when X comes before Y and both tries start empty, Y's
+// trie is entered from X's in the order of its numbers. A chain N1 ::= [N2], N2 ::= [N3], ...
+// then costs each nonterminal its own strings instead of a walk down the rest of the chain. The
+// end tests at full depth that Y's walk would note were noted by X's walk before.
+
+// The Y of such an X, or 0.
+int32_t UnitOf(const Language& lang, const NontEntry& x) {
+  auto pass = [&lang](int32_t m) {  // over actions and output terminals alone in their lists
+    while (m > 0 && m <= lang.Edges.Last && lang.Edges[m].Altr == 0 &&
+           (lang.Edges[m].WhoAmI == kActionEdge || lang.Edges[m].WhoAmI == kOutTermEdge)) {
+      m = lang.Edges[m].Next;
+    }
+    return m > 0 && m <= lang.Edges.Last && lang.Edges[m].Altr == 0 ? m : 0;
+  };
+  if (x.RecEdgeRoot != 0) return 0;
+  const int32_t unit = pass(x.EdgeRoot);
+  if (unit == 0 || lang.Edges[unit].WhoAmI != kNontEdge) return 0;
+  const int32_t end = pass(lang.Edges[unit].Next);
+  return end != 0 && lang.Edges[end].WhoAmI == kEndEdge ? lang.Edges[unit].Code : 0;
+}
+
+// Per nonterminal, the first earlier one whose trie of first strings its own is entered from
+// (0 = walked). Without the table every trie is walked.
+void UnitSourcesFind(const Language& lang, ViewWalk& w) {
+  free(w.UnitSource);
+  const size_t rows = static_cast<size_t>(lang.Nonterminals.Last) + 1;
+  w.UnitSource = static_cast<int32_t*>(calloc(rows, sizeof(int32_t)));
+  if (w.UnitSource == nullptr) return;
+  for (int32_t x = 1; x <= lang.Nonterminals.Last; ++x) {
+    const int32_t y = UnitOf(lang, lang.Nonterminals[x]);
+    if (y > x && y <= lang.Nonterminals.Last && w.UnitSource[y] == 0 &&
+        lang.Nonterminals[x].First == 0 && lang.Nonterminals[y].First == 0) {
+      w.UnitSource[y] = x;
+    }
+  }
+}
+
+// The first strings of nonterminal n, whose expansion mark at full depth is set. When no room
+// can be had to enter them from another trie, they are walked.
+Status FirstMake(Language& lang, ViewWalk& w, int32_t n) {
+  NontEntry& e = lang.Nonterminals[n];
+  const int32_t source = w.UnitSource != nullptr ? w.UnitSource[n] : 0;
+  size_t count = 0;
+  if (source != 0 && e.First == 0 &&
+      ReplayOrder(lang, w, lang.Nonterminals[source].First, count) == kOk) {
+    return ReplayEnter(lang, w, &e.First, count);
+  }
+  return ViewMakeOne(lang, w, e.EdgeRoot, &e.First, lang.Lookahead, nullptr, 0);
 }
 
 // The limit follows the views made so far: false when the walks have gone past it.
@@ -339,6 +411,7 @@ Status ViewMakeAll(Language& lang, ViewWalk& w) {
   const int32_t k = lang.Lookahead;
   w.ExpandCount = 0;
   MemoPrepare(w.Memo, lang);
+  UnitSourcesFind(lang, w);
   // Without these nothing is replayed; the walks go on as they are.
   const size_t rows = static_cast<size_t>(lang.Nonterminals.Last) + 1;
   free(w.FirstEndTest);
@@ -357,7 +430,7 @@ Status ViewMakeAll(Language& lang, ViewWalk& w) {
     ViewStart(lang, w);
     Mark(lang.ExpandMarks, n, k) = 1;
     ExpandPush(w, n, k);
-    Status st = ViewMakeOne(lang, w, e.EdgeRoot, &e.First, k, nullptr, 0);
+    Status st = FirstMake(lang, w, n);
     w.ExpandCount = 0;
     if (st != kOk) return st;
     Mark(lang.ExpandMarks, n, k) = 0;

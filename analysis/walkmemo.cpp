@@ -163,6 +163,7 @@ void ViewWalkFree(ViewWalk& walk) {
   free(walk.FirstEndTest);
   free(walk.DoneAt);
   free(walk.Pairs);
+  free(walk.UnitSource);
   walk = ViewWalkEmpty();
 }
 

@@ -112,6 +112,8 @@ struct ViewWalk {
   // Scratch of the replay.
   ReplayView* Pairs;
   size_t PairCap;
+  // Per nonterminal, the earlier one whose first strings it takes over (views.cpp, FirstMake).
+  int32_t* UnitSource;
 };
 
 // A record with nothing made yet.

@@ -1,8 +1,10 @@
-// What follows a production end is entered again from the views of an earlier nonterminal
-// instead of walked, where the walk would take the same course. The oracle: after learning,
-// a fresh walk of what follows each nonterminal (with nothing remembered and nothing reused)
-// must make the same strings in the same order as the views learnt, for grammars with chains
-// and cycles of follow trees, empty productions and every lookahead.
+// What follows a production end, and the first strings of a nonterminal whose one production
+// is a unit production's target, are entered again from the views of an earlier nonterminal
+// instead of walked, where the walk would take the same course. The oracle: after learning, a
+// fresh walk of each nonterminal's first strings and of what follows it (with nothing
+// remembered and nothing reused) must make the same strings in the same order as the views
+// learnt, for grammars with chains and cycles of follow trees, chains of unit productions,
+// empty productions and every lookahead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,9 +39,20 @@ std::vector<std::string> InOrderMade(const Language& lang, int32_t root) {
 void ExpectFreshWalksAgree(Language& lang, const std::string& what) {
   for (int32_t n = 1; n <= lang.Nonterminals.Last; ++n) {
     const NontEntry& e = lang.Nonterminals[n];
+    // The first strings are walked with the nonterminal's own expansion mark set.
+    unsigned char& expanding = lang.ExpandMarks[static_cast<size_t>(n) * kMarkColumns +
+                                                static_cast<size_t>(lang.Lookahead)];
+    expanding = 1;
     int32_t fresh = 0;
     ViewWalk walk = ViewWalkEmpty();
-    Status st = ViewMakeOne(lang, walk, e.FolEdgeRoot, &fresh, lang.Lookahead, nullptr, 1);
+    Status st = ViewMakeOne(lang, walk, e.EdgeRoot, &fresh, lang.Lookahead, nullptr, 0);
+    ViewWalkFree(walk);
+    expanding = 0;
+    ASSERT_EQ(st, kOk) << what << ", " << e.Name;
+    EXPECT_EQ(InOrderMade(lang, fresh), InOrderMade(lang, e.First)) << what << ", " << e.Name;
+    fresh = 0;
+    walk = ViewWalkEmpty();
+    st = ViewMakeOne(lang, walk, e.FolEdgeRoot, &fresh, lang.Lookahead, nullptr, 1);
     ViewWalkFree(walk);
     ASSERT_EQ(st, kOk) << what << ", " << e.Name;
     EXPECT_EQ(InOrderMade(lang, fresh), InOrderMade(lang, e.NLRF)) << what << ", " << e.Name;
@@ -77,9 +90,9 @@ std::string LanguageText(const ReplayCase& c, int lookahead) {
   return "[Language]\nStartingSymbol = " + nonterminals.substr(0, nonterminals.find(' ')) +
          "\nEofName = eoi\nExtended = Yes\nLookahead = " + std::to_string(lookahead) +
          "\nTerminals = 20\nNonterminals = 10\nProductions = 40\nEdges = 400\nViews = 20000\n"
-         "Nodes = 20000\n[Terminals]\n" +
-         lines(c.Terminals) + "[Nonterminals]\n" + lines(c.Nonterminals) + "[Productions]\n" +
-         c.Productions + "[OutShapes]\n";
+         "Nodes = 20000\nOutTerms = 4\nActions = 4\n[Terminals]\n" +
+         lines(c.Terminals) + "[Nonterminals]\n" + lines(c.Nonterminals) +
+         "[OutTerms]\no\n[Actions]\nx\ny\n[Productions]\n" + c.Productions + "[OutShapes]\no = o\n";
 }
 
 class FollowReplay : public ::testing::TestWithParam<ReplayCase> {};
@@ -124,7 +137,28 @@ INSTANTIATE_TEST_SUITE_P(
             "Seq ::= [Seq][St]\n"},
         ReplayCase{"empty ends in a ring", "a b c d eoi", "S A B C",
                    "S ::= [A][B](d)\nA ::= (a)[B]\nA ::=\nB ::= (b)[C]\nB ::= (c)\n"
-                   "C ::= (d)[A]\nC ::=\n"}),
+                   "C ::= (d)[A]\nC ::=\n"},
+        ReplayCase{"unit chain", "a b c d eoi", "S N1 N2 N3 N4",
+                   "S ::= [N1](d)\nN1 ::= [N2]\nN2 ::= [N3]\nN3 ::= [N4]\nN4 ::= (a)(b)\n"
+                   "N4 ::= (c)\n"},
+        ReplayCase{"unit chain with actions and output", "a b c d eoi", "S N1 N2 N3 N4",
+                   "S ::= [N1](d)\nN1 ::= {x}[N2]<o>\nN2 ::= [N3]{y}\nN3 ::= <o>[N4]{x}\n"
+                   "N4 ::= (a)\nN4 ::= (b)[N4]\n"},
+        ReplayCase{"unit chain to an empty end", "a b c d eoi", "S N1 N2 N3",
+                   "S ::= [N1](d)\nS ::= [N2](c)(b)\nN1 ::= [N2]\nN2 ::= [N3]\n"
+                   "N3 ::= (a)[N1](b)\nN3 ::=\n"},
+        ReplayCase{"unit chain to left recursion", "a b c d eoi", "S N1 N2 N3",
+                   "S ::= [N1](d)\nN1 ::= [N2]\nN2 ::= [N3]\nN3 ::= [N3](a)\nN3 ::= (b)\n"
+                   "N3 ::= (c)[N2]\n"},
+        ReplayCase{"unit chain entered again lower down", "a b c d eoi", "S N1 N2 N3",
+                   "S ::= [N1](d)\nN1 ::= [N2]\nN2 ::= [N3]\nN3 ::= (b)[N1](c)\n"
+                   "N3 ::= (c)[N2](a)\nN3 ::=\n"},
+        ReplayCase{"unit productions in both orders", "a b c d eoi", "S N3 N1 N2 N4",
+                   "S ::= [N1](d)\nN1 ::= [N2]\nN2 ::= [N3]\nN3 ::= [N4]\nS ::= [N4](c)\n"
+                   "N4 ::= (a)[N2]\nN4 ::= (b)\n"},
+        ReplayCase{"a unit production beside others", "a b c d eoi", "S N1 N2 N3 N4",
+                   "S ::= [N1](d)\nN1 ::= [N2]\nN1 ::= [N4]\nN2 ::= [N3]\nN2 ::= (d)(a)\n"
+                   "N3 ::= (b)[N1](a)\nN3 ::= (b)\nN4 ::= (c)\n"}),
     [](const ::testing::TestParamInfo<ReplayCase>& info) {
       std::string name;
       for (const char* p = info.param.Name; *p != '\0'; ++p) {

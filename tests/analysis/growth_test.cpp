@@ -1,5 +1,6 @@
 // Learning time that follows the tables made: long lists of alternatives, a nonterminal that
-// ends many productions, and the sorted sibling lists these build, whose members keep the
+// ends many productions, chains of follow trees and of unit productions, and the sorted sibling
+// lists these build, whose members keep the
 // numbers of the order they were made in whatever the order of the productions.
 #include <gtest/gtest.h>
 
@@ -44,27 +45,38 @@ struct GrowthCase {
   const char* Name;
   int Size;
   Status Want;
+  int Lookahead = 1;
 };
+
+// A name and its number, appended (a literal before a temporary string misleads GCC 12's
+// overlap warning).
+std::string Named(const char* prefix, int i) {
+  std::string name = prefix;
+  name += std::to_string(i);
+  return name;
+}
 
 std::string FamilyText(const GrowthCase& c) {
   const int n = c.Size;
   const std::string family = c.Name;
   std::string terminals, nonterminals = "S\n", productions;
   for (int i = 1; i <= n; ++i) {
-    const std::string t = "T" + std::to_string(i);
+    const std::string t = Named("T", i);
+    const std::string nont = Named("N", i), next = Named("N", i + 1);
     terminals += t + "\n";
     if (family == "terms") {
       productions += "S ::= (" + t + ")\n";
     } else if (family == "nonts") {
-      nonterminals += "N" + std::to_string(i) + "\n";
-      productions +=
-          "S ::= [N" + std::to_string(i) + "]\nN" + std::to_string(i) + " ::= (" + t + ")\n";
+      nonterminals += nont + "\n";
+      productions += "S ::= [" + nont + "]\n" + nont + " ::= (" + t + ")\n";
+    } else if (family == "units") {  // N(i) ::= [N(i+1)], to N(n) ::= (T1)
+      nonterminals += nont + "\n";
+      productions += nont + (i < n ? " ::= [" + next + "]\n" : " ::= (T1)\n");
     } else if (family == "rightrec") {  // N(i) ::= (T1)[N(i+1)] | (T2), to N(n) ::= (T1)
-      nonterminals += "N" + std::to_string(i) + "\n";
-      productions +=
-          "N" + std::to_string(i) + " ::= (T1)" +
-          (i < n ? "[N" + std::to_string(i + 1) + "]\nN" + std::to_string(i) + " ::= (T2)" : "") +
-          "\n";
+      nonterminals += nont + "\n";
+      productions += nont + " ::= (T1)";
+      if (i < n) productions += "[" + next + "]\n" + nont + " ::= (T2)";
+      productions += "\n";
     } else {  // fan-in: E ends n productions of S
       productions += "S ::= (" + t + ")[E]\n";
     }
@@ -74,10 +86,11 @@ std::string FamilyText(const GrowthCase& c) {
     terminals += "e\n";
     productions += "E ::= (e)\n";
   }
-  if (family == "rightrec") productions = "S ::= [N1]\n" + productions;
+  if (family == "rightrec" || family == "units") productions = "S ::= [N1]\n" + productions;
   const int m = 4 * n + 100;
-  return "[Language]\nStartingSymbol = S\nEofName = eoi\nLookahead = 1\nTerminals = " +
-         std::to_string(n + 3) + "\nNonterminals = " + std::to_string(n + 3) +
+  const std::string lookahead = std::to_string(c.Lookahead);
+  return "[Language]\nStartingSymbol = S\nEofName = eoi\nLookahead = " + lookahead +
+         "\nTerminals = " + std::to_string(n + 3) + "\nNonterminals = " + std::to_string(n + 3) +
          "\nProductions = " + std::to_string(2 * n + 3) + "\nEdges = " + std::to_string(2 * m) +
          "\nViews = " + std::to_string(m) + "\nNodes = " + std::to_string(m) + "\n[Terminals]\n" +
          terminals + "eoi\n[Nonterminals]\n" + nonterminals + "[Productions]\n" + productions +
@@ -87,8 +100,9 @@ std::string FamilyText(const GrowthCase& c) {
 class Growth : public ::testing::TestWithParam<GrowthCase> {};
 
 // Each of these took from 10 s to over a minute while the sorted lists were walked at every
-// insertion, or (the right-recursive chain) while every follow walk climbed the whole chain;
-// now a second or less.
+// insertion, or (the right-recursive chain) while every follow walk climbed the whole chain, or
+// (the chain of unit productions) while the walk of every nonterminal's first strings went
+// down the rest of the chain; now a second or less.
 TEST_P(Growth, IsLearntInTimeNearLinear) {
   const GrowthCase c = GetParam();
   const std::string text = FamilyText(c);
@@ -99,13 +113,14 @@ TEST_P(Growth, IsLearntInTimeNearLinear) {
   EXPECT_LT(seconds, 5.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Analysis, Growth,
-                         ::testing::Values(GrowthCase{"terms", 100000, kOk},
-                                           GrowthCase{"nonts", 50000, kOk},
-                                           GrowthCase{"fanin", 50000, kOk},
-                                           GrowthCase{"rightrec", 50000, kOk}),
-                         [](const ::testing::TestParamInfo<GrowthCase>& info) {
-                           return std::string(info.param.Name) + std::to_string(info.param.Size);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Analysis, Growth,
+    ::testing::Values(GrowthCase{"terms", 100000, kOk}, GrowthCase{"nonts", 50000, kOk},
+                      GrowthCase{"fanin", 50000, kOk}, GrowthCase{"rightrec", 50000, kOk},
+                      GrowthCase{"units", 50000, kOk}, GrowthCase{"units", 50000, kOk, 3}),
+    [](const ::testing::TestParamInfo<GrowthCase>& info) {
+      return std::string(info.param.Name) + std::to_string(info.param.Size) + "k" +
+             std::to_string(info.param.Lookahead);
+    });
 
 }  // namespace

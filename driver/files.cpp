@@ -205,6 +205,7 @@ bool WriterFlush(ByteWriter& w) {
       w.Error = EIO;
     }
     w.Used = 0;
+    if (w.Failed) w.Cap = 0;
     return !w.Failed;
   }
   size_t done = 0;
@@ -220,6 +221,7 @@ bool WriterFlush(ByteWriter& w) {
     }
   }
   w.Used = 0;
+  if (w.Failed) w.Cap = 0;
   return !w.Failed;
 }
 

@@ -101,30 +101,32 @@ Status WriterCreate(ByteWriter& w, const char* name, Diagnostic& why);
 Status WriterOpenFd(ByteWriter& w, int fd, Diagnostic& why);
 // Writes through a push function (see ByteWriter): 1 without memory.
 Status WriterOpenPush(ByteWriter& w, bool (*push)(void*, const char*, size_t), void* user);
+// A writer whose write failed keeps no room (Cap 0): every later put takes the slow path and
+// fails there, so that the puts below need not look at Failed.
 bool WriterFlush(ByteWriter& w);
 bool WriterPutSlow(ByteWriter& w, const char* data, size_t n);
 // Appends bytes; false once any write has failed.
 inline bool WriterPut(ByteWriter& w, const char* data, size_t n) {
-  if (n <= w.Cap - w.Used) {
+  if (n < w.Cap - w.Used) {
     memcpy(w.Buf + w.Used, data, n);
     w.Used += n;
-    return !w.Failed;
+    return true;
   }
   return WriterPutSlow(w, data, n);
 }
 // WriterPut for a text whose memory stays readable for kWriterSlack bytes after its start.
 inline bool WriterPutPadded(ByteWriter& w, const char* data, size_t n) {
-  if (n <= kWriterSlack && n <= w.Cap - w.Used) {
+  if (n <= kWriterSlack && n < w.Cap - w.Used) {
     memcpy(w.Buf + w.Used, data, kWriterSlack);
     w.Used += n;
-    return !w.Failed;
+    return true;
   }
   return WriterPut(w, data, n);
 }
 inline bool WriterPutc(ByteWriter& w, char c) {
   if (w.Used == w.Cap && !WriterFlush(w)) return false;
   w.Buf[w.Used++] = c;
-  return !w.Failed;
+  return true;
 }
 bool WriterPrintf(ByteWriter& w, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // Flushes and closes: 5 when any write, the flush or the close failed.

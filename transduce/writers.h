@@ -39,9 +39,9 @@ inline Status OutTWrite(Compilation& c, int32_t outTerm) {
 inline Status OutWriteInt(Compilation& c, int32_t value) {
   if (c.OutFile == nullptr) return kWriteError;
   ByteWriter& w = *c.OutFile;
-  if (w.Cap - w.Used >= 16) {
+  if (w.Cap - w.Used >= 16) {  // never after a failed write (see WriterFlush)
     w.Used += FormatIntPadded(value, w.Buf + w.Used);
-    return w.Failed ? kWriteError : kOk;
+    return kOk;
   }
   char digits[12];
   return WriterPut(w, digits, FormatInt(value, digits)) ? kOk : kWriteError;
@@ -60,7 +60,13 @@ static_assert(sizeof kBlanks - 1 >= 2 * kWriterSlack);
 // Writes n blanks, 1 <= n <= kWriterSlack.
 inline Status OutWriteFewSpaces(Compilation& c, uint32_t n) {
   if (c.OutFile == nullptr) return kWriteError;
-  return WriterPutPadded(*c.OutFile, kBlanks, n) ? kOk : kWriteError;
+  ByteWriter& w = *c.OutFile;
+  if (n < w.Cap - w.Used) {
+    memcpy(w.Buf + w.Used, kBlanks, kWriterSlack);
+    w.Used += n;
+    return kOk;
+  }
+  return WriterPut(w, kBlanks, n) ? kOk : kWriteError;
 }
 
 // Writes |count| blanks.

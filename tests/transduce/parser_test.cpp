@@ -427,6 +427,43 @@ TEST(Writers, WriteToTheTarget) {
   EXPECT_EQ(target.Read(), "ab-2147483648|0     +>" + std::string(100, ' '));
 }
 
+// Once a flush has failed, every later write fails at once, the short ones that never reach
+// the flush too, and nothing more is pushed.
+TEST(Writers, EveryWriteFailsAfterAFailedFlush) {
+  LoadedLanguage lang(Sums().Text());
+  ASSERT_EQ(lang.St, kOk);
+  PreparedRun run(*lang.Lang);
+  Compilation& c = run.c;
+  int pushes = 0;
+  auto refuse = [](void* user, const char*, size_t) {
+    ++*static_cast<int*>(user);
+    return false;
+  };
+  ASSERT_EQ(WriterOpenPush(c.Writer, refuse, &pushes), kOk);
+  c.OutFile = &c.Writer;
+  ASSERT_EQ(OutWriteChar(c, 'x'), kOk);  // buffered
+  EXPECT_FALSE(WriterFlush(c.Writer));
+  EXPECT_EQ(pushes, 1);
+  struct Case {
+    const char* name;
+    Status (*write)(Compilation&);
+  };
+  const Case cases[] = {
+      {"a character", [](Compilation& k) { return OutWriteChar(k, 'y'); }},
+      {"a number", [](Compilation& k) { return OutWriteInt(k, 7); }},
+      {"a text", [](Compilation& k) { return OutWriteStr(k, "ab"); }},
+      {"an empty text", [](Compilation& k) { return OutWriteStr(k, ""); }},
+      {"a few blanks", [](Compilation& k) { return OutWriteFewSpaces(k, 3); }},
+      {"many blanks", [](Compilation& k) { return OutWriteSpaces(k, 100); }},
+      {"an output terminal", [](Compilation& k) { return OutTWrite(k, 1); }},
+  };
+  for (const Case& t : cases) EXPECT_EQ(t.write(c), kWriteError) << t.name;
+  EXPECT_EQ(c.Writer.Used, 0u);
+  c.OutFile = nullptr;
+  EXPECT_EQ(WriterClose(c.Writer), kWriteError);
+  EXPECT_EQ(pushes, 1);
+}
+
 TEST(Writers, NoOutputTerminalTable) {
   LoadedLanguage bare("[Language]\nNonterminals = 1\n[Nonterminals]\n");
   PreparedRun run(*bare.Lang);

@@ -219,7 +219,7 @@ bool ExplainEmptyInARow(const ExplainContext& cx, const Diagnostic& d, const Lan
                "after an empty " +
                xn + " the walk meets " + xn + " again at once");
       Note(cx, l.Physical, "here");
-      ReportShowLine(cx.Opt, l.Text, items[j].Column);
+      ReportShowLine(cx.Opt, LangTextShown(l), items[j].Column);
       Note(cx, at,
            "spell out what may come, so that the second " + xn +
                " is only reachable after a terminal (the guide shows how under \"Nonterminals "
@@ -331,7 +331,7 @@ void ExplainOtherMistakes(const ExplainContext& cx, const Diagnostic& d, Status 
     if (setEarlier && first == nullptr && m.Line->Row == 1 && m.Line->Count < d.LoadLine) {
       first = &m;
       Note(cx, m.Line->Physical, "the name is set here");
-      ReportShowLine(cx.Opt, m.Line->Text, m.Caret);
+      ReportShowLine(cx.Opt, LangTextShown(*m.Line), m.Caret);
     }
   }
   if (first != nullptr) Suggest(cx, *first);
@@ -351,7 +351,7 @@ void ExplainOtherMistakes(const ExplainContext& cx, const Diagnostic& d, Status 
             : 0;
     ReportSay(cx.Opt, kSevError, cx.LangName, m.Line->Physical, column,
               std::string(StatusText(m.Code)) + ": " + m.Text);
-    ReportShowLine(cx.Opt, m.Line->Text, m.Caret);
+    ReportShowLine(cx.Opt, LangTextShown(*m.Line), m.Caret);
     Suggest(cx, m);
   }
   if (others.size() + 1 > kMistakesShown) {
@@ -384,13 +384,17 @@ void LoadAll(const ExplainContext& cx, const Diagnostic& d, Status st, const Lan
   if (why.empty() && st == kNotAllocated) why = MissingStructure(lang);
   ReportSay(cx.Opt, kSevError, cx.LangName, line, column,
             std::string(StatusText(st)) + (why.empty() ? "" : ": " + why));
-  if (d.LoadLine > 0) ReportShowLine(cx.Opt, d.LoadText, d.Column);
+  if (d.LoadLine > 0) {
+    // The line read again shows what a NUL byte hides; the loader's copy is cut there.
+    bool same = at != nullptr && at->Text.compare(0, strlen(d.LoadText), d.LoadText) == 0;
+    ReportShowLine(cx.Opt, same ? LangTextShown(*at) : std::string(d.LoadText), d.Column);
+  }
   if (d.Kind == kDiagDuplicate) {
     const LangTextLine* first =
         FindDeclaration(cx.Text, d.DupRow, d.DupKey, d.DupCompare, d.LoadLine);
     if (first != nullptr) {
       Note(cx, first->Physical, "first given here");
-      ReportShowLine(cx.Opt, first->Text, -1);
+      ReportShowLine(cx.Opt, LangTextShown(*first), -1);
     }
   }
   if (d.Kind == kDiagNotKind && lang != nullptr) ExplainNotKind(cx, d, st, *lang, line);
@@ -449,7 +453,7 @@ long CharsBetween(int fd, uint64_t from, uint64_t to) {
 }
 
 // Reads the bytes of the window from `start` (at most `max`) up to the line end; false when the
-// file cannot be read there. Text is cut at a NUL byte, which would end it when printed.
+// file cannot be read there.
 bool ReadWindow(int fd, uint64_t start, size_t max, SourceWindow& w) {
   std::string buf(max + 1, '\0');
   ssize_t n = pread(fd, buf.data(), buf.size(), static_cast<off_t>(start));
@@ -466,11 +470,6 @@ bool ReadWindow(int fd, uint64_t start, size_t max, SourceWindow& w) {
       if (!buf.empty()) buf.pop_back();
     }
     w.CutAfter = true;
-  }
-  size_t nul = buf.find('\0');
-  if (nul != std::string::npos) {
-    buf.resize(nul);
-    w.CutAfter = false;
   }
   w.Text = std::move(buf);
   return true;

@@ -3,6 +3,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "driver/files.h"
 #include "dump/spare.h"
 #include "langfile/langfile.h"
@@ -51,6 +53,18 @@ LangText LangTextRead(const char* langName) {
 
 namespace {
 
+// The bytes of a line of `len` bytes that follow its trimmed text of `textLen` bytes, when a
+// NUL ends that text early: from there to the end of the line, trailing blanks left out.
+std::string HiddenAfter(const char* line, size_t len, size_t textLen) {
+  size_t from = 0;
+  while (from < len && line[from] != '\0' && CfgIsSpace(static_cast<unsigned char>(line[from])))
+    ++from;
+  from += textLen;
+  size_t end = len;
+  while (end > from && CfgIsSpace(static_cast<unsigned char>(line[end - 1]))) --end;
+  return std::string(line + from, end - from);
+}
+
 LangText ReadLines(ByteReader& in) {
   LangText out;
   out.Read = true;
@@ -87,6 +101,7 @@ LangText ReadLines(ByteReader& in) {
     l.Physical = physical;
     l.Lead = lead;
     l.Text = trimmed;
+    if (strlen(line) < len) l.Hidden = HiddenAfter(line, len, l.Text.size());
     l.Header = CfgIsHeader(trimmed);
     l.TrailingBlank =
         len > 0 &&

@@ -13,7 +13,10 @@ struct LangTextLine {
   long Physical = 0;  // line of the file, 1-based
   long Lead = 0;      // blanks before the text on that line
   std::string Text;   // trimmed
-  int Row = 0;        // section row the line belongs to (the header's own row for a header)
+  // What the line holds from the end of Text when a NUL byte ends Text there (the loader reads
+  // no further), up to its trimmed end: shown with the line so that the NUL can be seen.
+  std::string Hidden;
+  int Row = 0;  // section row the line belongs to (the header's own row for a header)
   bool Header = false;
   bool TrailingBlank = false;  // the line ended in blanks or tabs that trimming took away
 };
@@ -35,3 +38,7 @@ LangText LangTextRead(const char* langName);
 LangText LangTextReadFrom(ByteReader& in);
 // The line the listing counts as `count`, or nullptr.
 const LangTextLine* LangTextAt(const LangText& text, long count);
+// The line as shown under a message: its text and what a NUL byte hides after it.
+inline std::string LangTextShown(const LangTextLine& l) {
+  return l.Text + l.Hidden;
+}

@@ -32,7 +32,7 @@ struct Lint {
   void At(const LangTextLine& l, const std::string& text, long caret = -1) {
     long column =
         caret >= 0 ? l.Lead + Utf8Chars(l.Text.data(), static_cast<size_t>(caret)) + 1 : 0;
-    Found.push_back({l.Physical, column, text, l.Text, caret});
+    Found.push_back({l.Physical, column, text, LangTextShown(l), caret});
   }
   void AtLine(long line, const std::string& text) { Found.push_back({line, 0, text, "", -1}); }
 };

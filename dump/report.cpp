@@ -40,18 +40,23 @@ void ReportSay(const ReportOptions& opt, Severity sev, const char* file, long li
 }
 
 void ReportShowLine(const ReportOptions& opt, const std::string& text, long caret) {
-  // One write for the line and its caret: standard error is not buffered.
-  std::string out = "    " + text + "\n";
+  // One write for the line and its caret: standard error is not buffered. A NUL byte, which
+  // would end the line for the terminal, is shown as the two characters \0.
+  std::string out = "    ";
+  std::string under = "    ";
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    out += c == '\0' ? std::string("\\0") : std::string(1, static_cast<char>(c));
+    if (caret < 0 || i >= static_cast<size_t>(caret)) continue;
+    if ((c & 0xC0) == 0x80) continue;  // one blank per character, not per byte
+    under += c == '\t' ? "\t" : c == '\0' ? "  " : " ";
+  }
+  out += "\n";
   if (caret >= 0) {
-    out += "    ";
-    for (size_t i = 0; i < static_cast<size_t>(caret) && i < text.size(); ++i) {
-      unsigned char c = static_cast<unsigned char>(text[i]);
-      if ((c & 0xC0) == 0x80) continue;  // one blank per character, not per byte
-      out += c == '\t' ? '\t' : ' ';
-    }
+    out += under;
     out += opt.Colour ? std::string(kGreen) + "^" + kReset + "\n" : std::string("^\n");
   }
-  fputs(out.c_str(), opt.Out != nullptr ? opt.Out : stderr);
+  fwrite(out.data(), 1, out.size(), opt.Out != nullptr ? opt.Out : stderr);
 }
 
 long Utf8Chars(const char* text, size_t bytes) {

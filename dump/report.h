@@ -25,7 +25,8 @@ bool ReportColourWanted();
 void ReportSay(const ReportOptions& opt, Severity sev, const char* file, long line, long column,
                const std::string& text);
 // Prints a line of text indented, and a caret under the character that starts at byte `caret`
-// (none when caret < 0). Tabs before the caret are kept so that it stands right.
+// (none when caret < 0). Tabs before the caret are kept so that it stands right; a NUL byte is
+// shown as \0.
 void ReportShowLine(const ReportOptions& opt, const std::string& text, long caret);
 
 // Characters of UTF-8 text in its first `bytes` bytes (continuation bytes are not counted).

@@ -100,8 +100,10 @@ TEST(Report, CaretCountsCharactersNotBytes) {
   ReportShowLine(opt, "caf\xC3\xA9 ?", 6);
   ReportShowLine(opt, "\tx y", 3);
   ReportShowLine(opt, "no caret", -1);
+  ReportShowLine(opt, std::string("a\0b c", 5), 4);  // a NUL is shown as \0, two wide
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "    caf\xC3\xA9 ?\n         ^\n    \tx y\n    \t  ^\n    no caret\n");
+            "    caf\xC3\xA9 ?\n         ^\n    \tx y\n    \t  ^\n    no caret\n"
+            "    a\\0b c\n         ^\n");
   EXPECT_EQ(Utf8Chars("caf\xC3\xA9 ?", 6), 5);
 }
 
@@ -150,6 +152,13 @@ TEST(LangText, LinesOfTheFile) {
   EXPECT_EQ(t.Lines[4].Lead, 1);
   EXPECT_FALSE(t.Lines[4].TrailingBlank);
   EXPECT_EQ(LangTextAt(t, 5), &t.Lines[4]);
+  EXPECT_EQ(LangTextShown(name), "Name = a");
+  // A NUL ends a line's text for the loader; what follows it is kept to be shown.
+  TempFile nul(std::string("[Language]\nName = a \0 b  \n", 26));
+  LangText withNul = LangTextRead(nul.Path().c_str());
+  ASSERT_EQ(withNul.Lines.size(), 2u);
+  EXPECT_EQ(withNul.Lines[1].Text, "Name = a");
+  EXPECT_EQ(LangTextShown(withNul.Lines[1]), std::string("Name = a \0 b", 12));
   EXPECT_FALSE(LangTextRead("/nonexistent/x.lng").Read);
 }
 

@@ -281,6 +281,12 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
   if (b.Sources.empty())
     return Unusable("--out-dir needs at least one source after the language file");
   for (size_t i = 0; i < b.Sources.size(); ++i) {
+    // Standard input cannot be one of many sources; a file named "-" is given as "./-", so
+    // that "-" never means a file here and standard input elsewhere.
+    if (strcmp(b.Sources[i], "-") == 0)
+      return Unusable(
+          "'-' cannot be a source with --out-dir (standard input is not taken; write "
+          "./- for a file named -)");
     if (BaseName(b.Sources[i])[0] == '\0')
       return Unusable(std::string("'") + b.Sources[i] + "' has no base name to name its target");
     for (size_t j = 0; j < i; ++j) {

@@ -187,6 +187,21 @@ TEST(CliHyphen, IsAPipeWithStandardOutputFree) {
   ProgramRun bad = Quillop({"--quiet", "lang.lng", "-", "-"}, "1+(2\n", ex.dir.Path());
   EXPECT_EQ(bad.Status, 60);
   EXPECT_EQ(bad.Err.substr(0, 6), "-:2:1:");
+  // The files of --trace=- and --dump=- are files named "-", never standard output.
+  for (const char* option : {"--trace=-", "--dump=-"}) {
+    ex.dir.Put("-", "old");
+    ProgramRun named = Quillop({option, "lang.lng", "src", "out4"}, "", ex.dir.Path());
+    EXPECT_EQ(named.Status, 0) << option;
+    const std::string file = ReadFile(ex.dir.Path() + "/-");
+    if (option[2] == 't') {
+      EXPECT_EQ(named.Out, "") << option;
+      EXPECT_EQ(file.substr(0, 16), "\nQuillop v0.12: ");
+    } else {
+      EXPECT_GT(file.size(), 100u);
+      EXPECT_EQ(named.Out + file,
+                Quillop({"-d", "lang.lng", "src", "out4"}, "", ex.dir.Path()).Out);
+    }
+  }
   // Without --quiet or --trace, and with --dump alone, "-" is a file as ever.
   for (const char* option : {"--dump=d.txt", "--"}) {
     ex.dir.Put("-", source);
@@ -381,6 +396,12 @@ TEST(CliOutDir, TracesTargetsAndRefusals) {
     EXPECT_EQ(RunProgram("/bin/sh", {"-c", "find . | sort"}, "", e).Out, files) << t.message;
   }
 
+  // A file named "-" is a source as "./-".
+  ex.dir.Put("-", "4+5");
+  ProgramRun hyphen = Quillop({"--quiet", "--out-dir=out", "lang.lng", "./-"}, "", d);
+  EXPECT_EQ(hyphen.Status, 0) << hyphen.Err;
+  EXPECT_EQ(ReadFile(d + "/out/-"), "4 5 + ");
+
   // A language that cannot be learnt: its status, nothing translated.
   ProgramRun unlearnt = Quillop({"--quiet", "--out-dir=none", "bad.lng", "src"}, "", d);
   EXPECT_EQ(unlearnt.Status, 43);
@@ -396,6 +417,8 @@ TEST(CliOutDir, TracesTargetsAndRefusals) {
       {{"--out-dir=o", "--jobs=0", "lang.lng", "src"}, "N must be a number from 1 to 1024"},
       {{"--out-dir=o", "--jobs=2x", "lang.lng", "src"}, "N must be a number from 1 to 1024"},
       {{"--out-dir=o", "--report=r.html", "lang.lng", "src"}, "not taken with --out-dir"},
+      {{"--quiet", "--out-dir=o", "lang.lng", "src", "-"}, "'-' cannot be a source"},
+      {{"--out-dir=o", "lang.lng", "-"}, "write ./- for a file named -"},
   };
   for (const auto& t : unusable) {
     ProgramRun run = Quillop(t.args, "", d);

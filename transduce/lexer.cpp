@@ -65,16 +65,44 @@ Status AddFromText(Compilation& c, int32_t term) {
   return st;
 }
 
+// AddFromText for a terminal that began at offset `from` of the current line and ends where the
+// input stands: its place is made here whole, in the slot it takes (TokSlot then names it, as
+// for a terminal whose start was made first).
+[[gnu::always_inline]] inline Status EmitTerm(Compilation& c, int32_t term, uint64_t from) {
+  const int32_t slot = TermSlot(c, c.TermCount);
+  c.TokSlot = slot;
+  SourcePlace& at = c.TermAt[slot];
+  at = SourcePlace{from, c.Line, c.LineStart, 0};
+  if (c.TermCount >= c.Lang->Lookahead) return kTermBufferFull;
+  at.Length = static_cast<uint32_t>(c.Offset - from);
+  c.TermBuf[slot] = term;
+  ++c.TermCount;
+  ++c.TermReal;
+  return kOk;
+}
+
+// Queues an integer value (LexStoreInt, in line).
+[[gnu::always_inline]] inline Status StoreInt(Compilation& c, int32_t value) {
+  if (c.Lang->IgnoreValues) return kOk;
+  if (c.ValCount >= c.Lang->Lookahead) return kValueBufferFull;
+  ++c.ValCount;
+  SemValue& v = ValQueued(c, c.ValCount);
+  v = SemValue{};
+  v.Type = kValInteger;
+  v.Datum.Int = value;
+  return kOk;
+}
+
 // Queues the value of a text; `padded`: the text stays readable for kTextPad bytes.
 static_assert(kLexemeMax + 1 >= static_cast<int>(kTextPad), "a lexeme buffer holds a padded text");
 [[gnu::always_inline]] inline Status StoreText(Compilation& c, int32_t type, const char* text,
                                                size_t len, bool padded);
 
-// The keyword or identifier terminal of a scanned word of `len` characters, with the
-// identifier's value. The text needs no terminating zero, and stays readable for kTextPad bytes.
-// kExtra: the lexer's optional settings may be on (KeywordCase).
+// The keyword or identifier terminal of a scanned word of `len` characters that began at offset
+// `from`, with the identifier's value. The text needs no terminating zero, and stays readable for
+// kTextPad bytes. kExtra: the lexer's optional settings may be on (KeywordCase).
 template <bool kExtra>
-Status FinishIdentifier(Compilation& c, const char* text, int32_t len) {
+Status FinishIdentifier(Compilation& c, const char* text, int32_t len, uint64_t from) {
   int32_t keyword = 0;
   const Program& p = *c.Prog;
   if (p.KwdSlots != nullptr) {
@@ -105,17 +133,17 @@ Status FinishIdentifier(Compilation& c, const char* text, int32_t len) {
       }
     }
   }
-  if (keyword != 0) return AddFromText(c, keyword);
-  Status st = AddFromText(c, c.Lang->IdCode);
+  if (keyword != 0) return EmitTerm(c, keyword, from);
+  Status st = EmitTerm(c, c.Lang->IdCode, from);
   if (st != kOk) return st;
   return StoreText(c, kValIdent, text, static_cast<size_t>(len), true);
 }
 
-// The number terminal of scanned digits, with its value.
-inline Status FinishNumber(Compilation& c, uint32_t value) {
-  Status st = AddFromText(c, c.Lang->NumCode);
+// The number terminal of scanned digits that began at offset `from`, with its value.
+inline Status FinishNumber(Compilation& c, uint32_t value, uint64_t from) {
+  Status st = EmitTerm(c, c.Lang->NumCode, from);
   if (st != kOk) return st;
-  return LexStoreInt(c, static_cast<int32_t>(value));
+  return StoreInt(c, static_cast<int32_t>(value));
 }
 
 Status LexIdentifier(Compilation& c, unsigned char ch) {
@@ -128,7 +156,9 @@ Status LexIdentifier(Compilation& c, unsigned char ch) {
     if (st != kOk) return st;
   } while (IdPart(c, ch));
   text[len] = '\0';
-  return c.Extras ? FinishIdentifier<true>(c, text, len) : FinishIdentifier<false>(c, text, len);
+  const uint64_t from = TokenStart(c).Offset;
+  return c.Extras ? FinishIdentifier<true>(c, text, len, from)
+                  : FinishIdentifier<false>(c, text, len, from);
 }
 
 // The value of a digit in `base` (2, 10 or 16), -1 for a character that is none.
@@ -200,7 +230,7 @@ Status LexNumberWide(Compilation& c, unsigned char ch) {
              "the number that starts here is above 2147483647 (NumberOverflow = error)");
     return kNumberTooLong;
   }
-  return FinishNumber(c, wrapped);
+  return FinishNumber(c, wrapped, TokenStart(c).Offset);
 }
 
 Status LexNumber(Compilation& c, unsigned char ch) {
@@ -216,7 +246,7 @@ Status LexNumber(Compilation& c, unsigned char ch) {
     Status st = CharStepPlain(c, ch);
     if (st != kOk) return st;
   }
-  return FinishNumber(c, value);
+  return FinishNumber(c, value, TokenStart(c).Offset);
 }
 
 // The string terminal of a scanned literal of `len` characters (a character terminal when
@@ -462,22 +492,27 @@ inline bool CanScanFast(const Compilation& c) {
   return c.CharCount <= 1 && c.InFile != nullptr;
 }
 
-// LexGetTerm in the usual state between terminals. White space, identifiers, numbers, strings
-// and symbols whose every prefix is a symbol are scanned with the input's state in locals,
-// straight over the reader's buffer, consuming exactly what the character input would.
-// Anything else is left to the general tests with the state written back and the terminal's
-// place made (done = false). kExtra: the lexer's optional settings are on, and the classes of
-// LexClass apply (comments and line ends are left to the general tests).
-template <bool kExtra>
-[[gnu::always_inline]] inline Status LexScan(Compilation& c, bool& done) {
-  ByteReader& r = *c.InFile;
-  const unsigned char* q = r.Buf + r.Pos;  // the bytes after the character at position 1
-  const unsigned char* end = r.Buf + r.Len;
-  uint64_t offset = c.Offset;
-  unsigned char ch = c.CharBuf[1];  // meaningful when CharCount is 1
+// The input's state while the lexer scans straight over the reader's buffer: the bytes after the
+// character at position 1 (`q` up to `end`), that character and the consumed offset, in locals
+// until Sync writes them back. Consumes exactly what the character input would.
+struct BufferScan {
+  Compilation& c;
+  ByteReader& r;
+  const unsigned char* q;
+  const unsigned char* end;
+  uint64_t offset;
+  unsigned char ch;  // meaningful when CharCount is 1
+
+  explicit BufferScan(Compilation& comp)
+      : c(comp),
+        r(*comp.InFile),
+        q(r.Buf + r.Pos),
+        end(r.Buf + r.Len),
+        offset(comp.Offset),
+        ch(comp.CharBuf[1]) {}
   // Reads the character after the one just consumed; false after a read error.
-  auto read = [&]() {
-    if (q < end) {
+  [[gnu::always_inline]] bool Read() {
+    if (q < end) [[likely]] {
       ch = *q++;
       return true;
     }
@@ -491,20 +526,112 @@ template <bool kExtra>
     end = r.Buf + r.Len;
     ch = static_cast<unsigned char>(b);
     return true;
-  };
+  }
   // Counts the character at position 1 as consumed.
-  auto consume = [&]() {
+  [[gnu::always_inline]] void Consume() {
     ++offset;
     if (ch == '\n') {
       ++c.Line;
       c.LineStart = offset;
     }
-  };
-  auto sync = [&]() {
+  }
+  [[gnu::always_inline]] void Sync() {
     c.CharBuf[1] = ch;
     c.Offset = offset;
     r.Pos = static_cast<size_t>(q - r.Buf);
-  };
+  }
+  // Whether the character at position 1 lies in the buffer just before `q`, with at least
+  // kLexemeMax bytes after it there: a word or number of up to kLexemeMax + 1 characters is
+  // then scanned without a look at the buffer's end.
+  [[gnu::always_inline]] bool RoomAhead() const {
+    return q > r.Buf && q[-1] == ch && end - q >= kLexemeMax;
+  }
+};
+
+// The place of the terminal about to be recognised, in the slot it will take, made where the
+// general tests need it (LexGetTerm's tests and the diagnostics).
+inline void MarkStart(Compilation& c, uint64_t offset) {
+  c.TokSlot = TermSlot(c, c.TermCount);
+  TokenStart(c) = SourcePlace{offset, c.Line, c.LineStart, 0};
+}
+
+// A string literal scanned over the read buffer, as LexString: the delimiter consumed, then each
+// character read and consumed, up to the closing delimiter; nothing is left read ahead. The
+// terminal's place is made; failures are recorded as LexGetTerm records them.
+template <bool kExtra>
+[[gnu::noinline]] Status LexScanString(Compilation& c) {
+  BufferScan s(c);
+  const unsigned char first = s.ch;
+  char text[kLexemeMax + 1];
+  int len = 0;
+  const char delim = c.Lang->StrDelim;
+  Status st = kOk;
+  bool readFailed = false;
+  s.Consume();  // the delimiter
+  for (;;) {
+    if (!s.Read()) {
+      readFailed = true;
+      break;
+    }
+    s.Consume();
+    if (static_cast<char>(s.ch) == delim) break;
+    if constexpr (kExtra) {
+      if (s.ch == '\\' && c.Lang->Escapes) {
+        SourcePlace at{s.offset - 1, c.Line, c.LineStart, 1};
+        char bytes[4];
+        int n = 0;
+        auto next = [&](unsigned char& e) {
+          if (!s.Read()) return kReadError;
+          s.Consume();
+          e = s.ch;
+          return kOk;
+        };
+        st = DecodeEscape(next, delim, bytes, n);
+        if (st == kReadError) {
+          readFailed = true;
+          st = kOk;
+          break;
+        }
+        if (st == kOk && len + n > kLexemeMax) st = kStringTooLong;
+        if (st != kOk) {
+          if (st == kInvalidCharacter) {
+            c.Offset = s.offset;  // the escape's length is measured to here
+            EscapeFailed(c, at);
+          }
+          break;
+        }
+        memcpy(text + len, bytes, static_cast<size_t>(n));
+        len += n;
+        continue;
+      }
+    }
+    if (len == kLexemeMax) {
+      st = kStringTooLong;
+      break;
+    }
+    text[len++] = static_cast<char>(s.ch);
+  }
+  s.Sync();
+  c.CharCount = 0;
+  if (!readFailed && st == kOk) {
+    text[len] = '\0';
+    st = FinishString(c, text, len);
+  }
+  if (readFailed) st = kReadError;
+  if (st != kOk) LexFailed(c, st, first);
+  return st;
+}
+
+// LexGetTerm in the usual state between terminals. White space is skipped, and the commonest
+// terminals are scanned, with the input's state in locals (BufferScan): words and numbers that
+// lie whole in the read buffer, one-character symbols and symbols whose every prefix is a symbol
+// (each of these queues itself with its place made at once), and strings. Anything else is left
+// to the general tests with the state written back and the terminal's place made (done =
+// false). kExtra: the lexer's optional settings are on, and the classes of LexClass apply
+// (comments and line ends are left to the general tests).
+template <bool kExtra>
+[[gnu::always_inline]] inline Status LexScan(Compilation& c, bool& done) {
+  BufferScan s(c);
   auto white = [&](unsigned char x) {
     if constexpr (kExtra) {
       return (c.LexClass[x] & kLexWhite) != 0;
@@ -521,176 +648,108 @@ template <bool kExtra>
   };
   done = true;
   if (c.CharCount == 0) {  // nothing read ahead (after a literal): CharAhead's fetch
-    if (!read()) return kReadError;
-    c.CharBuf[1] = ch;
+    if (!s.Read()) return kReadError;
+    c.CharBuf[1] = s.ch;
     c.CharCount = 1;
   }
-  while (white(ch)) {
-    consume();
-    if (!read()) {
-      sync();
+  while (white(s.ch)) {
+    s.Consume();
+    if (!s.Read()) {
+      s.Sync();
       c.CharCount = 0;  // as CharStep leaves a failed read
       return kReadError;
     }
   }
-  c.TokSlot = TermSlot(c, c.TermCount);
-  TokenStart(c) = SourcePlace{offset, c.Line, c.LineStart, 0};
-  const unsigned char first = ch;
-  const int32_t start = c.Prog->StartOf[ch];
+  const unsigned char first = s.ch;
+  const uint64_t from = s.offset;
+  const int32_t start = c.Prog->StartOf[first];
   Status st = kOk;
-  bool readFailed = false;
-  if (start == kStartLetter && r.Owned && q > r.Buf && q[-1] == ch && end - q >= kLexemeMax) {
+  if (start > 0) {  // a one-character symbol: consumed, and the next character read
+    s.Consume();
+    if (s.Read()) [[likely]] {
+      s.Sync();
+      st = EmitTerm(c, start, from);
+      if (st == kOk) [[likely]]
+        return kOk;
+    } else {
+      s.Sync();
+      c.CharCount = 0;
+      MarkStart(c, from);
+      st = kReadError;
+    }
+  } else if (start == kStartLetter && s.RoomAhead()) {
     // The usual word: it ends well inside the read buffer, which holds it as it stands (and
-    // stays readable past it). At most kLexemeMax characters are consumed, as below.
-    const unsigned char* from = q - 1;
-    const unsigned char* limit = from + kLexemeMax;
-    const unsigned char* e = q;
+    // stays readable past it). At most kLexemeMax characters are consumed, as the general tests
+    // consume them.
+    const unsigned char* word = s.q - 1;
+    const unsigned char* limit = word + kLexemeMax;
+    const unsigned char* e = s.q;
     while (e <= limit && part(*e)) ++e;
-    if (e > limit) {
+    if (e > limit) e = limit;
+    s.offset += static_cast<uint64_t>(e - word);
+    s.q = e;
+    s.ch = *s.q++;
+    s.Sync();
+    if (e == limit && part(*e)) {
+      MarkStart(c, from);
       st = kIdentifierTooLong;
-      e = limit;
+    } else {
+      st = FinishIdentifier<kExtra>(c, reinterpret_cast<const char*>(word),
+                                    static_cast<int32_t>(e - word), from);
     }
-    offset += static_cast<uint64_t>(e - from);
-    q = e;
-    ch = *q++;
-    sync();
-    if (st == kOk) {
-      st = FinishIdentifier<kExtra>(c, reinterpret_cast<const char*>(from),
-                                    static_cast<int32_t>(e - from));
-    }
-  } else if (start == kStartLetter) {
-    char text[kLexemeMax + 1];
-    int len = 0;
-    do {
-      if (len == kLexemeMax) {
-        st = kIdentifierTooLong;
-        break;
-      }
-      text[len++] = static_cast<char>(ch);
-      ++offset;
-      // The letters and digits after it that are in the buffer, up to the length limit.
-      size_t room = static_cast<size_t>(kLexemeMax - len);
-      const unsigned char* stop = static_cast<size_t>(end - q) > room ? q + room : end;
-      const unsigned char* from = q;
-      while (q < stop && part(*q)) text[len++] = static_cast<char>(*q++);
-      offset += static_cast<uint64_t>(q - from);
-      readFailed = !read();
-    } while (!readFailed && part(ch));
-    sync();
-    if (!readFailed && st == kOk) {
-      text[len] = '\0';
-      st = FinishIdentifier<kExtra>(c, text, len);
-    }
-  } else if (start == kStartDigit) {
+  } else if (start == kStartDigit && s.RoomAhead()) {
+    // A number that ends well inside the read buffer, as LexNumber reads it.
+    const unsigned char* digit = s.q - 1;
+    const unsigned char* limit = digit + kLexemeMax;
+    const unsigned char* e = digit;
     uint32_t value = 0;  // wraps modulo 2^32, as all arithmetic does
-    int digits = 0;
-    do {
-      if (digits == kLexemeMax) {
-        st = kNumberTooLong;
-        break;
-      }
-      ++digits;
-      value = value * 10u + static_cast<uint32_t>(ch - '0');
-      ++offset;
-      size_t room = static_cast<size_t>(kLexemeMax - digits);
-      const unsigned char* stop = static_cast<size_t>(end - q) > room ? q + room : end;
-      const unsigned char* from = q;
-      for (; q < stop && IsDigit(*q); ++q) value = value * 10u + static_cast<uint32_t>(*q - '0');
-      digits += static_cast<int>(q - from);
-      offset += static_cast<uint64_t>(q - from);
-      readFailed = !read();
-    } while (!readFailed && IsDigit(ch));
-    sync();
-    if (!readFailed && st == kOk) st = FinishNumber(c, value);
-  } else if (start > 0) {  // a one-character symbol: consumed, and the next character read
-    consume();
-    readFailed = !read();
-    sync();
-    if (!readFailed) st = AddFromText(c, start);
+    for (; e < limit && IsDigit(*e); ++e) value = value * 10u + static_cast<uint32_t>(*e - '0');
+    s.offset += static_cast<uint64_t>(e - digit);
+    s.q = e;
+    s.ch = *s.q++;
+    s.Sync();
+    if (IsDigit(*e)) {  // a digit more than a number may have
+      MarkStart(c, from);
+      st = kNumberTooLong;
+    } else {
+      st = FinishNumber(c, value, from);
+    }
   } else if (start == kStartSymbolSteps) {
     // As LexSymbol where every prefix on the way is a symbol: each matching character is
     // consumed and the next one read, until a level has no node for it.
     const SymbNode* nodes = c.Lang->SymbNodes.Entries;
-    int32_t node = c.Prog->StartNode[ch];  // the walk's first step, made beforehand
+    int32_t node = c.Prog->StartNode[first];  // the walk's first step, made beforehand
     int32_t match = 0;
+    bool readFailed = false;
     while (node != 0) {
-      signed char key = static_cast<signed char>(ch);
+      signed char key = static_cast<signed char>(s.ch);
       while (node != 0 && key > nodes[node].Char) node = nodes[node].Altr;
       if (node == 0 || key < nodes[node].Char) break;
       match = nodes[node].Term;
-      consume();
-      if (!read()) {
+      s.Consume();
+      if (!s.Read()) {
         readFailed = true;
         break;
       }
       node = nodes[node].Next;
     }
-    sync();
-    if (!readFailed) st = AddFromText(c, match);
+    s.Sync();
+    if (!readFailed) {
+      st = EmitTerm(c, match, from);
+    } else {
+      c.CharCount = 0;
+      MarkStart(c, from);
+      st = kReadError;
+    }
   } else if (start == kStartString) {
-    // As LexString: the delimiter consumed, then each character read and consumed, up to the
-    // closing delimiter; nothing is left read ahead.
-    char text[kLexemeMax + 1];
-    int len = 0;
-    const char delim = c.Lang->StrDelim;
-    consume();  // the delimiter
-    for (;;) {
-      if (!read()) {
-        readFailed = true;
-        break;
-      }
-      consume();
-      if (static_cast<char>(ch) == delim) break;
-      if constexpr (kExtra) {
-        if (ch == '\\' && c.Lang->Escapes) {
-          SourcePlace at{offset - 1, c.Line, c.LineStart, 1};
-          char bytes[4];
-          int n = 0;
-          auto next = [&](unsigned char& e) {
-            if (!read()) return kReadError;
-            consume();
-            e = ch;
-            return kOk;
-          };
-          st = DecodeEscape(next, delim, bytes, n);
-          if (st == kReadError) {
-            readFailed = true;
-            st = kOk;
-            break;
-          }
-          if (st == kOk && len + n > kLexemeMax) st = kStringTooLong;
-          if (st != kOk) {
-            if (st == kInvalidCharacter) {
-              c.Offset = offset;  // the escape's length is measured to here
-              EscapeFailed(c, at);
-            }
-            break;
-          }
-          memcpy(text + len, bytes, static_cast<size_t>(n));
-          len += n;
-          continue;
-        }
-      }
-      if (len == kLexemeMax) {
-        st = kStringTooLong;
-        break;
-      }
-      text[len++] = static_cast<char>(ch);
-    }
-    sync();
-    c.CharCount = 0;
-    if (!readFailed && st == kOk) {
-      text[len] = '\0';
-      st = FinishString(c, text, len);
-    }
+    s.Sync();
+    MarkStart(c, from);
+    return LexScanString<kExtra>(c);
   } else {
-    sync();
+    s.Sync();
+    MarkStart(c, from);
     done = false;
     return kOk;
-  }
-  if (readFailed) {
-    c.CharCount = 0;
-    st = kReadError;
   }
   if (st != kOk) LexFailed(c, st, first);
   return st;
@@ -719,8 +778,7 @@ Status LexBetween(Compilation& c, unsigned char ch, int& what);
       while (st == kOk && Skipped(c, ch)) st = CharStep(c, ch);
       if (st != kOk) return st;
       // The place is made in the queue slot the terminal will take.
-      c.TokSlot = TermSlot(c, c.TermCount);
-      TokenStart(c) = SourcePlace{c.Offset, c.Line, c.LineStart, 0};
+      MarkStart(c, c.Offset);
     }
     int what = kBetweenNothing;
     st = LexBetween(c, ch, what);
@@ -733,7 +791,8 @@ Status LexBetween(Compilation& c, unsigned char ch, int& what);
   }
 }
 
-// LexGetTerm without the lexer's optional settings.
+// LexGetTerm without the lexer's optional settings, where the fast way of LexGetTerm does not
+// apply: LexScan in the usual state between terminals, else the character input's steps.
 [[gnu::noinline]] Status LexGetTermPlain(Compilation& c) {
   unsigned char ch = 0;
   Status st;
@@ -747,18 +806,136 @@ Status LexBetween(Compilation& c, unsigned char ch, int& what);
     while (st == kOk && IsWhite(ch)) st = CharStep(c, ch);
     if (st != kOk) return st;
     // The place is made in the queue slot the terminal will take.
-    c.TokSlot = TermSlot(c, c.TermCount);
-    TokenStart(c) = SourcePlace{c.Offset, c.Line, c.LineStart, 0};
+    MarkStart(c, c.Offset);
   }
   return LexGeneral(c, ch);
 }
 
+// LexFailed for the fast way, which ends in a tail call.
+[[gnu::noinline]] Status LexFailedFast(Compilation& c, Status st, unsigned char first) {
+  LexFailed(c, st, first);
+  return st;
+}
+
+// The word of the fast way, with what LexGetTerm records of a failure.
+[[gnu::noinline]] Status LexWordFast(Compilation& c, const unsigned char* word, int32_t len,
+                                     uint64_t from) {
+  Status st = FinishIdentifier<false>(c, reinterpret_cast<const char*>(word), len, from);
+  if (st != kOk) LexFailed(c, st, word[0]);
+  return st;
+}
+
+// Bytes that the fast way of LexGetTerm wants in the read buffer from a terminal's first
+// character on: a word or number one character longer than the longest and the character after
+// it, so that no scan there looks at the buffer's end.
+constexpr size_t kFastRoom = kLexemeMax + 2;
+
 }  // namespace
 
-// Each way is a function of its own, entered by a tail call, so that neither pays for the
-// other's frame.
+// The usual way: no lexer's optional settings, the character at position 1 read from the buffer
+// just before the reader's position, and the buffer holding kFastRoom bytes from there. Blanks,
+// words, numbers and symbols are then scanned with one pointer and no look at the buffer's end;
+// each such terminal queues itself with its place made at once. Every other case goes on in a
+// function of its own, entered by a tail call, so that the usual way pays for no frame of theirs.
 Status LexGetTerm(Compilation& c) {
-  return c.Extras ? LexGetTermExtra(c) : LexGetTermPlain(c);
+  if (c.Extras) return LexGetTermExtra(c);
+  ByteReader* in = c.InFile;
+  if (c.CharCount != 1 || in == nullptr || in->Pos == 0 || in->Len - in->Pos < kFastRoom ||
+      in->Buf[in->Pos - 1] != c.CharBuf[1]) [[unlikely]] {
+    return LexGetTermPlain(c);
+  }
+  const unsigned char* const buf = in->Buf;
+  const unsigned char* const stop = buf + (in->Len - kFastRoom);  // the fast way stays before it
+  const unsigned char* p = buf + in->Pos - 1;                     // the character at position 1
+  uint64_t offset = c.Offset;
+  // Writes the state back, with the character at `p` read ahead.
+  auto sync = [&]() {
+    c.CharBuf[1] = *p;
+    c.Offset = offset;
+    in->Pos = static_cast<size_t>(p + 1 - buf);
+  };
+  unsigned char ch = *p;
+  while (IsWhite(ch)) {
+    ++offset;
+    if (ch == '\n') {
+      ++c.Line;
+      c.LineStart = offset;
+    }
+    ch = *++p;
+    if (p >= stop) [[unlikely]] {
+      sync();
+      return LexGetTermPlain(c);
+    }
+  }
+  const uint64_t from = offset;
+  const int32_t start = c.Prog->StartOf[ch];
+  Status st;
+  if (start > 0) {  // a one-character symbol
+    ++p;
+    ++offset;
+    sync();
+    st = EmitTerm(c, start, from);
+  } else if (start == kStartLetter) {
+    // At most kLexemeMax characters are consumed, as the general tests consume them.
+    const unsigned char* const word = p;
+    const unsigned char* const limit = p + kLexemeMax;
+    const unsigned char* e = p + 1;
+    while (e <= limit && IsAlnum(*e)) ++e;
+    if (e > limit) {
+      offset += kLexemeMax;
+      p = limit;
+      sync();
+      MarkStart(c, from);
+      return LexFailedFast(c, kIdentifierTooLong, ch);
+    }
+    offset += static_cast<uint64_t>(e - word);
+    p = e;
+    sync();
+    return LexWordFast(c, word, static_cast<int32_t>(e - word), from);
+  } else if (start == kStartDigit) {
+    const unsigned char* const limit = p + kLexemeMax;
+    const unsigned char* e = p;
+    uint32_t value = 0;  // wraps modulo 2^32, as all arithmetic does
+    for (; e < limit && IsDigit(*e); ++e) value = value * 10u + static_cast<uint32_t>(*e - '0');
+    offset += static_cast<uint64_t>(e - p);
+    p = e;
+    sync();
+    if (IsDigit(*e)) {  // a digit more than a number may have
+      MarkStart(c, from);
+      return LexFailedFast(c, kNumberTooLong, ch);
+    }
+    st = EmitTerm(c, c.Lang->NumCode, from);
+    if (st == kOk) st = StoreInt(c, static_cast<int32_t>(value));
+  } else if (start == kStartSymbolSteps &&
+             static_cast<int64_t>(stop - p) + static_cast<int64_t>(kFastRoom) >
+                 static_cast<int64_t>(c.Lang->SymbNodes.Last) + 1) {
+    // As LexSymbol where every prefix on the way is a symbol: each matching character is
+    // consumed, until a level has no node for the next. The walk takes at most one character
+    // per node of the tree, all of them in the buffer.
+    const SymbNode* nodes = c.Lang->SymbNodes.Entries;
+    int32_t node = c.Prog->StartNode[ch];  // the walk's first step, made beforehand
+    int32_t match = 0;
+    while (node != 0) {
+      signed char key = static_cast<signed char>(*p);
+      while (node != 0 && key > nodes[node].Char) node = nodes[node].Altr;
+      if (node == 0 || key < nodes[node].Char) break;
+      match = nodes[node].Term;
+      ++p;
+      ++offset;
+      node = nodes[node].Next;
+    }
+    sync();
+    st = EmitTerm(c, match, from);
+  } else {
+    sync();
+    if (start == kStartSymbolSteps) return LexGetTermPlain(c);  // a tree deeper than the room
+    MarkStart(c, from);
+    if (start == kStartString) return LexScanString<false>(c);
+    return LexGeneral(c, ch);
+  }
+  if (st != kOk) [[unlikely]]
+    return LexFailedFast(c, st, ch);
+  return kOk;
 }
 
 namespace {
@@ -1072,13 +1249,7 @@ Status LexStore(Compilation& c, int32_t type, const char* text) {
 }
 
 Status LexStoreInt(Compilation& c, int32_t value) {
-  if (c.Lang->IgnoreValues) return kOk;
-  Status st = kOk;
-  if (!ValueRoom(c, st)) return st;
-  SemValue v{};
-  v.Type = kValInteger;
-  v.Datum.Int = value;
-  return StoreValue(c, v);
+  return StoreInt(c, value);
 }
 
 Status LexStoreChar(Compilation& c, char ch) {

@@ -595,6 +595,103 @@ TEST(Lexer, WordsAroundTheEndOfTheReadBuffer) {
   EXPECT_NE(all.find("id(identifier:word1234) id(identifier:word1235)"), std::string::npos);
 }
 
+// Everything a reading of `source` leaves: each terminal with its value and place, and at a
+// failure its status and diagnostic. `fetch`: the values are fetched as they come (else the
+// queue of values fills).
+std::string LexOutcome(Language* lang, const std::string& source, bool startTable, bool fetch) {
+  Lexing lex(lang, source);
+  if (!startTable) lex.WithoutStartTable();
+  if (lex.Open() != kOk) return "not opened";
+  Diagnostic& diag = TestSession().Diag;
+  DiagClear(diag);
+  std::string out;
+  for (int i = 0; i < 12; ++i) {
+    int32_t term = -1;
+    Status st = LexReadTerm(lex.c, term);
+    auto place = [&out](const SourcePlace& at) {
+      char sep = '@';
+      for (uint64_t n : {at.Offset, at.Line, at.LineStart, uint64_t{at.Length}}) {
+        out += sep;
+        out += std::to_string(n);
+        sep = ':';
+      }
+    };
+    if (st != kOk) {
+      out += '!';
+      for (int64_t n : {int64_t{st}, int64_t{diag.Kind}, int64_t{diag.Character}}) {
+        out += std::to_string(n);
+        out += ' ';
+      }
+      place(diag.Place);
+      out += ' ';
+      out += diag.Detail;
+      return out;
+    }
+    out += TermText(lex.c, term);
+    place(LastRead(lex.c));
+    while (fetch && lex.c.ValCount > 0) {
+      SemValue v{};
+      EXPECT_EQ(SemFetch(lex.c, v), kOk);
+      out += '(';
+      out += DescribeValue(v);
+      out += ')';
+      SemClear(TestSession().Texts, v);
+    }
+    out += ' ';
+    if (term == lang->EoiCode) break;
+  }
+  return out;
+}
+
+// The scanning straight over the read buffer stops short of its end by the room that the
+// longest word needs: terminals of every kind that start just before, at and after that point,
+// near the first refill, and across it give what the general tests give, failures included.
+TEST(Lexer, FastScanAgreesNearTheEndOfTheReadBuffer) {
+  LoadedLanguage lang(LexLanguage(kLiterals));
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  const size_t kBlock = 1 << 16;  // bytes the reader takes at a time
+  const std::string texts[] = {"a",     "if",       "While",    k200,         k201,
+                               "x9y",   kDigits200, kDigits201, "4294967297", "<",
+                               "<<=",   "<=x",      ":=:",      ":=",         ":",
+                               "#####", "-",        "\"a b\"",  "'c'",        std::string(1, '\0'),
+                               "\x80",  "\xff",     "\x16",     "$"};
+  for (const std::string& text : texts) {
+    for (size_t before :
+         {size_t{1}, size_t{2}, size_t{3}, size_t{150}, size_t{199}, size_t{200}, size_t{201},
+          size_t{202}, size_t{203}, size_t{204}, size_t{205}, size_t{206}, size_t{300}}) {
+      // The text starts `before` bytes ahead of the first refill, on a line of its own, after
+      // a first terminal (the first is read before anything is read ahead); the source ends
+      // soon after it or goes on well past it.
+      for (size_t tail : {size_t{0}, size_t{300}}) {
+        std::string source(kBlock - before, ' ');
+        source[0] = 'a';
+        source.back() = '\n';
+        for (const char* after : {"<", " \n", "+"}) {
+          source += text;
+          source += after;
+        }
+        source.append(tail, ' ');
+        source += 'a';
+        std::string what = std::to_string(static_cast<unsigned char>(text[0])) + " of " +
+                           std::to_string(text.size()) + ", " + std::to_string(before) +
+                           " before, " + std::to_string(tail) + " after";
+        // The text's own place: its line is the second.
+        std::string at = "@";
+        at += std::to_string(kBlock - before);
+        at += ":2:";
+        at += std::to_string(kBlock - before);
+        at += ':';
+        for (bool fetch : {true, false}) {
+          std::string fast = LexOutcome(lang.Lang, source, true, fetch);
+          EXPECT_EQ(fast, LexOutcome(lang.Lang, source, false, fetch))
+              << what << (fetch ? "" : ", values left queued");
+          EXPECT_NE(fast.find(at), std::string::npos) << what << fast;
+        }
+      }
+    }
+  }
+}
+
 TEST(Lexer, SymbolWalkBeyondFiveCharactersGives84) {
   // Only a seven-character symbol exists: after five matching characters with no complete
   // symbol among them the walk must look at a sixth, more than the character input holds.

@@ -7,6 +7,7 @@
 #include <istream>
 #include <ostream>
 
+#include "api/runwatch.h"
 #include "driver/console.h"
 #include "driver/context.h"
 #include "driver/diag.h"
@@ -48,26 +49,36 @@ ssize_t SinkWrite(void* cookie, const char* data, size_t n) {
   return static_cast<ssize_t>(n);
 }
 
+// Unbuffered: what is written reaches the sink at once, in the pieces it was written in (the
+// console buffers on its own; a message is seen when it is told).
 FILE* OpenSinkStream(const Sink& to) {
   cookie_io_functions_t io = {nullptr, SinkWrite, nullptr, nullptr};
-  return fopencookie(const_cast<Sink*>(&to), "w", io);
+  FILE* f = fopencookie(const_cast<Sink*>(&to), "w", io);
+  if (f != nullptr) setvbuf(f, nullptr, _IONBF, 0);
+  return f;
 }
 
-// A console writes to `to` while this lives.
+// A console writes to `to` while this lives, then to where it wrote before.
 class ConsoleTo {
  public:
-  ConsoleTo(ConsoleBuffer& con, const Sink& to) : con_(con), stream_(OpenSinkStream(to)) {
+  ConsoleTo(ConsoleBuffer& con, const Sink& to)
+      : con_(con), before_(con.Sink), unread_(con.Unread), stream_(OpenSinkStream(to)) {
     ConSetSink(con_, stream_);
   }
   ~ConsoleTo() {
     ConFlush(con_);
-    ConSetSink(con_, nullptr);
+    ConSetSink(con_, before_);
+    con_.Unread = unread_;
     if (stream_ != nullptr) fclose(stream_);
   }
+  ConsoleTo(const ConsoleTo&) = delete;
+  ConsoleTo& operator=(const ConsoleTo&) = delete;
   bool Open() const { return stream_ != nullptr; }
 
  private:
   ConsoleBuffer& con_;
+  FILE* before_;
+  bool unread_;
   FILE* stream_;
 };
 
@@ -75,6 +86,12 @@ class ConsoleTo {
 struct SessionHold {
   Session* Ses = SessionNew();
   ~SessionHold() { SessionFree(Ses); }
+};
+
+// A context for one run, freed at the end.
+struct ContextHold {
+  Context* Ctx = ContextNew();
+  ~ContextHold() { ContextFree(Ctx); }
 };
 
 // Gathers the messages of a phase: as fields into an outcome, as text into the messages sink.
@@ -160,6 +177,60 @@ bool PushSink(void* user, const char* data, size_t n) {
   return true;
 }
 
+// The source and the target of a translation, where they are not files that the run opens by
+// their names (then they stay nullptr).
+struct Ends {
+  std::string_view Rest;  // what is still to be read of a text
+  ByteReader Source = kClosedReader;
+  ByteWriter Target = kClosedWriter;
+  ByteReader* Given = nullptr;
+  ByteWriter* Taken = nullptr;
+};
+
+// Opens the ends that are no named files: 0, or the status of the first that fails, and then
+// nothing is left open.
+Status OpenEnds(Session& ses, const Input& in, const Output& out, Ends& e) {
+  Status st = kOk;
+  e.Rest = in.bytes();
+  if (in.kind() == Input::Kind::Text) {
+    st = ReaderOpenPull(e.Source, PullText, &e.Rest);
+    e.Given = &e.Source;
+  } else if (in.kind() == Input::Kind::Stream) {
+    st = ReaderOpenPull(e.Source, PullStream, in.in());
+    e.Given = &e.Source;
+  } else if (in.kind() == Input::Kind::Standard) {
+    DiagClear(ses.Diag);
+    st = ReaderOpenFd(e.Source, 0, ses.Diag);
+    e.Given = &e.Source;
+  }
+  if (st == kOk && out.kind() == Output::Kind::Sink) {
+    st = WriterOpenPush(e.Target, PushSink, const_cast<Sink*>(&out.to()));
+    e.Taken = &e.Target;
+  } else if (st == kOk && out.kind() == Output::Kind::Standard) {
+    DiagClear(ses.Diag);
+    st = WriterOpenFd(e.Target, 1, ses.Diag);
+    e.Taken = &e.Target;
+  }
+  if (st != kOk && e.Given != nullptr) ReaderClose(e.Source);
+  return st;
+}
+
+// The file an input reads, for the checks of what a run must not write over.
+FileId FileOfInput(const Input& in) {
+  if (in.kind() == Input::Kind::File) return FileIdOfName(in.name().c_str());
+  if (in.kind() == Input::Kind::Standard) return FileIdOfFd(0);
+  return FileId{};
+}
+
+// The end of a phase's line on the console.
+void PutPhaseOutcome(ConsoleBuffer& con, Status st) {
+  if (st == kOk) {
+    ConPuts(con, " ... OK\n");
+  } else {
+    ConPrintf(con, " ... %s.\n\n\n", StatusText(st));
+  }
+}
+
 }  // namespace
 
 Sink appendTo(std::string& text) {
@@ -199,6 +270,13 @@ Input Input::stream(std::istream& from, std::string name) {
   return in;
 }
 
+Input Input::standardInput() {
+  Input in;
+  in.kind_ = Kind::Standard;
+  in.name_ = std::string(1, '-');
+  return in;
+}
+
 Output Output::file(std::string path) {
   Output out;
   out.kind_ = Kind::File;
@@ -218,6 +296,13 @@ Output Output::sink(Sink to) {
   Output out;
   out.kind_ = Kind::Sink;
   out.to_ = std::move(to);
+  return out;
+}
+
+Output Output::standardOutput() {
+  Output out;
+  out.kind_ = Kind::Standard;
+  out.path_ = std::string(1, '-');
   return out;
 }
 
@@ -316,29 +401,14 @@ Outcome translate(const Language& lang, const Input& in, const Output& out, cons
   ConsoleTo console(ses.Con, sinks.trace);
   if (!console.Open() || !messages.Open()) return Failed(kNoMemory, in.name());
   ses.Teller = messages.Teller();
-  std::string_view rest = in.bytes();
-  ByteReader source;
-  ByteReader* given = nullptr;
-  Status st = kOk;
-  if (in.kind() == Input::Kind::Text) {
-    st = ReaderOpenPull(source, PullText, &rest);
-    given = &source;
-  } else if (in.kind() == Input::Kind::Stream) {
-    st = ReaderOpenPull(source, PullStream, in.in());
-    given = &source;
-  }
-  ByteWriter target;
-  ByteWriter* taken = nullptr;
-  if (st == kOk && out.kind() == Output::Kind::Sink) {
-    st = WriterOpenPush(target, PushSink, const_cast<Sink*>(&out.to()));
-    taken = &target;
-  }
+  Ends ends;
+  Status st = OpenEnds(ses, in, out, ends);
   if (st == kOk) {
+    const char* source = in.name().c_str();
+    const char* target = out.path().c_str();
     st = impl->Prog != nullptr
-             ? CompRunProgram(ses, *impl->Prog, given, in.name().c_str(), taken, out.path().c_str())
-             : CompRunOpen(ses, *learnt, given, in.name().c_str(), taken, out.path().c_str());
-  } else if (given != nullptr) {
-    ReaderClose(source);
+             ? CompRunProgram(ses, *impl->Prog, ends.Given, source, ends.Taken, target)
+             : CompRunOpen(ses, *learnt, ends.Given, source, ends.Taken, target);
   }
   ConFlush(ses.Con);
   ExplainContext cx = messages.For(impl->Name, impl->Text);
@@ -351,3 +421,97 @@ Outcome translate(const Language& lang, const Input& in, const Output& out, cons
 }
 
 }  // namespace quillop
+
+namespace quillop {
+
+Outcome run(const RunOptions& options) {
+  return RunWatched(options, RunWatch{});
+}
+
+}  // namespace quillop
+
+// The two phases in a context of their own, the second in the session of the first, as the
+// command has always run them: the console's bytes, and where they are flushed between the
+// messages, are the command's.
+quillop::Outcome RunWatched(const quillop::RunOptions& o, const RunWatch& watch) {
+  using namespace quillop;
+  ContextHold hold;
+  if (hold.Ctx == nullptr) return Failed(kNoMemory, o.language);
+  Context& ctx = *hold.Ctx;
+  Session& ses = ctx.Main;
+  ConsoleBuffer& con = ses.Con;
+  Outcome outcome;
+  Messages messages(o.messages, outcome);
+  ConsoleTo console(con, o.console);
+  if (!console.Open() || !messages.Open()) return Failed(kNoMemory, o.language);
+  con.Unread = !o.console;
+  ses.Teller = messages.Teller();
+  const char* langName = o.language.c_str();
+  // The listing is written before the source is read, so it must not be the source.
+  const char* listName = o.listingFile.c_str();
+  if (listName[0] != '\0' && SameFile(FileIdOfName(listName), FileOfInput(o.source))) {
+    DiagNowTo(ses.Teller, listName,
+              "warning: the listing is the same file as the source file; no listing is written");
+    listName = "";
+  }
+  ConPrintf(con, "\nQuillop v0.12: Language file = '%s'\n", langName);
+  ConPuts(con, "\nLangLearn:\n");
+  LanguageHandle handle = 0;
+  Status st = LangLoad(ctx, handle, langName, listName);
+  ::Language* lang = LangGet(ctx, handle);
+  RunRecords records{lang, &ses.Diag, st, false, kOk, nullptr};
+  ParseLog parse{};
+  PutPhaseOutcome(con, st);
+  LangText text = LangTextRead(langName);
+  ExplainContext cx = messages.For(o.language, text);
+  cx.Opt.Colour = o.colour;
+  cx.Opt.Warnings = o.warnings;
+  ConFlush(con);
+  LintLoad(cx, lang, st, ses.Diag.LoadLine);
+  if (st != kOk) {
+    ExplainLoad(cx, ses.Diag, st, lang);
+  } else {
+    ConPuts(con, "\nTransduce:\n");
+    if (watch.ParseNodes > 0) {
+      parse.MaxNodes = watch.ParseNodes;
+      ses.Log = &parse;
+      records.Parse = &parse;
+    }
+    Ends ends;
+    st = OpenEnds(ses, o.source, o.target, ends);
+    const char* sourceName = o.source.name().c_str();
+    if (st == kOk)
+      st = CompRunOpen(ses, *lang, ends.Given, sourceName, ends.Taken, o.target.path().c_str());
+    ses.Log = nullptr;
+    records.Ran = true;
+    records.RunStatus = st;
+    PutPhaseOutcome(con, st);
+    ConFlush(con);
+    if (st != kOk) {
+      ExplainTransduce(cx, ses.Diag, st, *lang, sourceName);
+    } else if (o.target.kind() == Output::Kind::File && o.target.path() != "-") {
+      // A target named "-" has never been looked at here.
+      ExplainEmptyTarget(cx, o.target.path().c_str());
+    }
+  }
+  if (o.dump && lang != nullptr && o.dumpTo) {
+    ConsoleTo dump(con, o.dumpTo);
+    if (dump.Open()) {
+      DumpLang(con, *lang);
+    } else if (st == kOk) {
+      st = kNoMemory;
+    }
+  } else if (o.dump && lang != nullptr) {
+    DumpLang(con, *lang);
+  }
+  if (watch.Finished) {
+    ConFlush(con);
+    watch.Finished(records);
+  }
+  ParseLogFree(parse);
+  if (st == kOk && lang != nullptr) st = lang->ListStatus;
+  LangFree(ctx, handle);
+  ConFlush(con);
+  const bool learnt = records.LoadStatus == kOk;
+  return messages.Finish(st, learnt ? o.source.name() : o.language);
+}

@@ -1,22 +1,19 @@
-// The entrance: the command line, the two phases, their outcome lines and the exit status.
+// The entrance: the command line, read into the library's run options; the files of the
+// options; the exit status. The two phases and everything they print are the library's run.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "api/runwatch.h"
 #include "driver/batch.h"
 #include "driver/console.h"
-#include "driver/context.h"
-#include "driver/diag.h"
 #include "driver/files.h"
-#include "driver/language.h"
 #include "driver/options.h"
 #include "driver/status.h"
-#include "dump/dump.h"
-#include "dump/explain.h"
-#include "dump/lint.h"
-#include "langfile/langfile.h"
+#include "dump/report.h"
+#include "quillop/quillop.hpp"
 #include "report/report.h"
-#include "transduce/transduce.h"
 
 namespace {
 
@@ -29,27 +26,19 @@ struct Settings {
   int Names = 0;
 };
 
-void PrintUsage(ConsoleBuffer& con) {
-  ConPuts(con, "Quillop: Transducer for kind grammars v0.20\n");
-  ConPuts(con,
-          "\tTranslates a source file by the grammar of a language file into a target file.\n");
-  ConPuts(con, "USAGE:\n\tQuillop [-d][-q] <langfile> <sourcefile> <targetfile> [-l<lstfile>]\n");
-  ConPuts(con, "-q supresses printing of banner.\n");
-  ConPuts(con, "-d enables dumping of internal structures.\n");
-  ConPuts(con, "-l specifies listing file.\n");
-}
-
-void PrintOutcome(ConsoleBuffer& con, Status st) {
-  if (st == kOk) {
-    ConPuts(con, " ... OK\n");
-  } else {
-    ConPrintf(con, " ... %s.\n\n\n", StatusText(st));
-  }
+void PrintUsage(std::string& con) {
+  con += "Quillop: Transducer for kind grammars v0.20\n";
+  con += "\tTranslates a source file by the grammar of a language file into a target file.\n";
+  con += "USAGE:\n\tQuillop [-d][-q] <langfile> <sourcefile> <targetfile> [-l<lstfile>]\n";
+  con += "-q supresses printing of banner.\n";
+  con += "-d enables dumping of internal structures.\n";
+  con += "-l specifies listing file.\n";
 }
 
 // Scans the arguments that are not options from left to right; returns false when the usage
-// text was printed (or, without a console, would be: then nothing is printed).
-bool ScanArguments(ConsoleBuffer* con, const CliOptions& o, Settings& s) {
+// text was printed (or, without a console, would be: then nothing is printed). What is printed
+// goes to `con`, the start of standard output.
+bool ScanArguments(std::string* con, const CliOptions& o, Settings& s) {
   for (int i = 0; i < o.NameCount; ++i) {
     const char* a = o.Names[i];
     if (OptClassicUsage(a)) {
@@ -65,7 +54,7 @@ bool ScanArguments(ConsoleBuffer* con, const CliOptions& o, Settings& s) {
     } else if (s.Names == 3) {
       s.TargetName = a;
     } else {
-      if (con != nullptr) ConPuts(*con, "\n*** Too many file names!\n");
+      if (con != nullptr) *con += "\n*** Too many file names!\n";
     }
   }
   return true;
@@ -108,8 +97,8 @@ void WritePictures(const CliOptions& o, const ReportInput& in) {
 }
 
 // Flushes standard output at the end: a run whose output was lost ends with 5, told once on
-// standard error, unless it failed before. `noted` is the console's reason when it saw the
-// failure (0 when it did not).
+// standard error, unless it failed before. `noted` is the reason seen when a write to it
+// failed (0 when none did).
 Status FinishOutput(Status st, int noted) {
   bool failed = fflush(stdout) != 0;
   int reason = noted != 0 ? noted : failed ? errno : EIO;
@@ -118,9 +107,33 @@ Status FinishOutput(Status st, int noted) {
   return st != kOk ? st : kWriteError;
 }
 
+// Where the run's standard output goes (standard output, the file of --trace, or nowhere with
+// --quiet) and what it writes first. Every piece is flushed when it arrives, so that it shows
+// where it belongs among the messages on standard error.
+struct Console {
+  FILE* To = nullptr;   // nullptr: nowhere
+  std::string Pending;  // printed before the run's first piece (the scan's lines)
+  int Error = 0;        // errno of the first write that failed, 0 while none did
+  void Write(const char* data, size_t n) {
+    if (fwrite(data, 1, n, To) != n && Error == 0) Error = errno != 0 ? errno : EIO;
+    if (fflush(To) != 0 && Error == 0) Error = errno != 0 ? errno : EIO;
+  }
+  void Put(std::string_view piece) {
+    if (!Pending.empty()) {
+      Write(Pending.data(), Pending.size());
+      Pending.clear();
+    }
+    Write(piece.data(), piece.size());
+  }
+  quillop::Sink Sink() {
+    if (To == nullptr) return nullptr;
+    return [this](std::string_view piece) { Put(piece); };
+  }
+};
+
 // The streams of a run beside the target: where the console goes and where the dump goes.
 struct Outputs {
-  FILE* Console = nullptr;  // nullptr: standard output
+  FILE* Console = nullptr;  // nullptr: standard output; /dev/null with --quiet
   FILE* Dump = nullptr;     // nullptr: with the console, when -d asks for it
 };
 
@@ -139,7 +152,7 @@ Status CreateFor(const char* option, const char* name, FILE*& f, const CliOption
   return kCannotCreate;
 }
 
-Status OpenOutputs(ConsoleBuffer& con, const CliOptions& o, Outputs& out) {
+Status OpenOutputs(const CliOptions& o, Outputs& out) {
   Status st = kOk;
   if (o.Trace != nullptr) {
     st = CreateFor("trace", o.Trace, out.Console, o);
@@ -147,13 +160,8 @@ Status OpenOutputs(ConsoleBuffer& con, const CliOptions& o, Outputs& out) {
     st = CreateFor("quiet", "/dev/null", out.Console, o);
   }
   if (st == kOk && o.Dump != nullptr) st = CreateFor("dump", o.Dump, out.Dump, o);
-  if (st != kOk) {
-    if (out.Console != nullptr) fclose(out.Console);
-    return st;
-  }
-  ConSetSink(con, out.Console);
-  con.Unread = o.Quiet && o.Trace == nullptr;
-  return kOk;
+  if (st != kOk && out.Console != nullptr) fclose(out.Console);
+  return st;
 }
 
 // Closes a file named by an option; false, with a line on standard error, when what was
@@ -166,106 +174,50 @@ bool CloseFor(const char* option, const char* name, FILE* f) {
   return ok;
 }
 
-// Flushes the console and closes the files of the options; returns the run's status, or 5 when
-// the run succeeded but a file of an option could not be written.
-Status CloseOutputs(ConsoleBuffer& con, const CliOptions& o, Outputs& out, Status st) {
-  ConFlush(con);
-  ConSetSink(con, nullptr);
+// Closes the files of the options; returns the run's status, or 5 when the run succeeded but a
+// file of an option could not be written.
+Status CloseOutputs(const CliOptions& o, Outputs& out, Status st) {
   bool ok = CloseFor("dump", o.Dump, out.Dump);
   if (!CloseFor("trace", o.Trace, o.Trace != nullptr ? out.Console : nullptr)) ok = false;
   if (o.Trace == nullptr && out.Console != nullptr) fclose(out.Console);
   return st == kOk && !ok ? kWriteError : st;
 }
 
-// The second phase. With standard output free of the console, "-" names standard input as the
-// source and standard output as the target; otherwise it is a file name as ever.
-Status Transduce(Session& ses, const CliOptions& o, const Settings& s, const Language& lang) {
-  const bool stdoutFree = StdoutFree(o);
-  ByteReader in;
-  ByteWriter out;
-  ByteReader* given = nullptr;
-  ByteWriter* taken = nullptr;
-  Status st = kOk;
-  if (SourceIsStdin(o, s)) {
-    DiagClear(ses.Diag);
-    st = ReaderOpenFd(in, 0, ses.Diag);
-    given = &in;
-  }
-  if (st == kOk && stdoutFree && strcmp(s.TargetName, "-") == 0) {
-    DiagClear(ses.Diag);
-    st = WriterOpenFd(out, 1, ses.Diag);
-    taken = &out;
-  }
-  if (st == kOk) return CompRunOpen(ses, lang, given, s.SourceName, taken, s.TargetName);
-  if (given != nullptr) ReaderClose(in);
-  return st;
+quillop::Sink ToFile(FILE* f) {
+  return [f](std::string_view piece) { fwrite(piece.data(), 1, piece.size(), f); };
 }
 
-// The two phases in the command's context, with the outputs of the options open.
-Status Run(Context& ctx, const CliOptions& o, Outputs& out) {
-  ConsoleBuffer& con = ctx.Main.Con;
+// The single run: the library's run of the names on the command line. With standard output
+// free of the console, "-" names standard input as the source and standard output as the
+// target; otherwise it is a file name as ever.
+Status SingleRun(const CliOptions& o, const Outputs& out, Console& con) {
   Settings s;
-  if (!ScanArguments(&con, o, s)) return CloseOutputs(con, o, out, kOk);
-  // The listing is written before the source is read, so it must not be the source.
-  FileId source = SourceIsStdin(o, s) ? FileIdOfFd(0) : FileIdOfName(s.SourceName);
-  if (s.ListName[0] != '\0' && SameFile(FileIdOfName(s.ListName), source)) {
-    DiagNow(s.ListName,
-            "warning: the listing is the same file as the source file; no listing is written");
-    s.ListName = "";
-  }
-  ConPrintf(con, "\nQuillop v0.12: Language file = '%s'\n", s.LangName);
-  ConPuts(con, "\nLangLearn:\n");
-  LanguageHandle handle = 0;
-  Status st = LangLoad(ctx, handle, s.LangName, s.ListName);
-  Language* lang = LangGet(ctx, handle);
-  // Standard input and output ("-") cannot be read again for the report.
-  auto named = [](const char* name) { return strcmp(name, "-") == 0 ? "" : name; };
-  ReportInput pictures{lang,   &ctx.Main.Diag,      s.LangName,          st,
-                       false,  named(s.SourceName), named(s.TargetName), kOk,
-                       nullptr};
-  ParseLog parse{};  // the parse events, recorded only for the report
-  PrintOutcome(con, st);
-  ExplainContext cx;
-  cx.Opt.Colour = ReportColourWanted();
-  cx.Opt.Warnings = !o.NoWarnings;
-  cx.LangName = s.LangName;
-  cx.Text = LangTextRead(s.LangName);
-  ConFlush(con);
-  LintLoad(cx, lang, st, ctx.Main.Diag.LoadLine);
-  if (st != kOk) {
-    ExplainLoad(cx, ctx.Main.Diag, st, lang);
-  } else {
-    ConPuts(con, "\nTransduce:\n");
-    if (o.ReportName != nullptr) {
-      parse.MaxNodes = ReportLimits{}.ParseNodes;
-      ctx.Main.Log = &parse;
-      pictures.Parse = &parse;
-    }
-    st = Transduce(ctx.Main, o, s, *lang);
-    ctx.Main.Log = nullptr;
-    pictures.Ran = true;
-    pictures.RunStatus = st;
-    PrintOutcome(con, st);
-    ConFlush(con);
-    if (st != kOk) {
-      ExplainTransduce(cx, ctx.Main.Diag, st, *lang, s.SourceName);
-    } else if (strcmp(s.TargetName, "-") != 0) {
-      ExplainEmptyTarget(cx, s.TargetName);
-    }
-  }
-  if ((s.Dump || out.Dump != nullptr) && lang != nullptr) {
-    if (out.Dump != nullptr) ConSetSink(con, out.Dump);
-    DumpLang(con, *lang);
-    ConSetSink(con, out.Console);
-  }
+  if (!ScanArguments(&con.Pending, o, s)) return kOk;
+  quillop::RunOptions run;
+  run.language = s.LangName;
+  run.source =
+      SourceIsStdin(o, s) ? quillop::Input::standardInput() : quillop::Input::file(s.SourceName);
+  run.target = StdoutFree(o) && strcmp(s.TargetName, "-") == 0
+                   ? quillop::Output::standardOutput()
+                   : quillop::Output::file(s.TargetName);
+  run.listingFile = s.ListName;
+  run.console = con.Sink();
+  run.messages = ToFile(stderr);
+  run.colour = ReportColourWanted();
+  run.warnings = !o.NoWarnings;
+  run.dump = s.Dump || out.Dump != nullptr;
+  if (out.Dump != nullptr) run.dumpTo = ToFile(out.Dump);
+  RunWatch watch;
+  if (o.ReportName != nullptr) watch.ParseNodes = ReportLimits{}.ParseNodes;
   if (o.ReportName != nullptr || o.GraphName != nullptr) {
-    ConFlush(con);
-    WritePictures(o, pictures);
+    // Standard input and output ("-") cannot be read again for the report.
+    auto named = [](const char* name) { return strcmp(name, "-") == 0 ? "" : name; };
+    watch.Finished = [&](const RunRecords& r) {
+      WritePictures(o, ReportInput{r.Lang, r.Diag, s.LangName, r.LoadStatus, r.Ran,
+                                   named(s.SourceName), named(s.TargetName), r.RunStatus, r.Parse});
+    };
   }
-  ParseLogFree(parse);
-  if (st == kOk && lang != nullptr) st = lang->ListStatus;
-  LangFree(ctx, handle);
-  return CloseOutputs(con, o, out, st);
+  return RunWatched(run, watch).status;
 }
 
 }  // namespace
@@ -297,17 +249,17 @@ int main(int argc, char** argv) {
             "see 'quillop --help'\n");
     return kExitUsage;
   }
-  Context* ctx = ContextNew();
-  if (ctx == nullptr) return kNoMemory;
-  ConsoleBuffer& con = ctx->Main.Con;
   Outputs out;
-  Status st = OpenOutputs(con, o, out);
+  Status st = OpenOutputs(o, out);
+  Console con;  // the single run leaves out what --quiet would throw away
+  con.To = o.Trace != nullptr ? out.Console : o.Quiet ? nullptr : stdout;
   if (st == kOk && o.OutDir != nullptr) {
-    st = CloseOutputs(con, o, out, BatchRun(o, out.Console ? out.Console : stdout, out.Dump));
+    FILE* console = out.Console != nullptr ? out.Console : stdout;
+    st = CloseOutputs(o, out, BatchRun(o, console, out.Dump));
   } else if (st == kOk) {
-    st = Run(*ctx, o, out);
+    st = SingleRun(o, out, con);
+    if (!con.Pending.empty() && con.To != nullptr) con.Put({});
+    st = CloseOutputs(o, out, st);
   }
-  int noted = con.Error;
-  ContextFree(ctx);
-  return FinishOutput(st, noted);
+  return FinishOutput(st, con.Error);
 }

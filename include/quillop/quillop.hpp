@@ -13,13 +13,14 @@
 //   calls may use it at the same time, on any threads. Each call has its own state.
 // - learnFile(), learnText(), moving and destroying a Language must not overlap any other use
 //   of that same Language. Different Language objects are independent.
+// - run() learns a language of its own: runs on different threads are independent.
 // - A stream or string given as an input, an output or a sink belongs to its call while the
 //   call runs: do not share one between calls that run at the same time.
 //
-// The library holds no global state, never ends the process and never writes to the process's
-// standard streams: what the command prints on standard output (its trace) goes only to a sink
-// that is given, and what it prints on standard error comes back in the Outcome (and, as text,
-// to a sink when one is given).
+// The library holds no global state, never ends the process and never touches the process's
+// standard streams unless asked to (Input::standardInput, Output::standardOutput): what the command
+// prints on standard output (its trace) goes only to a sink that is given, and what it prints on
+// standard error comes back in the Outcome (and, as text, to a sink when one is given).
 #pragma once
 
 #include <functional>
@@ -77,8 +78,12 @@ class Input {
   static Input text(std::string_view bytes, std::string name = "<text>");
   // Read to its end while the translation runs.
   static Input stream(std::istream& in, std::string name = "-");
+  // The process's standard input (descriptor 0), read through a descriptor of its own; the
+  // messages call it "-". Its file counts as the source in the checks of what must not be
+  // written over (see RunOptions).
+  static Input standardInput();
 
-  enum class Kind { File, Text, Stream };
+  enum class Kind { File, Text, Stream, Standard };
   Kind kind() const { return kind_; }
   const std::string& name() const { return name_; }
   std::string_view bytes() const { return bytes_; }
@@ -100,8 +105,11 @@ class Output {
   static Output text(std::string& into);
   static Output stream(std::ostream& out);
   static Output sink(Sink to);
+  // The process's standard output (descriptor 1), written through a descriptor of its own; the
+  // messages call it "-". Only for a caller that writes nothing else there.
+  static Output standardOutput();
 
-  enum class Kind { File, Sink };
+  enum class Kind { File, Sink, Standard };
   Kind kind() const { return kind_; }
   const std::string& path() const { return path_; }
   const Sink& to() const { return to_; }
@@ -151,5 +159,35 @@ class Language {
 // keeps what was written before a failure, as the command's does.
 Outcome translate(const Language& lang, const Input& in, const Output& out,
                   const Sinks& sinks = {});
+
+// A whole run of the command in one call: learns the language file, translates the source
+// into the target, and writes the command's standard output byte for byte to `console`:
+//
+//   \nQuillop v0.12: Language file = 'LANG'\n\nLangLearn:\n ... OK\n
+//   \nTransduce:\n[the trace] ... OK\n[the dump]
+//
+// (a phase that fails ends its line with " ... MESSAGE.\n\n\n" instead, and a failed learning
+// leaves out the second phase). The messages go to `messages` as the command prints them on
+// standard error, each one as soon as it is known.
+//
+// The run writes over none of its inputs: a target that is the source or the language file
+// ends it with 6 and leaves that file as it is; a listing that is the source is not written (a
+// warning says so).
+struct RunOptions {
+  std::string language = "default.lng";  // the language file
+  Input source = Input::file("src.def");
+  Output target = Output::file("");  // an empty name: status 6, none was named
+  std::string listingFile;           // when not empty, the listing is written there
+  Sink console;          // empty: the standard output is not made at all (nor is the trace)
+  Sink messages;         // the diagnostics as text; empty: only in the Outcome
+  bool colour = false;   // escape sequences around places, severities and carets in `messages`
+  bool warnings = true;  // false: the explained warnings are left out of `messages`
+  bool dump = false;     // after the run, the dump of what was learnt (what -d prints) ...
+  Sink dumpTo;           // ... here; when empty, into `console`
+};
+
+// The outcome of both phases: the status is that of the phase that failed (the listing's when
+// it could not be written), the diagnostics are those of both.
+Outcome run(const RunOptions& options);
 
 }  // namespace quillop

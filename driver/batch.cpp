@@ -262,6 +262,48 @@ Status CheckTraces(const CliOptions& o, const BatchArgs& b, FILE* console, FILE*
   return st;
 }
 
+// The listing is written while the language is learnt, before any source is read: one that is
+// a source is not written (as in the single run, with a warning), and one that is the file of
+// --dump or --trace would be written over by it: that ends the run with 6 before anything is
+// written.
+Status CheckListing(BatchArgs& b, FILE* console, FILE* dump) {
+  if (b.List[0] == '\0') return kOk;
+  FileId list = FileIdOfName(b.List);
+  for (const char* source : b.Sources) {
+    if (SameFile(list, FileIdOfName(source))) {
+      fprintf(stderr,
+              "%s: warning: the listing is the same file as the source '%s'; no listing is "
+              "written\n",
+              b.List, source);
+      b.List = "";
+      return kOk;
+    }
+  }
+  const char* other = dump != nullptr && SameFile(list, FileIdOfFd(fileno(dump)))
+                          ? "the file of --dump"
+                      : SameFile(list, FileIdOfFd(fileno(console))) ? "the file of --trace"
+                                                                    : nullptr;
+  if (other == nullptr) return kOk;
+  fprintf(stderr, "quillop: %s, the listing, is %s; nothing is translated\n", b.List, other);
+  return kCannotCreate;
+}
+
+// After the learning: a target that is the listing replaces it when it is renamed into place,
+// as the single run's target does; said with a warning.
+void WarnTargetsOverListing(const CliOptions& o, const BatchArgs& b) {
+  if (b.List[0] == '\0') return;
+  FileId list = FileIdOfName(b.List);
+  for (const char* source : b.Sources) {
+    std::string target = std::string(o.OutDir) + "/" + BaseName(source);
+    if (SameFile(list, FileIdOfName(target.c_str()))) {
+      fprintf(stderr,
+              "%s: warning: the target of '%s' is the same file as the listing, which it "
+              "replaces\n",
+              target.c_str(), source);
+    }
+  }
+}
+
 // A line on standard error and the status for names that cannot be used.
 Status Unusable(const std::string& why) {
   fprintf(stderr, "quillop: %s; see 'quillop --help'\n", why.c_str());
@@ -315,6 +357,7 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
       return kCannotCreate;
     }
   }
+  if (Status st = CheckListing(b, console, dump); st != kOk) return st;
   std::vector<bool> created;
   if (Status st = CheckTraces(o, b, console, dump, created); st != kOk) return st;
   struct stat dirStat;
@@ -338,6 +381,7 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
   quillop::Outcome learnt = lang.learnFile(b.Lang, learn);
   PutOutcome(console, learnt.status);
   Status st = learnt.status;
+  if (st == kOk) WarnTargetsOverListing(o, b);
 
   if (st == kOk) {
     Work w;

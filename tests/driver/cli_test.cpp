@@ -371,6 +371,9 @@ TEST(CliOutDir, TracesTargetsAndRefusals) {
        "",
        "out/n.c, the trace of 'c', is the target of 'n.c'"},
       {{"--trace=t", "lang.lng", "c", "lc"}, "", "t.c, the trace of 'c', is the trace of 'lc'"},
+      // The listing is written while learning, before the dump or the trace is done with.
+      {{"--dump=d", "-ld", "lang.lng", "c"}, "", "d, the listing, is the file of --dump"},
+      {{"--trace=t", "-lt.ln", "lang.lng", "c"}, "", "t.ln, the listing, is the file of --trace"},
   };
   for (const auto& t : traceClashes) {
     TempDir dir;
@@ -380,7 +383,7 @@ TEST(CliOutDir, TracesTargetsAndRefusals) {
     ASSERT_EQ(mkdir((e + "/out").c_str(), 0777), 0);
     dir.Put("out/b.c", "old target");
     dir.Put("t.lst", "old listing");
-    for (const char* name : {"t", "lang", "out/b", "out/n", "t.src"}) dir.Put(name, "");
+    for (const char* name : {"t", "lang", "out/b", "out/n", "t.src", "d"}) dir.Put(name, "");
     RunProgram("/bin/ln", {"-s", "t", "t.ln"}, "", e);  // the trace of "ln" is FILE itself
     RunProgram("/bin/ln", {"-s", "t.c", "t.lc"}, "", e);
     const std::string kept = t.kept.empty() ? "" : ReadFile(e + "/" + t.kept);
@@ -394,6 +397,28 @@ TEST(CliOutDir, TracesTargetsAndRefusals) {
       EXPECT_EQ(ReadFile(e + "/" + t.kept), kept) << t.message;
     }
     EXPECT_EQ(RunProgram("/bin/sh", {"-c", "find . | sort"}, "", e).Out, files) << t.message;
+  }
+
+  // A listing that is a source is not written; a target that is the listing replaces it. Each
+  // is said with a warning, and the targets are those of a run without -l.
+  const struct {
+    std::string listing, warning;
+  } listings[] = {
+      {"src",
+       "src: warning: the listing is the same file as the source 'src'; no listing is "
+       "written\n"},
+      {"out/src",
+       "out/src: warning: the target of 'src' is the same file as the listing, which "
+       "it replaces\n"},
+  };
+  for (const auto& t : listings) {
+    ex.dir.Put("src", ReadFile(kExamples + "sums.src"));
+    ProgramRun run =
+        Quillop({"--quiet", "--out-dir=out", "-l" + t.listing, "lang.lng", "src"}, "", d);
+    EXPECT_EQ(run.Status, 0) << t.listing;
+    EXPECT_EQ(run.Err, t.warning);
+    EXPECT_EQ(ReadFile(d + "/src"), ReadFile(kExamples + "sums.src")) << t.listing;
+    EXPECT_EQ(ReadFile(d + "/out/src"), ReadFile(d + "/single")) << t.listing;
   }
 
   // A file named "-" is a source as "./-".

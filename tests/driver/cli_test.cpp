@@ -288,6 +288,7 @@ TEST(CliOutDir, ThousandSourcesGiveTheTargetsOfSingleRuns) {
     EXPECT_EQ(one.Status != 0, k % 37 == 5) << names[k];
   }
   EXPECT_EQ(batch.Status, firstFailure);
+  EXPECT_EQ(batch.Err.find('\r'), std::string::npos);  // no progress line off a terminal
   ProgramRun listing = RunProgram("/bin/sh", {"-c", "ls -A out | wc -l"}, "", dir.Path());
   EXPECT_EQ(listing.Out, "973\n");  // no temporary file is left
 }
@@ -452,6 +453,33 @@ TEST(CliOutDir, TracesTargetsAndRefusals) {
     EXPECT_NE(run.Err.find(t.message), std::string::npos) << run.Err;
     EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
   }
+}
+
+// On a terminal a run of more than a second shows its progress on standard error and clears
+// it at the end.
+TEST(CliOutDir, ShowsProgressOnATerminal) {
+  if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "no script(1) to make a terminal";
+  TempDir dir;
+  std::string big;
+  for (int k = 0; k < 300000; ++k)
+    big += std::to_string(k) + " * (" + std::to_string(k % 7) + " + 2);\n";
+  dir.Put("big.calc", big);
+  std::string command = std::string("'") + QUILLOP_BINARY + "' --quiet --jobs=1 --out-dir=out '" +
+                        kExamples + "calc.lng'";
+  // Some seconds of work, so that the display shows however fast the translation gets.
+  for (int k = 0; k < 40; ++k) {
+    std::string name = "s" + std::to_string(k) + ".calc";
+    ASSERT_EQ(symlink("big.calc", (dir.Path() + "/" + name).c_str()), 0);
+    command += " " + name;
+  }
+  ProgramRun run = RunProgram("/usr/bin/script", {"-qec", command, "/dev/null"}, "", dir.Path());
+  EXPECT_EQ(run.Status, 0) << run.Out;
+  size_t line = run.Out.find("\rquillop: ");
+  ASSERT_NE(line, std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find(" of 40 sources, ", line), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find(" MB/s", line), std::string::npos) << run.Out;
+  EXPECT_EQ(run.Out.substr(run.Out.size() - 4), "\r\033[K") << run.Out;
+  EXPECT_EQ(ReadFile(dir.Path() + "/out/s39.calc"), ReadFile(dir.Path() + "/out/s0.calc"));
 }
 
 }  // namespace

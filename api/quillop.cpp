@@ -210,6 +210,10 @@ Status OpenEnds(Session& ses, const Input& in, const Output& out, Ends& e) {
     DiagClear(ses.Diag);
     st = WriterOpenFd(e.Target, 1, ses.Diag);
     e.Taken = &e.Target;
+  } else if (st == kOk && out.kind() == Output::Kind::Descriptor) {
+    DiagClear(ses.Diag);
+    st = WriterOpenFd(e.Target, out.fd(), ses.Diag, out.path().c_str());
+    e.Taken = &e.Target;
   }
   if (st != kOk && e.Given != nullptr) ReaderClose(e.Source);
   return st;
@@ -303,6 +307,14 @@ Output Output::standardOutput() {
   Output out;
   out.kind_ = Kind::Standard;
   out.path_ = std::string(1, '-');
+  return out;
+}
+
+Output Output::descriptor(int fd, std::string name) {
+  Output out;
+  out.kind_ = Kind::Descriptor;
+  out.fd_ = fd;
+  out.path_ = std::move(name);
   return out;
 }
 
@@ -416,6 +428,8 @@ Outcome translate(const Language& lang, const Input& in, const Output& out, cons
     ExplainTransduce(cx, ses.Diag, st, *learnt, in.name().c_str());
   } else if (out.kind() == Output::Kind::File) {
     ExplainEmptyTarget(cx, out.path().c_str());
+  } else if (out.kind() == Output::Kind::Descriptor) {
+    ExplainEmptyTarget(cx, out.path().c_str(), out.fd());
   }
   return messages.Finish(st, in.name());
 }

@@ -1,5 +1,6 @@
 #include "driver/batch.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +9,14 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "driver/files.h"
@@ -71,11 +76,6 @@ void PutOutcome(FILE* console, int st) {
   }
 }
 
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
-
 struct SourceResult {
   int Status = 0;
   std::string Messages;  // the library's messages on the source, as the single run prints them
@@ -89,9 +89,14 @@ struct Work {
   const BatchArgs* Args;
   const quillop::Language* Lang;
   FileId LangFile;
-  mode_t Mode;  // permissions of a new target (0666 less the umask)
+  mode_t Mode;    // permissions of a new target under a temporary name (0666 less the umask)
+  bool Progress;  // standard error is a terminal: the sources' bytes are counted for it
+  bool ProcFds;   // /proc/self/fd names the open files, so that an unnamed one can be linked
+  std::atomic<bool> Unnamed{true};  // false once the directory took no unnamed file
+  // The names in the directory before the first source: a target not among them need not be
+  // looked at before its translation (nothing there can be an input).
+  std::unordered_set<std::string> Present;
   std::vector<SourceResult> Results;
-  std::vector<long long> Sizes;  // bytes of each source, for the progress line
   std::atomic<size_t> Next{0};
   std::atomic<size_t> Done{0};
   std::atomic<long long> BytesDone{0};
@@ -99,32 +104,134 @@ struct Work {
   std::condition_variable AllDone;
 };
 
-// Translates one source into a temporary file beside its target, which replaces the target
-// only when the translation succeeded: a failing source leaves no partial target.
+// A target being written: its descriptor and, unless the file has no name yet, its temporary
+// name beside the target.
+struct Pending {
+  int Fd = -1;
+  std::string Temp;
+};
+
+// A temporary name .BASE.XXXXXX in the directory, the X's from `seed` (taken on by a step of
+// splitmix64, so that the next try gives another name).
+std::string TempName(const Work& w, const std::string& base, uint64_t& seed) {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  constexpr uint64_t kCount = sizeof kChars - 1;
+  uint64_t z = (seed += 0x9e3779b97f4a7c15ull);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  z ^= z >> 31;
+  std::string name = std::string(w.Opt->OutDir) + "/." + base + ".";
+  for (int k = 0; k < 6; ++k, z /= kCount) name += kChars[z % kCount];
+  return name;
+}
+
+// Opens a new file for a target: an unnamed one in the directory where the system has them
+// (nothing of it is left if the run fails or ends early, and making it does not lock the
+// directory), else one under a temporary name. False with errno set.
+bool OpenPending(Work& w, const std::string& base, Pending& p) {
+  if (w.ProcFds && w.Unnamed.load(std::memory_order_relaxed)) {
+    p.Fd = open(w.Opt->OutDir, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (p.Fd >= 0) return true;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+    w.Unnamed.store(false, std::memory_order_relaxed);
+  }
+  p.Temp = std::string(w.Opt->OutDir) + "/." + base + ".XXXXXX";
+  p.Fd = mkstemp(p.Temp.data());
+  if (p.Fd < 0) {
+    p.Temp.clear();
+    return false;
+  }
+  if (fchmod(p.Fd, w.Mode) != 0) {
+    int why = errno;
+    close(p.Fd);
+    unlink(p.Temp.c_str());
+    p = Pending{};
+    errno = why;
+    return false;
+  }
+  return true;
+}
+
+// A source's failure of this mode's own: its status and the line that says why (errno's text).
+void Refuse(SourceResult& r, const std::string& target, const char* what,
+            Status st = kCannotCreate) {
+  r.Status = st;
+  r.Problem = "quillop: " + target + ": " + what + ": " + strerror(errno);
+}
+
+// Whether the target (which is there) is the source or the language file.
+bool IsAnInput(const Work& w, const std::string& target, const char* source) {
+  FileId id = FileIdOfName(target.c_str());
+  return id.Known && (SameFile(id, FileIdOfName(source)) || SameFile(id, w.LangFile));
+}
+
+void LeaveAlone(SourceResult& r, const std::string& target) {
+  r.Status = kCannotCreate;
+  r.Problem =
+      "quillop: " + target + ": the target is the source or the language file; it is left alone";
+}
+
+// Gives a complete target its name, replacing the file there at once (`present`: one was
+// there before the run and has been looked at). On failure says why in `r`: the target is as
+// it was and no temporary name is left.
+bool Publish(const Work& w, Pending& p, const std::string& base, const std::string& target,
+             bool present, const char* source, SourceResult& r) {
+  if (p.Temp.empty()) {
+    const std::string self = "/proc/self/fd/" + std::to_string(p.Fd);
+    if (!present) {
+      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+      if (errno != EEXIST) {
+        Refuse(r, target, "cannot replace");
+        return false;
+      }
+      if (IsAnInput(w, target, source)) {  // it came since the run began
+        LeaveAlone(r, target);
+        return false;
+      }
+    }
+    // A file is there: the new one gets a temporary name, which is renamed over it.
+    // Names differ between runs, sources and tries; a name that is taken is tried again.
+    uint64_t seed =
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<uint64_t>(getpid()) << 32) ^ std::hash<std::string>{}(target);
+    for (int tries = 0; p.Temp.empty(); ++tries) {
+      std::string temp = TempName(w, base, seed);
+      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        p.Temp = temp;
+      } else if (errno != EEXIST || tries == 100) {
+        Refuse(r, target, "cannot replace");
+        return false;
+      }
+    }
+  }
+  if (rename(p.Temp.c_str(), target.c_str()) == 0) {
+    p.Temp.clear();
+    return true;
+  }
+  Refuse(r, target, "cannot replace");
+  unlink(p.Temp.c_str());
+  p.Temp.clear();
+  return false;
+}
+
+// Translates one source into a new file, which takes the target's name only when the
+// translation succeeded: a failing source leaves no partial target.
 void TranslateOne(Work& w, size_t i) {
   SourceResult& r = w.Results[i];
   const char* source = w.Args->Sources[i];
   const std::string base = BaseName(source);
   const std::string target = std::string(w.Opt->OutDir) + "/" + base;
-  FileId targetId = FileIdOfName(target.c_str());
-  if (SameFile(targetId, FileIdOfName(source)) || SameFile(targetId, w.LangFile)) {
-    r.Status = kCannotCreate;
-    r.Problem =
-        "quillop: " + target + ": the target is the source or the language file; it is left alone";
+  const bool present = w.Present.count(base) != 0;
+  if (present && IsAnInput(w, target, source)) {
+    LeaveAlone(r, target);
     return;
   }
-  std::string temp = std::string(w.Opt->OutDir) + "/." + base + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0 || fchmod(fd, w.Mode) != 0) {
-    r.Status = kCannotCreate;
-    r.Problem = "quillop: " + target + ": cannot create: " + strerror(errno);
-    if (fd >= 0) {
-      close(fd);
-      unlink(temp.c_str());
-    }
+  Pending p;
+  if (!OpenPending(w, base, p)) {
+    Refuse(r, target, "cannot create");
     return;
   }
-  close(fd);
   FILE* trace = nullptr;
   std::string traceName;
   quillop::Sinks sinks;
@@ -135,21 +242,30 @@ void TranslateOne(Work& w, size_t i) {
     if (trace == nullptr) {
       r.Status = kCannotCreate;
       r.Problem = "quillop: " + traceName + ": cannot create for --trace: " + strerror(errno);
-      unlink(temp.c_str());
+      close(p.Fd);
+      if (!p.Temp.empty()) unlink(p.Temp.c_str());
       return;
     }
     sinks.trace = ToFile(trace);
     r.Traced = true;
   }
-  quillop::Outcome done =
-      quillop::translate(*w.Lang, quillop::Input::file(source), quillop::Output::file(temp), sinks);
+  // The messages call the new file by the target's name, the name it is to have.
+  quillop::Outcome done = quillop::translate(*w.Lang, quillop::Input::file(source),
+                                             quillop::Output::descriptor(p.Fd, target), sinks);
   r.Status = done.status;
-  ReplaceAll(r.Messages, temp, target);
-  if (r.Status == 0 && rename(temp.c_str(), target.c_str()) != 0) {
-    r.Status = kCannotCreate;
-    r.Problem = "quillop: " + target + ": cannot replace: " + strerror(errno);
+  // An unnamed file is linked while it is open; a named one is renamed once closed, so that a
+  // write failure that shows only at the close keeps it from the target's name.
+  const bool unnamed = p.Temp.empty();
+  bool published = false;
+  if (r.Status == 0 && unnamed) {
+    published = Publish(w, p, base, target, present, source, r);
   }
-  if (r.Status != 0) unlink(temp.c_str());
+  if (close(p.Fd) != 0 && r.Status == 0) {
+    Refuse(r, target, "could not be written completely", kWriteError);
+    if (published) unlink(target.c_str());
+  }
+  if (r.Status == 0 && !unnamed) Publish(w, p, base, target, true, source, r);
+  if (r.Status != 0 && !p.Temp.empty()) unlink(p.Temp.c_str());
   if (trace != nullptr && (ferror(trace) || fclose(trace) != 0)) {
     if (r.Status == 0) r.Status = kWriteError;
     if (r.Problem.empty())
@@ -161,7 +277,8 @@ void Worker(Work& w) {
   const size_t total = w.Results.size();
   for (size_t i = w.Next++; i < total; i = w.Next++) {
     TranslateOne(w, i);
-    w.BytesDone += w.Sizes[i];
+    struct stat s;
+    if (w.Progress && stat(w.Args->Sources[i], &s) == 0) w.BytesDone += s.st_size;
     if (++w.Done == total) {
       std::lock_guard<std::mutex> hold(w.Lock);
       w.AllDone.notify_all();
@@ -172,7 +289,7 @@ void Worker(Work& w) {
 // Waits for the workers; on a terminal, after the first second, shows how far they are.
 void WaitShowingProgress(Work& w) {
   const size_t total = w.Results.size();
-  const bool terminal = isatty(STDERR_FILENO) == 1;
+  const bool terminal = w.Progress;
   const auto start = std::chrono::steady_clock::now();
   bool shown = false;
   std::unique_lock<std::mutex> hold(w.Lock);
@@ -304,6 +421,16 @@ void WarnTargetsOverListing(const CliOptions& o, const BatchArgs& b) {
   }
 }
 
+// The names in a directory (none when it cannot be read, or is not there yet).
+std::unordered_set<std::string> NamesIn(const char* dir) {
+  std::unordered_set<std::string> names;
+  if (DIR* d = opendir(dir)) {
+    while (const dirent* e = readdir(d)) names.insert(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
 // A line on standard error and the status for names that cannot be used.
 Status Unusable(const std::string& why) {
   fprintf(stderr, "quillop: %s; see 'quillop --help'\n", why.c_str());
@@ -322,6 +449,9 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
     return Unusable("--report and --graph are not taken with --out-dir");
   if (b.Sources.empty())
     return Unusable("--out-dir needs at least one source after the language file");
+  // Each base name with the first source that has it.
+  std::unordered_map<std::string_view, size_t> firstWith;
+  firstWith.reserve(b.Sources.size());
   for (size_t i = 0; i < b.Sources.size(); ++i) {
     // Standard input cannot be one of many sources; a file named "-" is given as "./-", so
     // that "-" never means a file here and standard input elsewhere.
@@ -329,26 +459,31 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
       return Unusable(
           "'-' cannot be a source with --out-dir (standard input is not taken; write "
           "./- for a file named -)");
-    if (BaseName(b.Sources[i])[0] == '\0')
+    const char* base = BaseName(b.Sources[i]);
+    if (base[0] == '\0')
       return Unusable(std::string("'") + b.Sources[i] + "' has no base name to name its target");
-    for (size_t j = 0; j < i; ++j) {
-      if (strcmp(BaseName(b.Sources[i]), BaseName(b.Sources[j])) == 0) {
-        return Unusable(std::string("'") + b.Sources[j] + "' and '" + b.Sources[i] +
-                        "' would both be translated into " + o.OutDir + "/" +
-                        BaseName(b.Sources[i]));
-      }
+    auto [at, isNew] = firstWith.emplace(base, i);
+    if (!isNew) {
+      return Unusable(std::string("'") + b.Sources[at->second] + "' and '" + b.Sources[i] +
+                      "' would both be translated into " + o.OutDir + "/" + base);
     }
   }
   // A target is renamed into place: in the place of the dump, the trace or the file that
   // standard output writes it would take that file's name, and the bytes written there would be
   // lost.
+  // Only targets that are there can be such a file.
+  const std::unordered_set<std::string> present = NamesIn(o.OutDir);
+  const FileId dumpId = dump != nullptr ? FileIdOfFd(fileno(dump)) : FileId{};
+  const FileId consoleId = FileIdOfFd(fileno(console));
   for (const char* source : b.Sources) {
+    if (!dumpId.Known && !consoleId.Known) break;
+    if (present.count(BaseName(source)) == 0) continue;
     std::string target = std::string(o.OutDir) + "/" + BaseName(source);
     FileId id = FileIdOfName(target.c_str());
     const char* other = nullptr;
-    if (dump != nullptr && SameFile(id, FileIdOfFd(fileno(dump)))) {
+    if (SameFile(id, dumpId)) {
       other = "the file of --dump";
-    } else if (SameFile(id, FileIdOfFd(fileno(console)))) {
+    } else if (SameFile(id, consoleId)) {
       other = o.Trace != nullptr ? "the file of --trace" : "standard output";
     }
     if (other != nullptr) {
@@ -393,10 +528,9 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
     umask(mask);
     w.Mode = 0666 & ~mask;
     w.Results.resize(b.Sources.size());
-    for (const char* source : b.Sources) {
-      struct stat s;
-      w.Sizes.push_back(stat(source, &s) == 0 ? static_cast<long long>(s.st_size) : 0);
-    }
+    w.Progress = isatty(STDERR_FILENO) == 1;
+    w.ProcFds = access("/proc/self/fd", X_OK) == 0;
+    w.Present = NamesIn(o.OutDir);
     size_t jobs = o.Jobs > 0 ? static_cast<size_t>(o.Jobs) : std::thread::hardware_concurrency();
     if (jobs == 0) jobs = 1;
     if (jobs > b.Sources.size()) jobs = b.Sources.size();

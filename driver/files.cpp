@@ -22,8 +22,8 @@ FileId IdOf(const struct stat& st) {
 }
 
 // Gives an opened descriptor (or -1 for a pull or push function) its buffer; closes it when
-// there is no memory.
-Status ReaderTake(ByteReader& r, int fd) {
+// there is no memory. `id` is the descriptor's, when the caller looked at it already.
+Status ReaderTake(ByteReader& r, int fd, const FileId* id = nullptr) {
   r.Buf = static_cast<unsigned char*>(malloc(kReadBuf + kReaderSlack));
   if (r.Buf == nullptr) {
     if (fd >= 0) close(fd);
@@ -31,7 +31,7 @@ Status ReaderTake(ByteReader& r, int fd) {
   }
   r.Fd = fd;
   r.Owned = true;
-  r.Id = FileIdOfFd(fd);
+  r.Id = id != nullptr ? *id : FileIdOfFd(fd);
   return kOk;
 }
 
@@ -80,7 +80,8 @@ Status ReaderOpen(ByteReader& r, const char* name, Diagnostic& why) {
     close(fd);
     return kCannotOpen;
   }
-  return ReaderTake(r, fd);
+  FileId id = IdOf(st);
+  return ReaderTake(r, fd, &id);
 }
 
 Status ReaderOpenFd(ByteReader& r, int fd, Diagnostic& why) {
@@ -161,8 +162,8 @@ Status WriterOpen(ByteWriter& w, const char* name, Diagnostic& why) {
 }
 
 Status WriterTruncate(ByteWriter& w, Diagnostic& why) {
-  struct stat st;
-  if (fstat(w.Fd, &st) != 0 || (S_ISREG(st.st_mode) && ftruncate(w.Fd, 0) != 0)) {
+  // Id is known exactly for a regular file (WriterTake looked when it was opened).
+  if (w.Id.Known && ftruncate(w.Fd, 0) != 0) {
     DiagText(why, "cannot empty the file: %s", strerror(errno));
     WriterDiscard(w);
     return kCannotCreate;
@@ -181,11 +182,15 @@ Status WriterCreate(ByteWriter& w, const char* name, Diagnostic& why) {
   return st != kOk ? st : WriterTruncate(w, why);
 }
 
-Status WriterOpenFd(ByteWriter& w, int fd, Diagnostic& why) {
+Status WriterOpenFd(ByteWriter& w, int fd, Diagnostic& why, const char* name) {
   w = kClosedWriter;
   int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) {
-    DiagText(why, "cannot write standard output: %s", strerror(errno));
+    if (name != nullptr) {
+      DiagText(why, "cannot write '%s': %s", name, strerror(errno));
+    } else {
+      DiagText(why, "cannot write standard output: %s", strerror(errno));
+    }
     return kCannotCreate;
   }
   return WriterTake(w, own);

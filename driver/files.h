@@ -96,9 +96,10 @@ void WriterDiscard(ByteWriter& w);
 // Creates (or truncates) a file for writing: 6 when it cannot be created (the reason goes to
 // `why`), 1 without memory.
 Status WriterCreate(ByteWriter& w, const char* name, Diagnostic& why);
-// Writes to a duplicate of an open descriptor (standard output), which stays open: 6 when it
-// cannot be duplicated, 1 without memory.
-Status WriterOpenFd(ByteWriter& w, int fd, Diagnostic& why);
+// Writes to a duplicate of an open descriptor, which stays open: 6 when it cannot be
+// duplicated, 1 without memory. `name` is the descriptor's for the message (nullptr: standard
+// output).
+Status WriterOpenFd(ByteWriter& w, int fd, Diagnostic& why, const char* name = nullptr);
 // Writes through a push function (see ByteWriter): 1 without memory.
 Status WriterOpenPush(ByteWriter& w, bool (*push)(void*, const char*, size_t), void* user);
 // A writer whose write failed keeps no room (Cap 0): every later put takes the slow path and

@@ -361,9 +361,10 @@ void ExplainOtherMistakes(const ExplainContext& cx, const Diagnostic& d, Status 
 
 }  // namespace
 
-void EmptyTargetAll(const ExplainContext& cx, const char* targetName) {
+void EmptyTargetAll(const ExplainContext& cx, const char* targetName, int fd) {
   struct stat st;
-  if (targetName[0] == '\0' || stat(targetName, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0)
+  if (targetName[0] == '\0' || (fd >= 0 ? fstat(fd, &st) : stat(targetName, &st)) != 0 ||
+      !S_ISREG(st.st_mode) || st.st_size > 0)
     return;
   if (!cx.Text.Bom && cx.Text.Stop == kStopNone && GrammarFindUnanalysed(cx.Text).First == 0)
     return;
@@ -678,8 +679,8 @@ void TransduceAll(const ExplainContext& cx, const Diagnostic& d, Status st, cons
   PointBack(cx);
 }
 
-void ExplainEmptyTarget(const ExplainContext& cx, const char* targetName) {
-  Spare([&] { EmptyTargetAll(cx, targetName); });
+void ExplainEmptyTarget(const ExplainContext& cx, const char* targetName, int fd) {
+  Spare([&] { EmptyTargetAll(cx, targetName, fd); });
 }
 
 void ExplainLoad(const ExplainContext& cx, const Diagnostic& d, Status st, const Language* lang) {

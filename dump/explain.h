@@ -20,5 +20,6 @@ void ExplainLoad(const ExplainContext& cx, const Diagnostic& diag, Status st, co
 void ExplainTransduce(const ExplainContext& cx, const Diagnostic& diag, Status st,
                       const Language& lang, const char* sourceName);
 // After a run that succeeded: when it wrote nothing and the language file was not read to its
-// end or as it looks, says so and points back to the cause.
-void ExplainEmptyTarget(const ExplainContext& cx, const char* targetName);
+// end or as it looks, says so and points back to the cause. With `fd` >= 0 the target is the
+// file open there (its name may be gone), otherwise the file of that name.
+void ExplainEmptyTarget(const ExplainContext& cx, const char* targetName, int fd = -1);

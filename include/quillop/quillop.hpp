@@ -108,16 +108,22 @@ class Output {
   // The process's standard output (descriptor 1), written through a descriptor of its own; the
   // messages call it "-". Only for a caller that writes nothing else there.
   static Output standardOutput();
+  // Written at the current offset of an open descriptor, which stays open and is not emptied
+  // first; `name` is what the diagnostics call it. The same-file checks of a named target
+  // apply to the file it reaches.
+  static Output descriptor(int fd, std::string name);
 
-  enum class Kind { File, Sink, Standard };
+  enum class Kind { File, Sink, Standard, Descriptor };
   Kind kind() const { return kind_; }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return path_; }  // the name, for a descriptor
   const Sink& to() const { return to_; }
+  int fd() const { return fd_; }
 
  private:
   Kind kind_ = Kind::Sink;
   std::string path_;
   Sink to_;
+  int fd_ = -1;
 };
 
 struct LearnOptions {

@@ -219,6 +219,45 @@ TEST(ApiOutcome, MessagesAreTheCommandsStandardError) {
   }
 }
 
+// A target written to an open descriptor: at its offset, the descriptor left open, the checks
+// of a named target on the file it reaches, and its name in the messages.
+TEST(ApiTranslate, ADescriptorTakesTheTargetWhereItStands) {
+  quillop::Language lang;
+  ASSERT_TRUE(lang.learnFile(kExamples + "sums.lng").ok());
+  TempDir dir;
+  const std::string out = dir.Put("out", "kept\n");
+  const std::string source = dir.Put("src", "1+2");
+  int fd = open(out.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  quillop::Outcome o = quillop::translate(lang, quillop::Input::file(source),
+                                          quillop::Output::descriptor(fd, "named"));
+  EXPECT_EQ(o.status, 0) << o.message;
+  EXPECT_EQ(write(fd, "!", 1), 1);  // still open
+  close(fd);
+  EXPECT_EQ(ReadFile(out), "kept\n1 2 + !");
+
+  const struct {
+    int (*open)(const std::string& source);
+    std::string said;
+  } refused[] = {
+      {[](const std::string&) { return -1; }, "cannot write 'named'"},
+      {[](const std::string& src) { return ::open(src.c_str(), O_WRONLY | O_APPEND); },
+       "the target file 'named' is the same file as the source file"},
+  };
+  for (const auto& t : refused) {
+    int to = t.open(source);
+    std::string messages;
+    quillop::Sinks sinks;
+    sinks.messages = quillop::appendTo(messages);
+    o = quillop::translate(lang, quillop::Input::file(source),
+                           quillop::Output::descriptor(to, "named"), sinks);
+    if (to >= 0) close(to);
+    EXPECT_EQ(o.status, 6) << t.said;
+    EXPECT_NE(messages.find(t.said), std::string::npos) << messages;
+    EXPECT_EQ(ReadFile(source), "1+2") << t.said;
+  }
+}
+
 // The prepared run program goes with what was learnt: a language learnt again, moved or given
 // up translates by what it holds now, never by what it held before.
 TEST(ApiTranslate, ALanguageLearntAgainRunsWhatItLearntLast) {

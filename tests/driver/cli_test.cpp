@@ -439,6 +439,8 @@ TEST(CliOutDir, TracesTargetsAndRefusals) {
   } unusable[] = {
       {{"--out-dir=o", "lang.lng"}, "--out-dir needs at least one source"},
       {{"--out-dir=o", "lang.lng", "src", "sub/src"}, "would both be translated into o/src"},
+      {{"--out-dir=o", "lang.lng", "a/x", "y", "b/x", "c/x"},
+       "'a/x' and 'b/x' would both be translated into o/x"},
       {{"--jobs=2", "lang.lng", "src", "x"}, "'--jobs' is taken only with --out-dir"},
       {{"--out-dir=o", "--jobs=0", "lang.lng", "src"}, "N must be a number from 1 to 1024"},
       {{"--out-dir=o", "--jobs=2x", "lang.lng", "src"}, "N must be a number from 1 to 1024"},
@@ -480,6 +482,46 @@ TEST(CliOutDir, ShowsProgressOnATerminal) {
   EXPECT_NE(run.Out.find(" MB/s", line), std::string::npos) << run.Out;
   EXPECT_EQ(run.Out.substr(run.Out.size() - 4), "\r\033[K") << run.Out;
   EXPECT_EQ(ReadFile(dir.Path() + "/out/s39.calc"), ReadFile(dir.Path() + "/out/s0.calc"));
+}
+
+// A run into a directory that holds targets already: each target that translates is replaced
+// by its new text, one that cannot be replaced (a directory is in its place) fails alone, and
+// nothing else is left in the directory, whether its targets were there or not.
+TEST(CliOutDir, TargetsThereAreReplacedOnlyBySuccesses) {
+  ExampleDir ex;
+  const std::string& d = ex.dir.Path();
+  const struct {
+    std::string name, text, want;  // want empty: no target is made
+  } sources[] = {
+      {"a.src", "1+2", "1 2 + "},
+      {"b.src", "3+4+5", "3 4 + 5 + "},
+      {"c.src", "6+(", ""},
+      {"d.src", "7", "7 "},
+  };
+  std::vector<std::string> args = {"--quiet", "--out-dir=out", "--jobs=3", "lang.lng"};
+  for (const auto& s : sources) {
+    ex.dir.Put(s.name, "9");
+    args.push_back(s.name);
+  }
+  ASSERT_EQ(Quillop(args, "", d).Status, 0);  // every target is there now
+  for (const auto& s : sources) EXPECT_EQ(ReadFile(d + "/out/" + s.name), "9 ") << s.name;
+  for (const auto& s : sources) ex.dir.Put(s.name, s.text);
+  ProgramRun again = Quillop(args, "", d);
+  EXPECT_EQ(again.Status, Quillop({"lang.lng", "c.src", "one"}, "", d).Status);
+  for (const auto& s : sources) {
+    EXPECT_EQ(ReadFile(d + "/out/" + s.name), s.want.empty() ? "9 " : s.want) << s.name;
+  }
+  EXPECT_EQ(RunProgram("/bin/sh", {"-c", "ls -A out"}, "", d).Out, "a.src\nb.src\nc.src\nd.src\n");
+
+  // A directory in a target's place: that source fails with 6, the others are translated.
+  ASSERT_EQ(unlink((d + "/out/b.src").c_str()), 0);
+  ASSERT_EQ(mkdir((d + "/out/b.src").c_str(), 0777), 0);
+  ex.dir.Put("c.src", "8");
+  ProgramRun blocked = Quillop(args, "", d);
+  EXPECT_EQ(blocked.Status, 6);
+  EXPECT_NE(blocked.Err.find("out/b.src: cannot replace"), std::string::npos) << blocked.Err;
+  EXPECT_EQ(ReadFile(d + "/out/c.src"), "8 ");
+  EXPECT_EQ(RunProgram("/bin/sh", {"-c", "ls -A out"}, "", d).Out, "a.src\nb.src\nc.src\nd.src\n");
 }
 
 }  // namespace

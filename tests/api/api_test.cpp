@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -385,3 +386,189 @@ TEST(ApiC, LearnsTranslatesAndReportsThroughHandles) {
 }
 
 }  // namespace
+
+// quillop::run against the command for the same files: the console is its standard output and
+// the messages its standard error, byte for byte, with the same status, target, listing and
+// dump, and the inputs left as they were.
+TEST(ApiRun, GivesWhatTheCommandGives) {
+  const std::string sums = ReadFile(kExamples + "sums.lng");
+  const std::string pascal = ReadFile(kExamples + "pascal.lng");
+  const std::string pascalSource = ReadFile(kExamples + "pascal.src");
+  // Lookahead not set: a warning.
+  std::string warned = sums;
+  warned.erase(warned.find("Lookahead = 1\n"), strlen("Lookahead = 1\n"));
+  enum Target { kTarget, kIsSource, kIsLanguage, kNone };
+  const struct Case {
+    const char* what;
+    std::string lang, source;
+    bool dump = false, listing = false, listingIsSource = false, quiet = false;
+    bool warnings = true, dumpFile = false;
+    Target target = kTarget;
+  } cases[] = {
+      {"plain", sums, "1+2+3"},
+      {"dump and listing", sums, "1+2+3", true, true},
+      {"dump into a file of its own", pascal, pascalSource, true, false, false, false, true, true},
+      {"no console: no trace, the same target", pascal, pascalSource, true, true, false, true},
+      {"listing is the source", sums, "1+2", false, true, true},
+      {"target is the source", sums, "1+2", false, false, false, false, true, false, kIsSource},
+      {"target is the language", sums, "1+2", false, false, false, false, true, false, kIsLanguage},
+      {"no target named", sums, "1+2", false, false, false, false, true, false, kNone},
+      {"syntax error", sums, "1+(2\n"},
+      {"lexical error, dump", sums, "1+$", true},
+      {"load fails, dump and listing", "[Language]\nLookahead = 9\n", "1", true, true},
+      {"warnings shown", warned, "1+2"},
+      {"warnings left out", warned, "1+2", false, false, false, false, false},
+  };
+  // What a run left: status, standard output, standard error, target, listing, dump, source.
+  auto observe = [](const Case& t, bool command) {
+    TempDir dir;
+    const std::string lang = dir.Put("lang.lng", t.lang), source = dir.Put("src", t.source);
+    const std::string listing = t.listingIsSource ? source : dir.Path() + "/list";
+    const std::string dump = dir.Path() + "/dump";
+    const std::string target = t.target == kIsSource     ? source
+                               : t.target == kIsLanguage ? lang
+                               : t.target == kNone       ? ""
+                                                         : dir.Path() + "/target";
+    std::string out, err, dumpText;
+    int status;
+    if (command) {
+      std::vector<std::string> args;
+      if (t.quiet) args.push_back("--quiet");
+      if (!t.warnings) args.push_back("--no-warnings");
+      if (t.dumpFile) args.push_back("--dump=" + dump);
+      if (t.dump && !t.dumpFile) args.push_back("-d");
+      args.insert(args.end(), {lang, source});
+      if (t.target != kNone) args.push_back(target);
+      if (t.listing) args.push_back("-l" + listing);
+      ProgramRun run = RunProgram(QUILLOP_BINARY, args);
+      status = run.Status, out = run.Out, err = run.Err;
+      dumpText = ReadFile(dump);
+    } else {
+      quillop::RunOptions o;
+      o.language = lang;
+      o.source = quillop::Input::file(source);
+      o.target = quillop::Output::file(target);
+      if (t.listing) o.listingFile = listing;
+      if (!t.quiet) o.console = quillop::appendTo(out);
+      o.messages = quillop::appendTo(err);
+      o.warnings = t.warnings;
+      o.dump = t.dump;
+      if (t.dumpFile) o.dumpTo = quillop::appendTo(dumpText);
+      StandardStreamsCaught caught;
+      quillop::Outcome done = quillop::run(o);
+      EXPECT_EQ(caught.Release(), "") << t.what << ": nothing on the process's streams";
+      status = done.status;
+      EXPECT_EQ(done.message, status == 0 ? "" : quillop::statusMessage(status)) << t.what;
+    }
+    // The two runs are in folders of different names.
+    for (std::string* text : {&out, &err})
+      for (size_t at = text->find(dir.Path()); at != std::string::npos; at = text->find(dir.Path()))
+        text->replace(at, dir.Path().size(), "DIR");
+    return std::vector<std::string>{std::to_string(status),
+                                    out,
+                                    err,
+                                    target.empty() ? "" : ReadFile(target),
+                                    ReadFile(listing),
+                                    dumpText,
+                                    ReadFile(source)};
+  };
+  const char* const parts[] = {"status", "stdout", "stderr", "target", "listing", "dump", "source"};
+  for (const Case& t : cases) {
+    std::vector<std::string> want = observe(t, true), got = observe(t, false);
+    for (size_t i = 0; i < want.size(); ++i)
+      EXPECT_EQ(got[i], want[i]) << t.what << ": " << parts[i];
+    // The command runs on the library too; what neither may do:
+    EXPECT_EQ(got[6], t.source) << t.what << ": the source is written over";
+    if (t.target != kTarget) {
+      EXPECT_EQ(got[0], "6") << t.what;
+    }
+    if (t.listingIsSource) {
+      EXPECT_NE(got[2].find("no listing is written"), std::string::npos) << t.what;
+    }
+  }
+}
+
+// Descriptors 0 and 1 of the process on files while this lives.
+class StandardFilesOn {
+ public:
+  StandardFilesOn(const std::string& in, const std::string& out) {
+    fflush(stdout);
+    in_ = dup(0);
+    out_ = dup(1);
+    int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(i, 0);
+    dup2(o, 1);
+    close(i);
+    close(o);
+  }
+  ~StandardFilesOn() {
+    fflush(stdout);
+    dup2(in_, 0);
+    dup2(out_, 1);
+    close(in_);
+    close(out_);
+  }
+
+ private:
+  int in_, out_;
+};
+
+// Standard input and output as the ends of a translation: read and written through descriptors
+// of their own, standard input's file counted as the source, the messages calling both "-".
+TEST(ApiStandardFiles, ReadAndWrittenAsTheirFiles) {
+  const std::string sums = ReadFile(kExamples + "sums.lng");
+  quillop::Language lang;
+  ASSERT_TRUE(lang.learnText(sums).ok());
+  TempDir dir;
+  const std::string source = dir.Put("source", "1+\n(2");
+  const std::string target = dir.Path() + "/target";
+  std::string want;
+  quillop::Outcome expected = quillop::translate(lang, quillop::Input::text(ReadFile(source), "-"),
+                                                 quillop::Output::text(want));
+  ASSERT_EQ(expected.status, 60);
+  {
+    StandardFilesOn files(source, target);
+    quillop::Outcome o = quillop::translate(lang, quillop::Input::standardInput(),
+                                            quillop::Output::standardOutput());
+    EXPECT_EQ(o.status, expected.status);
+    ASSERT_FALSE(o.diagnostics.empty());
+    EXPECT_EQ(o.diagnostics[0].file, "-");
+    EXPECT_EQ(o.diagnostics[0].line, expected.diagnostics[0].line);
+  }
+  EXPECT_EQ(ReadFile(target), want);
+
+  const std::string lng = dir.Put("sums.lng", sums), ok = dir.Put("ok", "1+2\n");
+  const struct {
+    const char* what;
+    std::string listing, target;
+    int status;
+    const char* says;  // on the messages, nullptr: nothing
+  } cases[] = {
+      {"into standard output", "", "", 0, nullptr},
+      {"the listing is standard input's file", ok, "", 0, "no listing is written"},
+      {"the target is standard input's file", "", ok, 6, "the source"},
+  };
+  for (const auto& t : cases) {
+    quillop::RunOptions o;
+    o.language = lng;
+    o.source = quillop::Input::standardInput();
+    o.target =
+        t.target.empty() ? quillop::Output::standardOutput() : quillop::Output::file(t.target);
+    o.listingFile = t.listing;
+    std::string messages;
+    o.messages = quillop::appendTo(messages);
+    quillop::Outcome done;
+    {
+      StandardFilesOn files(ok, target);
+      done = quillop::run(o);
+    }
+    EXPECT_EQ(done.status, t.status) << t.what;
+    EXPECT_EQ(ReadFile(ok), "1+2\n") << t.what;
+    EXPECT_EQ(ReadFile(target), t.target.empty() ? "1 2 + " : "") << t.what;
+    if (t.says == nullptr) {
+      EXPECT_EQ(messages, "") << t.what;
+    } else {
+      EXPECT_NE(messages.find(t.says), std::string::npos) << t.what << ": " << messages;
+    }
+  }
+}

@@ -1,5 +1,8 @@
 // The entrance: the command line, read into the library's run options; the files of the
 // options; the exit status. The two phases and everything they print are the library's run.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -78,24 +81,6 @@ const char* InputAt(const char* name, const CliOptions& o) {
   return SameFile(id, source) ? "source file" : nullptr;
 }
 
-// Writes the report and the graph that the options ask for; a file that cannot be written, or
-// that is an input of the run, is told on standard error and changes neither the outcome nor
-// the exit status.
-void WritePictures(const CliOptions& o, const ReportInput& in) {
-  for (const char* name : {o.ReportName, o.GraphName}) {
-    const char* input = name != nullptr ? InputAt(name, o) : nullptr;
-    if (input != nullptr) DiagNow(name, "not written: it is the %s of the run", input);
-  }
-  if (o.ReportName != nullptr && InputAt(o.ReportName, o) == nullptr) {
-    Status st = ReportWrite(in, o.ReportName);
-    if (st != kOk) DiagNow(o.ReportName, "the report could not be written: %s", StatusText(st));
-  }
-  if (o.GraphName != nullptr && InputAt(o.GraphName, o) == nullptr) {
-    Status st = GraphWrite(in.Lang, o.GraphName);
-    if (st != kOk) DiagNow(o.GraphName, "the graph could not be written: %s", StatusText(st));
-  }
-}
-
 // Flushes standard output at the end: a run whose output was lost ends with 5, told once on
 // standard error, unless it failed before. `noted` is the reason seen when a write to it
 // failed (0 when none did).
@@ -137,17 +122,79 @@ struct Outputs {
   FILE* Dump = nullptr;     // nullptr: with the console, when -d asks for it
 };
 
+// The other output of the run that the file `id` is (the target, the listing, standard output
+// or the file of another option), or nullptr when it is none: two outputs in one file would
+// write over each other's bytes. With --out-dir only standard output and the files of the
+// options are compared here; the batch checks its targets, traces and listing itself.
+const char* OutputAt(const FileId& id, const CliOptions& o, const Outputs& out) {
+  if (!id.Known) return nullptr;
+  Settings s;
+  const bool single = o.OutDir == nullptr;
+  if (single) ScanArguments(nullptr, o, s);
+  const bool targetIsStdout = single && StdoutFree(o) && strcmp(s.TargetName, "-") == 0;
+  if ((!StdoutFree(o) || targetIsStdout) && SameFile(id, FileIdOfFd(1))) return "standard output";
+  if (single && !targetIsStdout && SameFile(id, FileIdOfName(s.TargetName))) return "target";
+  if (single && s.ListName[0] != '\0' && SameFile(id, FileIdOfName(s.ListName))) return "listing";
+  if (o.Trace != nullptr && out.Console != nullptr &&
+      SameFile(id, FileIdOfFd(fileno(out.Console)))) {
+    return "trace file";
+  }
+  if (out.Dump != nullptr && SameFile(id, FileIdOfFd(fileno(out.Dump)))) return "dump file";
+  return nullptr;
+}
+
+// Writes the report and the graph that the options ask for; a file that cannot be written, or
+// that is an input or another output of the run, is told on standard error and changes neither
+// the outcome nor the exit status.
+void WritePictures(const CliOptions& o, const Outputs& out, const ReportInput& in) {
+  FileId report{};
+  for (const char* name : {o.ReportName, o.GraphName}) {
+    if (name == nullptr) continue;
+    FileId id = FileIdOfName(name);
+    const char* other = InputAt(name, o);
+    if (other == nullptr) other = OutputAt(id, o, out);
+    if (other == nullptr && SameFile(id, report)) other = "report file";
+    if (other != nullptr) {
+      DiagNow(name, "not written: it is the %s of the run", other);
+      continue;
+    }
+    Status st = name == o.ReportName ? ReportWrite(in, name) : GraphWrite(in.Lang, name);
+    if (st != kOk) {
+      DiagNow(name, "the %s could not be written: %s", name == o.ReportName ? "report" : "graph",
+              StatusText(st));
+    }
+    if (name == o.ReportName) report = FileIdOfName(name);
+  }
+}
+
 // Opens a file named by an option: 6, with a line on standard error, when it cannot be created
-// or is an input of the run (which is left as it is).
-Status CreateFor(const char* option, const char* name, FILE*& f, const CliOptions& o) {
+// or is an input or another output of the run (which is left as it is: the file is emptied only
+// after it was looked at).
+Status CreateFor(const char* option, const char* name, FILE*& f, const CliOptions& o,
+                 const Outputs& out) {
   f = nullptr;
-  if (const char* input = InputAt(name, o)) {
+  const char* other = InputAt(name, o);
+  const bool existed = access(name, F_OK) == 0;
+  int fd = other == nullptr ? open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666) : -1;
+  if (other == nullptr && fd >= 0) {
+    FileId id = FileIdOfFd(fd);
+    other = OutputAt(id, o, out);
+    if (other != nullptr) {
+      close(fd);
+      if (!existed) unlink(name);
+    } else if (!id.Known || ftruncate(fd, 0) == 0) {
+      f = fdopen(fd, "wb");
+      if (f != nullptr) return kOk;
+      close(fd);
+    } else {
+      close(fd);
+    }
+  }
+  if (other != nullptr) {
     fprintf(stderr, "quillop: '%s' for --%s is the %s of the run; it is left as it is\n", name,
-            option, input);
+            option, other);
     return kCannotCreate;
   }
-  f = fopen(name, "wb");
-  if (f != nullptr) return kOk;
   fprintf(stderr, "quillop: cannot create '%s' for --%s: %s\n", name, option, strerror(errno));
   return kCannotCreate;
 }
@@ -155,11 +202,11 @@ Status CreateFor(const char* option, const char* name, FILE*& f, const CliOption
 Status OpenOutputs(const CliOptions& o, Outputs& out) {
   Status st = kOk;
   if (o.Trace != nullptr) {
-    st = CreateFor("trace", o.Trace, out.Console, o);
+    st = CreateFor("trace", o.Trace, out.Console, o, out);
   } else if (o.Quiet) {
-    st = CreateFor("quiet", "/dev/null", out.Console, o);
+    st = CreateFor("quiet", "/dev/null", out.Console, o, out);
   }
-  if (st == kOk && o.Dump != nullptr) st = CreateFor("dump", o.Dump, out.Dump, o);
+  if (st == kOk && o.Dump != nullptr) st = CreateFor("dump", o.Dump, out.Dump, o, out);
   if (st != kOk && out.Console != nullptr) fclose(out.Console);
   return st;
 }
@@ -213,8 +260,9 @@ Status SingleRun(const CliOptions& o, const Outputs& out, Console& con) {
     // Standard input and output ("-") cannot be read again for the report.
     auto named = [](const char* name) { return strcmp(name, "-") == 0 ? "" : name; };
     watch.Finished = [&](const RunRecords& r) {
-      WritePictures(o, ReportInput{r.Lang, r.Diag, s.LangName, r.LoadStatus, r.Ran,
-                                   named(s.SourceName), named(s.TargetName), r.RunStatus, r.Parse});
+      WritePictures(o, out,
+                    ReportInput{r.Lang, r.Diag, s.LangName, r.LoadStatus, r.Ran,
+                                named(s.SourceName), named(s.TargetName), r.RunStatus, r.Parse});
     };
   }
   return RunWatched(run, watch).status;

@@ -208,6 +208,57 @@ TEST(Files, OptionOutputsNeverOverwriteAnInput) {
   }
 }
 
+struct SharedOutputCase {
+  const char* Line;  // $Q is the program; target.out holds "old" before the run
+  int Status;
+  const char* Err;    // part of what standard error says
+  const char* File;   // the output that must come through whole
+  const char* Holds;  // what that file begins with afterwards
+};
+
+// Nor does one output of the run overwrite another: a trace or a dump in the file of the
+// target, the listing, standard output or the other option ends the run with 6 before anything
+// is written; a report or a graph there is left out.
+const SharedOutputCase kSharedOutputs[] = {
+    {"$Q --trace=target.out sums.lng sums.src target.out", 6,
+     "'target.out' for --trace is the target of the run", "target.out", "old\n"},
+    {"ln -s target.out link && $Q --quiet --dump=link sums.lng sums.src target.out", 6,
+     "'link' for --dump is the target of the run", "target.out", "old\n"},
+    {"$Q --trace=target.out sums.lng - target.out <sums.src", 6,
+     "'target.out' for --trace is the target of the run", "target.out", "old\n"},
+    {"$Q --trace=list.lst sums.lng sums.src target.out -llist.lst", 6,
+     "'list.lst' for --trace is the listing of the run", "target.out", "old\n"},
+    {"$Q --trace=run.log --dump=run.log sums.lng sums.src target.out", 6,
+     "'run.log' for --dump is the trace file of the run", "target.out", "old\n"},
+    {"$Q --quiet --dump=run.log sums.lng sums.src - >run.log", 6,
+     "'run.log' for --dump is the standard output of the run", "target.out", "old\n"},
+    {"$Q --dump=run.log sums.lng sums.src target.out >run.log", 6,
+     "'run.log' for --dump is the standard output of the run", "target.out", "old\n"},
+    {"$Q --report=target.out sums.lng sums.src target.out", 0,
+     "target.out: not written: it is the target of the run", "target.out", kSumsTarget},
+    {"$Q --graph=run.log sums.lng sums.src target.out >run.log", 0,
+     "run.log: not written: it is the standard output of the run", "run.log", "\nQuillop v0.12"},
+    {"$Q --quiet --dump=run.log --graph=run.log sums.lng sums.src target.out", 0,
+     "run.log: not written: it is the dump file of the run", "run.log", "Language name"},
+    {"$Q --quiet --report=p.html --graph=p.html sums.lng sums.src target.out", 0,
+     "p.html: not written: it is the report file of the run", "p.html", "<!DOCTYPE html>"},
+};
+
+TEST(Files, OutputsNeverShareAFile) {
+  for (const SharedOutputCase& c : kSharedOutputs) {
+    Folder dir;
+    Copy(kExamples + "sums.lng", dir / "sums.lng");
+    Copy(kExamples + "sums.src", dir / "sums.src");
+    std::ofstream(dir / "target.out") << "old\n";
+    Outcomes r = RunShell(dir, c.Line);
+    EXPECT_EQ(r.Status, c.Status) << c.Line;
+    EXPECT_NE(r.Err.find(c.Err), std::string::npos) << c.Line << ": " << r.Err;
+    std::string held = ReadFile(dir / c.File);
+    EXPECT_EQ(held.substr(0, strlen(c.Holds)), c.Holds) << c.Line;
+    EXPECT_EQ(held.find('\0'), std::string::npos) << c.Line << ": bytes of two outputs mixed";
+  }
+}
+
 struct LostOutputCase {
   const char* Label;
   const char* Line;  // a shell line; $Q is the program, target.out its target

@@ -817,11 +817,11 @@ Status LexBetween(Compilation& c, unsigned char ch, int& what);
   return st;
 }
 
-// The word of the fast way, with what LexGetTerm records of a failure.
-[[gnu::noinline]] Status LexWordFast(Compilation& c, const unsigned char* word, int32_t len,
-                                     uint64_t from) {
-  Status st = FinishIdentifier<false>(c, reinterpret_cast<const char*>(word), len, from);
-  if (st != kOk) LexFailed(c, st, word[0]);
+// A failure of the fast way once its terminal was queued (the queue of values is full, or no
+// memory for a value): the terminal's place, as LexAdd leaves it, is the one reported.
+[[gnu::noinline]] Status LexFailedQueued(Compilation& c, Status st, unsigned char first) {
+  c.TokSlot = TermSlot(c, c.TermCount - 1);
+  LexFailed(c, st, first);
   return st;
 }
 
@@ -829,6 +829,104 @@ Status LexBetween(Compilation& c, unsigned char ch, int& what);
 // character on: a word or number one character longer than the longest and the character after
 // it, so that no scan there looks at the buffer's end.
 constexpr size_t kFastRoom = kLexemeMax + 2;
+
+// The fast way's state once a terminal is scanned: the character at `p` is read ahead (position
+// 1) and everything before it consumed, up to `offset`.
+[[gnu::always_inline]] inline void SyncFast(Compilation& c, const unsigned char* p,
+                                            uint64_t offset) {
+  ByteReader& in = *c.InFile;
+  c.CharBuf[1] = *p;
+  c.Offset = offset;
+  in.Pos = static_cast<size_t>(p + 1 - in.Buf);
+}
+
+// EmitTerm for the fast way, the terminal's end `to` known: the place is written once, and
+// TokSlot only where a failure reports it.
+[[gnu::always_inline]] inline Status EmitFast(Compilation& c, int32_t term, uint64_t from,
+                                              uint64_t to) {
+  const int32_t count = c.TermCount;
+  const int32_t slot = TermSlot(c, count);
+  SourcePlace& at = c.TermAt[slot];
+  if (count >= c.Lang->Lookahead) [[unlikely]] {
+    c.TokSlot = slot;
+    at = SourcePlace{from, c.Line, c.LineStart, 0};
+    return kTermBufferFull;
+  }
+  at = SourcePlace{from, c.Line, c.LineStart, static_cast<uint32_t>(to - from)};
+  c.TermBuf[slot] = term;
+  c.TermCount = count + 1;
+  ++c.TermReal;
+  return kOk;
+}
+
+// The word of the fast way that starts at `p` (a letter), `offset` being its place.
+[[gnu::noinline]] Status LexWordFast(Compilation& c, const unsigned char* p, uint64_t offset) {
+  // At most kLexemeMax characters are consumed, as the general tests consume them.
+  const unsigned char* const limit = p + kLexemeMax;
+  const unsigned char* e = p + 1;
+  while (e <= limit && IsAlnum(*e)) ++e;
+  if (e > limit) {
+    SyncFast(c, limit, offset + kLexemeMax);
+    MarkStart(c, offset);
+    return LexFailedFast(c, kIdentifierTooLong, *p);
+  }
+  SyncFast(c, e, offset + static_cast<uint64_t>(e - p));
+  Status st = FinishIdentifier<false>(c, reinterpret_cast<const char*>(p),
+                                      static_cast<int32_t>(e - p), offset);
+  if (st != kOk) [[unlikely]]
+    return LexFailedFast(c, st, *p);  // FinishIdentifier named the terminal's slot
+  return kOk;
+}
+
+// The number of the fast way that starts at `p` (a digit), `offset` being its place.
+[[gnu::noinline]] Status LexNumberFast(Compilation& c, const unsigned char* p, uint64_t offset) {
+  const unsigned char* const limit = p + kLexemeMax;
+  const unsigned char* e = p;
+  uint32_t value = 0;  // wraps modulo 2^32, as all arithmetic does
+  uint32_t d = static_cast<uint32_t>(*e) - '0';
+  do {
+    value = value * 10u + d;
+    d = static_cast<uint32_t>(*++e) - '0';
+  } while (d < 10 && e < limit);
+  const uint64_t to = offset + static_cast<uint64_t>(e - p);
+  SyncFast(c, e, to);
+  if (d < 10) [[unlikely]] {  // a digit more than a number may have
+    MarkStart(c, offset);
+    return LexFailedFast(c, kNumberTooLong, *p);
+  }
+  Status st = EmitFast(c, c.Lang->NumCode, offset, to);
+  if (st != kOk) [[unlikely]]
+    return LexFailedFast(c, st, *p);
+  st = StoreInt(c, static_cast<int32_t>(value));
+  if (st != kOk) [[unlikely]]
+    return LexFailedQueued(c, st, *p);
+  return kOk;
+}
+
+// The walk of the fast way through a symbol tree in which every prefix is a symbol, from `p`;
+// each matching character is consumed, until a level has no node for the next. The buffer holds
+// more characters ahead than the tree has nodes, and the walk takes at most one per node.
+[[gnu::noinline]] Status LexStepsFast(Compilation& c, const unsigned char* p, uint64_t offset) {
+  const SymbNode* nodes = c.Lang->SymbNodes.Entries;
+  const unsigned char first = *p;
+  const unsigned char* e = p;
+  int32_t node = c.Prog->StartNode[first];  // the walk's first step, made beforehand
+  int32_t match = 0;
+  while (node != 0) {
+    signed char key = static_cast<signed char>(*e);
+    while (node != 0 && key > nodes[node].Char) node = nodes[node].Altr;
+    if (node == 0 || key < nodes[node].Char) break;
+    match = nodes[node].Term;
+    ++e;
+    node = nodes[node].Next;
+  }
+  const uint64_t to = offset + static_cast<uint64_t>(e - p);
+  SyncFast(c, e, to);
+  Status st = EmitFast(c, match, offset, to);
+  if (st != kOk) [[unlikely]]
+    return LexFailedFast(c, st, first);
+  return kOk;
+}
 
 }  // namespace
 
@@ -844,16 +942,9 @@ Status LexGetTerm(Compilation& c) {
       in->Buf[in->Pos - 1] != c.CharBuf[1]) [[unlikely]] {
     return LexGetTermPlain(c);
   }
-  const unsigned char* const buf = in->Buf;
-  const unsigned char* const stop = buf + (in->Len - kFastRoom);  // the fast way stays before it
-  const unsigned char* p = buf + in->Pos - 1;                     // the character at position 1
+  const unsigned char* const stop = in->Buf + (in->Len - kFastRoom);  // the fast way stays before
+  const unsigned char* p = in->Buf + in->Pos - 1;                     // the character at position 1
   uint64_t offset = c.Offset;
-  // Writes the state back, with the character at `p` read ahead.
-  auto sync = [&]() {
-    c.CharBuf[1] = *p;
-    c.Offset = offset;
-    in->Pos = static_cast<size_t>(p + 1 - buf);
-  };
   unsigned char ch = *p;
   while (IsWhite(ch)) {
     ++offset;
@@ -863,79 +954,31 @@ Status LexGetTerm(Compilation& c) {
     }
     ch = *++p;
     if (p >= stop) [[unlikely]] {
-      sync();
+      SyncFast(c, p, offset);
       return LexGetTermPlain(c);
     }
   }
-  const uint64_t from = offset;
   const int32_t start = c.Prog->StartOf[ch];
-  Status st;
   if (start > 0) {  // a one-character symbol
-    ++p;
-    ++offset;
-    sync();
-    st = EmitTerm(c, start, from);
-  } else if (start == kStartLetter) {
-    // At most kLexemeMax characters are consumed, as the general tests consume them.
-    const unsigned char* const word = p;
-    const unsigned char* const limit = p + kLexemeMax;
-    const unsigned char* e = p + 1;
-    while (e <= limit && IsAlnum(*e)) ++e;
-    if (e > limit) {
-      offset += kLexemeMax;
-      p = limit;
-      sync();
-      MarkStart(c, from);
-      return LexFailedFast(c, kIdentifierTooLong, ch);
-    }
-    offset += static_cast<uint64_t>(e - word);
-    p = e;
-    sync();
-    return LexWordFast(c, word, static_cast<int32_t>(e - word), from);
-  } else if (start == kStartDigit) {
-    const unsigned char* const limit = p + kLexemeMax;
-    const unsigned char* e = p;
-    uint32_t value = 0;  // wraps modulo 2^32, as all arithmetic does
-    for (; e < limit && IsDigit(*e); ++e) value = value * 10u + static_cast<uint32_t>(*e - '0');
-    offset += static_cast<uint64_t>(e - p);
-    p = e;
-    sync();
-    if (IsDigit(*e)) {  // a digit more than a number may have
-      MarkStart(c, from);
-      return LexFailedFast(c, kNumberTooLong, ch);
-    }
-    st = EmitTerm(c, c.Lang->NumCode, from);
-    if (st == kOk) st = StoreInt(c, static_cast<int32_t>(value));
-  } else if (start == kStartSymbolSteps &&
-             static_cast<int64_t>(stop - p) + static_cast<int64_t>(kFastRoom) >
-                 static_cast<int64_t>(c.Lang->SymbNodes.Last) + 1) {
-    // As LexSymbol where every prefix on the way is a symbol: each matching character is
-    // consumed, until a level has no node for the next. The walk takes at most one character
-    // per node of the tree, all of them in the buffer.
-    const SymbNode* nodes = c.Lang->SymbNodes.Entries;
-    int32_t node = c.Prog->StartNode[ch];  // the walk's first step, made beforehand
-    int32_t match = 0;
-    while (node != 0) {
-      signed char key = static_cast<signed char>(*p);
-      while (node != 0 && key > nodes[node].Char) node = nodes[node].Altr;
-      if (node == 0 || key < nodes[node].Char) break;
-      match = nodes[node].Term;
-      ++p;
-      ++offset;
-      node = nodes[node].Next;
-    }
-    sync();
-    st = EmitTerm(c, match, from);
-  } else {
-    sync();
-    if (start == kStartSymbolSteps) return LexGetTermPlain(c);  // a tree deeper than the room
-    MarkStart(c, from);
-    if (start == kStartString) return LexScanString<false>(c);
-    return LexGeneral(c, ch);
+    SyncFast(c, p + 1, offset + 1);
+    Status st = EmitFast(c, start, offset, offset + 1);
+    if (st != kOk) [[unlikely]]
+      return LexFailedFast(c, st, ch);
+    return kOk;
   }
-  if (st != kOk) [[unlikely]]
-    return LexFailedFast(c, st, ch);
-  return kOk;
+  if (start == kStartDigit) return LexNumberFast(c, p, offset);
+  if (start == kStartLetter) return LexWordFast(c, p, offset);
+  SyncFast(c, p, offset);
+  if (start == kStartSymbolSteps) {
+    if (static_cast<int64_t>(stop - p) + static_cast<int64_t>(kFastRoom) >
+        static_cast<int64_t>(c.Lang->SymbNodes.Last) + 1) {
+      return LexStepsFast(c, p, offset);
+    }
+    return LexGetTermPlain(c);  // a tree deeper than the room
+  }
+  MarkStart(c, offset);
+  if (start == kStartString) return LexScanString<false>(c);
+  return LexGeneral(c, ch);
 }
 
 namespace {

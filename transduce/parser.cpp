@@ -55,6 +55,31 @@ inline void TraceNode(Compilation& c, const RunNode* nodes, int32_t node) {
   }
 }
 
+// The walk along the list at `first` for lookahead t by the list's jump table: the node where
+// it stops, having written the lines of the nodes it passes with the trace. -1 when the walk
+// is to be taken node by node: without a table, or with the trace when the lines are not one
+// span, are short, or would not fit the console's buffer (the walk flushes where it does).
+template <bool kTrace>
+[[gnu::always_inline]] inline int32_t JumpAlong(Compilation& c, const Program& p, int32_t first,
+                                                int32_t t) {
+  if (p.NodeJumpAt == nullptr) return -1;
+  int32_t at = p.NodeJumpAt[first];
+  if (at == 0 || t < 0) return -1;
+  const int32_t* jump = p.NodeJumps + at;
+  int32_t stop = jump[kJumpHead + (t < jump[0] - 1 ? t : jump[0] - 1)];
+  if constexpr (kTrace) {
+    if (jump[2] == 0) return -1;
+    uint32_t from = p.NodeTraceAt[first + 1];
+    uint32_t to = p.NodeTraceAt[(stop != 0 ? stop : jump[1]) + 1];
+    ConsoleBuffer& con = c.Ses->Con;
+    // A line or two are copied faster one by one.
+    if (to - from <= 2 * kConSlack || to - from > kConCap - con.Used) return -1;
+    memcpy(con.Data + con.Used, p.NodeTrace + from, to - from);
+    con.Used += to - from;
+  }
+  return stop;
+}
+
 // Records the nonterminals from the open activation of `nont` to the frame entering it again.
 void RecordReentry(const Compilation& c, int64_t top, int32_t nont) {
   int64_t from = top - 1;
@@ -151,6 +176,74 @@ int32_t ListStep(Program& p, int32_t edge, int32_t node, int32_t decide, int32_t
   return decide;
 }
 
+// Gives the long lists of decision nodes their jump tables (NodeJumpAt), within a budget of
+// a few entries per node; the lists beyond it are walked. A list is entered at its first node:
+// a decision step's tree or a node's Next.
+Status ProgramNodeJumps(Program& p, int32_t nodes, int64_t steps) {
+  if (nodes < kJumpMembers) return kOk;
+  const RunNode* run = p.RunNodes;
+  auto* first = static_cast<bool*>(calloc(static_cast<size_t>(nodes) + 1, sizeof(bool)));
+  int32_t* jumpAt = static_cast<int32_t*>(calloc(static_cast<size_t>(nodes) + 1, sizeof(int32_t)));
+  if (first == nullptr || jumpAt == nullptr) {
+    free(first);
+    free(jumpAt);
+    return kNoMemory;
+  }
+  for (int32_t n = 1; n <= nodes; ++n) first[run[n].Next] = true;
+  for (int64_t s = 0; s < steps; ++s) {
+    const ParseStep& step = p.Steps[s];
+    if (step.Kind == kStepDecide && step.Code >= 1 && step.Code <= nodes) first[step.Code] = true;
+  }
+  first[0] = false;
+  // Which lists get a table, and where: `budget` entries in all.
+  int64_t budget = 8 * static_cast<int64_t>(nodes) + 4096;
+  int64_t used = 1;  // entry 0 is never used: Jump 0 means "no table"
+  for (int32_t n = 1; n <= nodes; ++n) {
+    if (!first[n]) continue;
+    int64_t members = 0;
+    int32_t high = -1;  // the highest terminal of the list (none below 0 counts)
+    for (int32_t m = n; m != 0 && members <= nodes; m = run[m].Altr) {
+      ++members;
+      if (run[m].Term > high) high = run[m].Term;
+    }
+    // Too short, or going round (a walk along it that never stops keeps doing so).
+    if (members < kJumpMembers || members > nodes) continue;
+    int64_t entries = static_cast<int64_t>(high) + 2;
+    if (used + kJumpHead + entries > budget) continue;
+    jumpAt[n] = static_cast<int32_t>(used);
+    used += kJumpHead + entries;
+  }
+  free(first);
+  if (used == 1) {
+    free(jumpAt);
+    return kOk;
+  }
+  p.NodeJumpAt = jumpAt;
+  p.NodeJumps = static_cast<int32_t*>(calloc(static_cast<size_t>(used), sizeof(int32_t)));
+  if (p.NodeJumps == nullptr) return kNoMemory;
+  for (int32_t n = 1; n <= nodes; ++n) {
+    if (jumpAt[n] == 0) continue;
+    int32_t* jump = p.NodeJumps + jumpAt[n];
+    int32_t high = -1;
+    for (int32_t m = n; m != 0; m = run[m].Altr) high = run[m].Term > high ? run[m].Term : high;
+    jump[0] = high + 2;
+    bool spans = true;
+    // The walk stops at the first node whose terminal is not below t: node m takes the
+    // terminals above every earlier node's, up to its own.
+    int64_t below = -1;  // the highest terminal of the nodes before m
+    int32_t last = n;
+    for (int32_t m = n; m != 0; m = run[m].Altr) {
+      for (int64_t t = below + 1; t <= run[m].Term; ++t) jump[kJumpHead + t] = m;
+      if (run[m].Term > below) below = run[m].Term;
+      if (m != n && (m != last + 1 || static_cast<uint32_t>(m) >= p.NodeTraceCount)) spans = false;
+      last = m;
+    }
+    jump[1] = last;
+    jump[2] = spans ? 1 : 0;
+  }
+  return kOk;
+}
+
 }  // namespace
 
 // Makes the parser's program: steps 1..E are the edges, E + 1 fails with 78, E + 1 + e decides
@@ -226,7 +319,7 @@ Status ProgramParseSteps(Program& p) {
     run.RecStart = ListStep(p, entry.RecEdgeRoot, entry.RecNodeRoot, roots + 2 * n - 1, fail);
     run.DLRF = entry.DLRF;
   }
-  return kOk;
+  return ProgramNodeJumps(p, nodes, count);
 }
 
 // The parse loop goes from step to step by an indirect jump at the end of every step where the
@@ -367,9 +460,16 @@ Status ParseLoop(Compilation& c, int32_t nont) {
           st = LexTermAhead(c, t, k);
           if (st != kOk) [[unlikely]]
             return st;
-          while (node != 0 && nodes[node].Term < t) {
-            node = nodes[node].Altr;
-            if (node != 0) TraceNode<kTrace>(c, nodes, node);
+          if (nodes[node].Term < t) {  // not the first node: along the list
+            int32_t stop = JumpAlong<kTrace>(c, prog, node, t);
+            if (stop >= 0) {
+              node = stop;
+            } else {
+              do {
+                node = nodes[node].Altr;
+                if (node != 0) TraceNode<kTrace>(c, nodes, node);
+              } while (node != 0 && nodes[node].Term < t);
+            }
           }
           if (node == 0 || nodes[node].Term > t) [[unlikely]] {
             return NoAlternative(c, k, t, level, f->Nont);

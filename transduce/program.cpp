@@ -29,6 +29,8 @@ void ProgramFree(Program* p) {
   free(p->Traces);
   free(p->NodeTrace);
   free(p->NodeTraceAt);
+  free(p->NodeJumps);
+  free(p->NodeJumpAt);
   free(p->ShapeLen);
   free(p->ActionOps);
   free(p->ActionOp);

@@ -59,6 +59,16 @@ struct RunNode {
   uint32_t TraceLen;  // 0: no trace line made, it is formatted when written
 };
 
+// A jump table gives the node where the walk along a list of decision nodes (on by Altr while
+// the node's terminal is below the lookahead terminal) stops, for every lookahead terminal at
+// once. At NodeJumps[NodeJumpAt[first]]: the entries E, the list's last node, 1 when the nodes
+// after the first are numbered one after another and have their trace lines made (the lines of a
+// walk are then one span of NodeTrace), and then E entries: the node where the walk stops for
+// terminal t = 0..E-2, and for every terminal from E-1 on (0: past the last node). Lists shorter
+// than kJumpMembers are walked.
+constexpr int32_t kJumpMembers = 6;
+constexpr int32_t kJumpHead = 3;
+
 // Where a terminal's trace texts are: "--- checking term NAME\n" at At, Len bytes, and
 // " switching by NAME\n" right after it, SwitchLen bytes.
 struct TraceRef {
@@ -180,6 +190,11 @@ struct Program {
   char* NodeTrace;
   uint32_t* NodeTraceAt;    // Nodes.Last + 2 offsets: line n spans [at[n], at[n+1])
   uint32_t NodeTraceCount;  // nodes with a trace line (0..NodeTraceCount-1)
+  // The jump tables of the long lists of decision nodes (see kJumpMembers), and where each
+  // list's is by its first node (0: none); both nullptr without any. A fast path beside the
+  // walk along the list: Parser.JumpTablesAgreeWithTheWalk decides every lookahead both ways.
+  int32_t* NodeJumps;
+  int32_t* NodeJumpAt;
   // Lengths of the output terminals' shapes, by code; nullptr without output terminals.
   uint8_t* ShapeLen;
   // Every action's instructions, decoded, each action's list ending with its return (or with
@@ -213,7 +228,22 @@ void ProgramFree(Program* prog);
 Status ProgramTraceTexts(Program& p);  // compile.cpp
 Status ProgramActionOps(Program& p);   // machine.cpp
 void ProgramStartTable(Program& p);    // lexer.cpp
-Status ProgramParseSteps(Program& p);  // parser.cpp
+Status ProgramParseSteps(Program& p);  // parser.cpp, with the nodes' jump tables
+
+// Where the walk along the list of decision nodes at `first` stops for lookahead terminal t,
+// by the list's jump table: -1 when it has none or t is negative.
+inline int32_t NodeJumpStop(const Program& p, int32_t first, int32_t t) {
+  int32_t at = p.NodeJumpAt != nullptr ? p.NodeJumpAt[first] : 0;
+  if (at == 0 || t < 0) return -1;
+  const int32_t* jump = p.NodeJumps + at;
+  return jump[kJumpHead + (t < jump[0] - 1 ? t : jump[0] - 1)];
+}
+// The same by the walk itself.
+inline int32_t NodeWalkStop(const Program& p, int32_t first, int32_t t) {
+  int32_t node = first;
+  while (node != 0 && p.RunNodes[node].Term < t) node = p.RunNodes[node].Altr;
+  return node;
+}
 
 // The decoded list of an action, nullptr when it runs by the general step.
 inline const QuickOp* DecodedAction(const Program& p, int32_t action) {

@@ -396,6 +396,55 @@ TEST(Parser, DamagedEdgeFailsWhenReached) {
   }
 }
 
+// A list of seven alternatives, long enough for a jump table: the table stops where the walk
+// along the list stops, for every terminal (those of no alternative and codes out of range
+// too), and the trace of a decision through it has the lines of the walk, the long walks (one
+// span) and the short ones (line by line), also when no alternative fits.
+TEST(Parser, JumpTablesAgreeWithTheWalk) {
+  LangText text = Letters(
+      "S ::= (a)<o>(eoi)\nS ::= (b)<o1>(eoi)\nS ::= (c)<o2>(eoi)\nS ::= (d)<o>(eoi)\n"
+      "S ::= (e)<o1>(eoi)\nS ::= (x)<o2>(eoi)\nS ::= (y)<o>(eoi)\n");
+  text.terminals = "a\nb\nc\nd\ne\nx\ny\nz\neoi\n";
+  text.keywords += "z = z\n";
+  LoadedLanguage lang(text.Text());
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  PreparedRun run(*lang.Lang);
+  ASSERT_EQ(run.St, kOk);
+  const Program& p = *run.Prog;
+  const int32_t first = lang.Lang->Nonterminals[1].NodeRoot;
+  ASSERT_NE(p.NodeJumpAt, nullptr);
+  ASSERT_NE(p.NodeJumpAt[first], 0);
+  int32_t tables = 0;
+  for (int32_t n = 1; n <= lang.Lang->Nodes.Last; ++n) {
+    if (p.NodeJumpAt[n] == 0) continue;
+    ++tables;
+    for (int32_t t = -2; t <= lang.Lang->Terminals.Last + 3; ++t) {
+      int32_t walk = t < 0 ? -1 : NodeWalkStop(p, n, t);  // no table for negative codes
+      EXPECT_EQ(NodeJumpStop(p, n, t), walk) << "node " << n << " term " << t;
+    }
+  }
+  EXPECT_GE(tables, 1);
+  for (const char* word : {"a", "b", "c", "e", "x", "y", "z"}) {
+    // The lines of the nodes the walk moves to, as the walk writes them.
+    std::string lines;
+    int32_t term = 0;
+    for (int32_t t = 1; t <= lang.Lang->Terminals.Last; ++t) {
+      if (std::string(lang.Lang->Terminals[t].Name) == word) term = t;
+    }
+    for (int32_t n = first; n != 0 && p.RunNodes[n].Term < term;) {
+      n = p.RunNodes[n].Altr;
+      if (n == 0) break;
+      lines += "... testing node #" + std::to_string(n) + " switching by " +
+               lang.Lang->Terminals[p.RunNodes[n].Term].Name + "\n";
+    }
+    std::string printed;
+    Status st = Transduce(*lang.Lang, std::string(word) + "\n", nullptr, &printed);
+    EXPECT_EQ(st, std::string(word) == "z" ? kWrongLookahead : kOk) << word;
+    EXPECT_EQ(printed.substr(0, lines.size()), lines) << word;
+    EXPECT_EQ(printed.find("... testing", lines.size()), std::string::npos) << word;
+  }
+}
+
 // ---- Writers ----
 
 TEST(Writers, WriteToTheTarget) {

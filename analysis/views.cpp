@@ -175,19 +175,25 @@ Status FollowReplay(Language& lang, ViewWalk& w, int32_t owner, int32_t* head) {
 
 // ---- The first strings of a chain of unit productions, reused ----
 //
-// A nonterminal X whose one production is [Y] (with actions and output terminals around it)
-// and which has no left-recursive rest walks, for its first strings, Y's productions with X's
-// end below them. Wherever Y's walk ends a production, X's end adds the empty string, as the
-// same walk from the top (Y's own) adds it there; where X's end mark stops it, a nested X's end
-// has added that string already. X's walk tests X's own expansion mark nowhere, or it would
-// have failed, and every other mark holds the same value in both walks. So the two walks make
-// the same strings in the same order: when X comes before Y and both tries start empty, Y's
-// trie is entered from X's in the order of its numbers. A chain N1 ::= [N2], N2 ::= [N3], ...
-// then costs each nonterminal its own strings instead of a walk down the rest of the chain. The
-// end tests at full depth that Y's walk would note were noted by X's walk before.
+// A nonterminal X whose productions all begin with [Y] (actions and output terminals before
+// it) walks, for its first strings, Y's productions with the rest of X's below them. Two cases
+// make that walk the same as Y's own, from the top:
+// - the rest is only X's end (actions and output terminals before it) and X has no
+//   left-recursive rest: wherever Y's walk ends a production with nothing below, X's end adds
+//   the empty string, as Y's own walk does there; where X's end mark stops it, a nested X's
+//   end has added that string already;
+// - or X's walk never went on below Y, and so neither would Y's own.
+// Neither walk tests X's expansion mark at full depth: in X's walk it is set, in Y's it leads
+// through X back to Y, and either way the walk would have failed. Every other mark holds the
+// same value in both. So the two walks make the same strings in the same order, and when X
+// comes before Y (both tries starting empty) Y's trie is entered from X's in the order of its
+// numbers. A chain N1 ::= [N2], N2 ::= [N3], ... then costs each nonterminal its own strings
+// instead of a walk down the rest of the chain. The end tests at full depth that Y's walk
+// would note, X's walk has noted; Y's walk takes fewer steps and less stack than X's.
 
-// The Y of such an X, or 0.
-int32_t UnitOf(const Language& lang, const NontEntry& x) {
+// The [Y] member that every production of x begins with, or 0; `plain` when x has one
+// production, [Y] and its end, with no left-recursive rest.
+int32_t UnitOf(const Language& lang, const NontEntry& x, bool& plain) {
   auto pass = [&lang](int32_t m) {  // over actions and output terminals alone in their lists
     while (m > 0 && m <= lang.Edges.Last && lang.Edges[m].Altr == 0 &&
            (lang.Edges[m].WhoAmI == kActionEdge || lang.Edges[m].WhoAmI == kOutTermEdge)) {
@@ -195,25 +201,37 @@ int32_t UnitOf(const Language& lang, const NontEntry& x) {
     }
     return m > 0 && m <= lang.Edges.Last && lang.Edges[m].Altr == 0 ? m : 0;
   };
-  if (x.RecEdgeRoot != 0) return 0;
   const int32_t unit = pass(x.EdgeRoot);
   if (unit == 0 || lang.Edges[unit].WhoAmI != kNontEdge) return 0;
   const int32_t end = pass(lang.Edges[unit].Next);
-  return end != 0 && lang.Edges[end].WhoAmI == kEndEdge ? lang.Edges[unit].Code : 0;
+  plain = x.RecEdgeRoot == 0 && end != 0 && lang.Edges[end].WhoAmI == kEndEdge;
+  return unit;
 }
 
-// Per nonterminal, the first earlier one whose trie of first strings its own is entered from
-// (0 = walked). Without the table every trie is walked.
+// Finds, per nonterminal Y, the first earlier X whose productions all begin with [Y], where both
+// tries start empty. Without the tables every trie is walked.
 void UnitSourcesFind(const Language& lang, ViewWalk& w) {
-  free(w.UnitSource);
+  free(w.Firsts);
+  free(w.PoppedIn);
   const size_t rows = static_cast<size_t>(lang.Nonterminals.Last) + 1;
-  w.UnitSource = static_cast<int32_t*>(calloc(rows, sizeof(int32_t)));
-  if (w.UnitSource == nullptr) return;
+  w.Firsts = static_cast<FirstSource*>(calloc(rows, sizeof(FirstSource)));
+  w.PoppedIn =
+      static_cast<int32_t*>(calloc(static_cast<size_t>(lang.Edges.Last) + 1, sizeof(int32_t)));
+  if (w.Firsts == nullptr || w.PoppedIn == nullptr) {
+    free(w.Firsts);
+    free(w.PoppedIn);
+    w.Firsts = nullptr;
+    w.PoppedIn = nullptr;
+    return;
+  }
   for (int32_t x = 1; x <= lang.Nonterminals.Last; ++x) {
-    const int32_t y = UnitOf(lang, lang.Nonterminals[x]);
-    if (y > x && y <= lang.Nonterminals.Last && w.UnitSource[y] == 0 &&
+    bool plain = false;
+    const int32_t unit = UnitOf(lang, lang.Nonterminals[x], plain);
+    if (unit == 0) continue;
+    const int32_t y = lang.Edges[unit].Code;
+    if (y > x && y <= lang.Nonterminals.Last && w.Firsts[y].From == 0 &&
         lang.Nonterminals[x].First == 0 && lang.Nonterminals[y].First == 0) {
-      w.UnitSource[y] = x;
+      w.Firsts[y] = FirstSource{x, unit, plain, 0};
     }
   }
 }
@@ -222,13 +240,27 @@ void UnitSourcesFind(const Language& lang, ViewWalk& w) {
 // can be had to enter them from another trie, they are walked.
 Status FirstMake(Language& lang, ViewWalk& w, int32_t n) {
   NontEntry& e = lang.Nonterminals[n];
-  const int32_t source = w.UnitSource != nullptr ? w.UnitSource[n] : 0;
-  size_t count = 0;
-  if (source != 0 && e.First == 0 &&
-      ReplayOrder(lang, w, lang.Nonterminals[source].First, count) == kOk) {
-    return ReplayEnter(lang, w, &e.First, count);
+  if (w.Firsts == nullptr) {
+    return ViewMakeOne(lang, w, e.EdgeRoot, &e.First, lang.Lookahead, nullptr, 0);
   }
-  return ViewMakeOne(lang, w, e.EdgeRoot, &e.First, lang.Lookahead, nullptr, 0);
+  FirstSource& f = w.Firsts[n];
+  if (f.From != 0 && e.First == 0) {
+    const FirstSource& x = w.Firsts[f.From];
+    // X's walk goes on below Y only by popping a cell of the edge after [Y]. The last walk to
+    // pop one is known: one before the walk that X's trie comes from did not see that walk.
+    const bool stayed = w.PoppedIn[lang.Edges[f.Unit].Next] < x.Walked;
+    size_t count = 0;
+    if ((f.Plain || stayed) &&
+        ReplayOrder(lang, w, lang.Nonterminals[f.From].First, count) == kOk) {
+      f.Walked = x.Walked;
+      return ReplayEnter(lang, w, &e.First, count);
+    }
+  }
+  f.Walked = n;
+  w.Walking = n;
+  Status st = ViewMakeOne(lang, w, e.EdgeRoot, &e.First, lang.Lookahead, nullptr, 0);
+  w.Walking = 0;
+  return st;
 }
 
 // The limit follows the views made so far: false when the walks have gone past it.
@@ -379,6 +411,7 @@ Status ViewMakeOne(Language& lang, ViewWalk& w, int32_t edge, int32_t* head, int
             } else if (stack == nullptr) {
               st = ViewIns(lang, head, 0, lambda);
             } else {
+              if (w.Walking != 0 && w.PoppedIn != nullptr) w.PoppedIn[stack->Edge] = w.Walking;
               st = WalkOnce(lang, w, stack->Edge, head, depth, stack->Below, follow);
             }
           }

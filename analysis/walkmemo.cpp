@@ -163,7 +163,8 @@ void ViewWalkFree(ViewWalk& walk) {
   free(walk.FirstEndTest);
   free(walk.DoneAt);
   free(walk.Pairs);
-  free(walk.UnitSource);
+  free(walk.Firsts);
+  free(walk.PoppedIn);
   walk = ViewWalkEmpty();
 }
 

@@ -84,6 +84,17 @@ struct ReplayView {
   int32_t Target;
 };
 
+// Where the first strings of a nonterminal Y may be entered from instead of walked: the first
+// earlier X whose productions all begin with [Y] (0 = none), that member, and whether X has just
+// that one production with no left-recursive rest. Walked names the nonterminal whose walk the
+// trie comes from, once made.
+struct FirstSource {
+  int32_t From;
+  int32_t Unit;
+  bool Plain;
+  int32_t Walked;
+};
+
 struct ViewWalk {
   WalkMemo Memo;
   Expansion* Expanding;  // growing it may fail; the walk goes on regardless
@@ -112,8 +123,12 @@ struct ViewWalk {
   // Scratch of the replay.
   ReplayView* Pairs;
   size_t PairCap;
-  // Per nonterminal, the earlier one whose first strings it takes over (views.cpp, FirstMake).
-  int32_t* UnitSource;
+  // Per nonterminal, where its first strings may come from (views.cpp, FirstMake); per edge,
+  // the last nonterminal whose walk of first strings popped a stack cell of it; and the
+  // nonterminal whose first strings are being walked (0 = none).
+  FirstSource* Firsts;
+  int32_t* PoppedIn;
+  int32_t Walking;
 };
 
 // A record with nothing made yet.

@@ -158,7 +158,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "N4 ::= (a)[N2]\nN4 ::= (b)\n"},
         ReplayCase{"a unit production beside others", "a b c d eoi", "S N1 N2 N3 N4",
                    "S ::= [N1](d)\nN1 ::= [N2]\nN1 ::= [N4]\nN2 ::= [N3]\nN2 ::= (d)(a)\n"
-                   "N3 ::= (b)[N1](a)\nN3 ::= (b)\nN4 ::= (c)\n"}),
+                   "N3 ::= (b)[N1](a)\nN3 ::= (b)\nN4 ::= (c)\n"},
+        ReplayCase{"left-corner chain", "a b c d eoi", "S N1 N2 N3 N4",
+                   "S ::= [N1](d)\nN1 ::= [N2](a)\nN2 ::= {x}[N3]<o>(b)[N2]\nN3 ::= [N4](c)\n"
+                   "N4 ::= (d)\nN4 ::= (a)(b)\n"},
+        ReplayCase{"left corners of several productions", "a b c d eoi", "S N1 N2 N3",
+                   "S ::= [N1](d)\nN1 ::= [N2](a)\nN1 ::= [N2](b)[N1]\nN1 ::= [N2]\n"
+                   "N2 ::= [N3](c)\nN2 ::= [N3]\nN3 ::= (a)(b)\nN3 ::= (c)\n"},
+        ReplayCase{"left corners that can be empty", "a b c d eoi", "S N1 N2 N3",
+                   "S ::= [N1](d)\nN1 ::= [N2](a)\nN2 ::= [N3](b)\nN3 ::= (c)[N1]\nN3 ::=\n"},
+        ReplayCase{"a left corner met below itself", "a b c d eoi", "S N1 N2 N3",
+                   "S ::= [N1](d)\nN1 ::= [N2](a)\nN2 ::= [N3](b)\nN3 ::= (c)[N2](c)\n"
+                   "N3 ::= (d)\n"}),
     [](const ::testing::TestParamInfo<ReplayCase>& info) {
       std::string name;
       for (const char* p = info.param.Name; *p != '\0'; ++p) {

@@ -1,6 +1,6 @@
 // Learning time that follows the tables made: long lists of alternatives, a nonterminal that
-// ends many productions, chains of follow trees and of unit productions, and the sorted sibling
-// lists these build, whose members keep the
+// ends many productions, chains of follow trees, of unit productions and of left corners, and
+// the sorted sibling lists these build, whose members keep the
 // numbers of the order they were made in whatever the order of the productions.
 #include <gtest/gtest.h>
 
@@ -72,6 +72,9 @@ std::string FamilyText(const GrowthCase& c) {
     } else if (family == "units") {  // N(i) ::= [N(i+1)], to N(n) ::= (T1)
       nonterminals += nont + "\n";
       productions += nont + (i < n ? " ::= [" + next + "]\n" : " ::= (T1)\n");
+    } else if (family == "corners") {  // N(i) ::= [N(i+1)](T2), to N(n) ::= (T1)
+      nonterminals += nont + "\n";
+      productions += nont + (i < n ? " ::= [" + next + "](T2)\n" : " ::= (T1)\n");
     } else if (family == "rightrec") {  // N(i) ::= (T1)[N(i+1)] | (T2), to N(n) ::= (T1)
       nonterminals += nont + "\n";
       productions += nont + " ::= (T1)";
@@ -86,7 +89,9 @@ std::string FamilyText(const GrowthCase& c) {
     terminals += "e\n";
     productions += "E ::= (e)\n";
   }
-  if (family == "rightrec" || family == "units") productions = "S ::= [N1]\n" + productions;
+  if (family == "rightrec" || family == "units" || family == "corners") {
+    productions = "S ::= [N1]\n" + productions;
+  }
   const int m = 4 * n + 100;
   const std::string lookahead = std::to_string(c.Lookahead);
   return "[Language]\nStartingSymbol = S\nEofName = eoi\nLookahead = " + lookahead +
@@ -101,8 +106,8 @@ class Growth : public ::testing::TestWithParam<GrowthCase> {};
 
 // Each of these took from 10 s to over a minute while the sorted lists were walked at every
 // insertion, or (the right-recursive chain) while every follow walk climbed the whole chain, or
-// (the chain of unit productions) while the walk of every nonterminal's first strings went
-// down the rest of the chain; now a second or less.
+// (the chains of unit productions and of left corners) while the walk of every nonterminal's
+// first strings went down the rest of the chain; now a second or less.
 TEST_P(Growth, IsLearntInTimeNearLinear) {
   const GrowthCase c = GetParam();
   const std::string text = FamilyText(c);
@@ -117,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
     Analysis, Growth,
     ::testing::Values(GrowthCase{"terms", 100000, kOk}, GrowthCase{"nonts", 50000, kOk},
                       GrowthCase{"fanin", 50000, kOk}, GrowthCase{"rightrec", 50000, kOk},
-                      GrowthCase{"units", 50000, kOk}, GrowthCase{"units", 50000, kOk, 3}),
+                      GrowthCase{"units", 50000, kOk}, GrowthCase{"units", 50000, kOk, 3},
+                      GrowthCase{"corners", 50000, kOk}),
     [](const ::testing::TestParamInfo<GrowthCase>& info) {
       return std::string(info.param.Name) + std::to_string(info.param.Size) + "k" +
              std::to_string(info.param.Lookahead);

@@ -1,6 +1,7 @@
 // For this project's own tools, not installed: quillop::run with a look at the internal records
 // while they exist. The command's --report and --graph draw the learnt language, the first
-// failure and the parse from here; the public interface keeps those records to itself.
+// failure and the parse from here; the public interface keeps those records to itself. The
+// shared library does not export RunWatched: the command and the tests link the static one.
 #pragma once
 
 #include <cstdint>

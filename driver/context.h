@@ -4,7 +4,8 @@
 // A Session is what one load or one translation writes while it works: its console (standard
 // output, or a stream the caller names), the facts of its first failure, and the free blocks of
 // its value texts. A Context is a language store: its slots and the session its loads and
-// learning run in. The command keeps one context and translates in its session.
+// learning run in. A run of the library (quillop::run, the command's) keeps one context and
+// translates in its session.
 //
 // Thread rules: a context, and a session, is used by one thread at a time. A language that is
 // loaded and learnt is only read by a translation, which writes its own session and its own

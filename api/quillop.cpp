@@ -374,6 +374,7 @@ Outcome Language::learn(const std::string& name, const std::string_view* text,
   ConFlush(ctx.Main.Con);
   const ::Language* lang = LangGet(ctx, impl_->Handle);
   ExplainContext cx = messages.For(impl_->Name, impl_->Text);
+  cx.Opt.Colour = options.sinks.colour;
   cx.Opt.Warnings = options.warnings;
   LintLoad(cx, lang, st, ctx.Main.Diag.LoadLine);
   if (st != kOk) ExplainLoad(cx, ctx.Main.Diag, st, lang);
@@ -424,6 +425,7 @@ Outcome translate(const Language& lang, const Input& in, const Output& out, cons
   }
   ConFlush(ses.Con);
   ExplainContext cx = messages.For(impl->Name, impl->Text);
+  cx.Opt.Colour = sinks.colour;
   if (st != kOk) {
     ExplainTransduce(cx, ses.Diag, st, *learnt, in.name().c_str());
   } else if (out.kind() == Output::Kind::File) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "driver/files.h"
+#include "dump/report.h"
 #include "quillop/quillop.hpp"
 
 namespace {
@@ -91,6 +92,7 @@ struct Work {
   FileId LangFile;
   mode_t Mode;    // permissions of a new target under a temporary name (0666 less the umask)
   bool Progress;  // standard error is a terminal: the sources' bytes are counted for it
+  bool Colour;    // the sources' messages are coloured
   bool ProcFds;   // /proc/self/fd names the open files, so that an unnamed one can be linked
   std::atomic<bool> Unnamed{true};  // false once the directory took no unnamed file
   // The names in the directory before the first source: a target not among them need not be
@@ -236,6 +238,7 @@ void TranslateOne(Work& w, size_t i) {
   std::string traceName;
   quillop::Sinks sinks;
   sinks.messages = quillop::appendTo(r.Messages);
+  sinks.colour = w.Colour;
   if (w.Opt->Trace != nullptr) {
     traceName = TraceName(*w.Opt, source);
     trace = fopen(traceName.c_str(), "wb");
@@ -512,6 +515,8 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
   learn.warnings = !o.NoWarnings;
   learn.sinks.trace = ToFile(console);
   learn.sinks.messages = ToFile(stderr);
+  // Coloured as the single run's messages are: on a terminal, without NO_COLOR, not TERM=dumb.
+  learn.sinks.colour = ReportColourWanted();
   fflush(console);
   quillop::Outcome learnt = lang.learnFile(b.Lang, learn);
   PutOutcome(console, learnt.status);
@@ -524,6 +529,7 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
     w.Args = &b;
     w.Lang = &lang;
     w.LangFile = FileIdOfName(b.Lang);
+    w.Colour = learn.sinks.colour;
     mode_t mask = umask(0);
     umask(mask);
     w.Mode = 0666 & ~mask;

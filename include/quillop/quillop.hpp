@@ -66,8 +66,9 @@ std::string statusMessage(int status);
 
 // Optional outputs of a learning or a translation; each may be left empty.
 struct Sinks {
-  Sink trace;     // what the command writes on standard output for the phase: warnings, trace
-  Sink messages;  // the diagnostics as the command prints them on standard error
+  Sink trace;           // what the command writes on standard output for the phase: warnings, trace
+  Sink messages;        // the diagnostics as the command prints them on standard error
+  bool colour = false;  // escape sequences around places, severities and carets in `messages`
 };
 
 // What to translate.

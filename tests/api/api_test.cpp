@@ -184,6 +184,7 @@ TEST(ApiOutcome, MessagesAreTheCommandsStandardError) {
            "[Productions]\nExpr ::= [Expr](plus)\n[Keywords]\n",
        "1"},
   };
+  bool anyColoured = false;
   for (const auto& t : cases) {
     TempDir dir;
     std::string lang = dir.Put("lang.lng", t.lang), source = dir.Put("src", t.source);
@@ -217,7 +218,32 @@ TEST(ApiOutcome, MessagesAreTheCommandsStandardError) {
       EXPECT_NE(messages.find(d.text), std::string::npos) << d.text;
     }
     EXPECT_EQ(all.empty(), run.Err.empty()) << t.source;
+    // With colour asked for, the same text with escape sequences around its parts; the
+    // diagnostics stay plain.
+    std::string coloured;
+    options.sinks.messages = quillop::appendTo(coloured);
+    options.sinks.colour = true;
+    quillop::Language again;
+    quillop::Outcome c = again.learnFile(lang, options);
+    std::vector<quillop::Diagnostic> plain = c.diagnostics;
+    if (c.ok()) {
+      c = quillop::translate(again, quillop::Input::file(source),
+                             quillop::Output::file(dir.Path() + "/out3"), options.sinks);
+      plain.insert(plain.end(), c.diagnostics.begin(), c.diagnostics.end());
+    }
+    anyColoured = anyColoured || coloured != messages;
+    std::string stripped;
+    for (size_t i = 0; i < coloured.size(); ++i) {
+      if (coloured.compare(i, 2, "\033[") == 0) {
+        i = coloured.find('m', i);
+        continue;
+      }
+      stripped += coloured[i];
+    }
+    EXPECT_EQ(stripped, messages) << t.source;
+    for (const quillop::Diagnostic& d : plain) EXPECT_EQ(d.text.find('\033'), std::string::npos);
   }
+  EXPECT_TRUE(anyColoured);
 }
 
 // A target written to an open descriptor: at its offset, the descriptor left open, the checks

@@ -524,4 +524,35 @@ TEST(CliOutDir, TargetsThereAreReplacedOnlyBySuccesses) {
   EXPECT_EQ(RunProgram("/bin/sh", {"-c", "ls -A out"}, "", d).Out, "a.src\nb.src\nc.src\nd.src\n");
 }
 
+// The messages of --out-dir are coloured as a single run's are: on a terminal, unless NO_COLOR
+// is set and not empty or TERM is dumb; never off a terminal.
+TEST(CliOutDir, ColoursMessagesAsTheSingleRun) {
+  if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "no script(1) to make a terminal";
+  ExampleDir ex;
+  const std::string run = std::string("'") + QUILLOP_BINARY + "' --quiet ";
+  const std::string red = "\033[1;31merror";
+  const struct {
+    std::string env;
+    bool coloured;
+  } cases[] = {
+      {"TERM=xterm NO_COLOR=", true},
+      {"TERM=xterm NO_COLOR=1", false},
+      {"TERM=dumb NO_COLOR=", false},
+  };
+  for (const auto& t : cases) {
+    for (const std::string& args :
+         {std::string("lang.lng bad.src one"), std::string("--out-dir=out lang.lng bad.src")}) {
+      ProgramRun shown =
+          RunProgram("/usr/bin/script", {"-qec", "env " + t.env + " " + run + args, "/dev/null"},
+                     "", ex.dir.Path());
+      EXPECT_EQ(shown.Out.find(red) != std::string::npos, t.coloured)
+          << t.env << " " << args << ": " << shown.Out;
+      EXPECT_NE(shown.Out.find("bad.src:"), std::string::npos) << shown.Out;
+    }
+  }
+  ProgramRun plain =
+      Quillop({"--quiet", "--out-dir=out", "lang.lng", "bad.src"}, "", ex.dir.Path());
+  EXPECT_EQ(plain.Err.find('\033'), std::string::npos) << plain.Err;
+}
+
 }  // namespace

@@ -859,20 +859,50 @@ constexpr size_t kFastRoom = kLexemeMax + 2;
   return kOk;
 }
 
-// The word of the fast way that starts at `p` (a letter), `offset` being its place.
+// The character classes of the fast way: the plain ones, or with kExtra those of LexClass.
+template <bool kExtra>
+[[gnu::always_inline]] inline bool FastWhite(const Compilation& c, unsigned char x) {
+  if constexpr (kExtra) {
+    return (c.LexClass[x] & kLexWhite) != 0;
+  } else {
+    return IsWhite(x);
+  }
+}
+template <bool kExtra>
+[[gnu::always_inline]] inline bool FastIdPart(const Compilation& c, unsigned char x) {
+  if constexpr (kExtra) {
+    return (c.LexClass[x] & kLexIdPart) != 0;
+  } else {
+    return IsAlnum(x);
+  }
+}
+
+// LexGetTerm where its fast way does not apply: with the lexer's optional settings or without.
+template <bool kExtra>
+[[gnu::always_inline]] inline Status LexGetTermOther(Compilation& c) {
+  if constexpr (kExtra) {
+    return LexGetTermExtra(c);
+  } else {
+    return LexGetTermPlain(c);
+  }
+}
+
+// The word of the fast way that starts at `p` (a letter, or with kExtra a character of
+// IdStart), `offset` being its place.
+template <bool kExtra>
 [[gnu::noinline]] Status LexWordFast(Compilation& c, const unsigned char* p, uint64_t offset) {
   // At most kLexemeMax characters are consumed, as the general tests consume them.
   const unsigned char* const limit = p + kLexemeMax;
   const unsigned char* e = p + 1;
-  while (e <= limit && IsAlnum(*e)) ++e;
+  while (e <= limit && FastIdPart<kExtra>(c, *e)) ++e;
   if (e > limit) {
     SyncFast(c, limit, offset + kLexemeMax);
     MarkStart(c, offset);
     return LexFailedFast(c, kIdentifierTooLong, *p);
   }
   SyncFast(c, e, offset + static_cast<uint64_t>(e - p));
-  Status st = FinishIdentifier<false>(c, reinterpret_cast<const char*>(p),
-                                      static_cast<int32_t>(e - p), offset);
+  Status st = FinishIdentifier<kExtra>(c, reinterpret_cast<const char*>(p),
+                                       static_cast<int32_t>(e - p), offset);
   if (st != kOk) [[unlikely]]
     return LexFailedFast(c, st, *p);  // FinishIdentifier named the terminal's slot
   return kOk;
@@ -928,25 +958,25 @@ constexpr size_t kFastRoom = kLexemeMax + 2;
   return kOk;
 }
 
-}  // namespace
-
-// The usual way: no lexer's optional settings, the character at position 1 read from the buffer
-// just before the reader's position, and the buffer holding kFastRoom bytes from there. Blanks,
-// words, numbers and symbols are then scanned with one pointer and no look at the buffer's end;
-// each such terminal queues itself with its place made at once. Every other case goes on in a
-// function of its own, entered by a tail call, so that the usual way pays for no frame of theirs.
-Status LexGetTerm(Compilation& c) {
-  if (c.Extras) return LexGetTermExtra(c);
+// The fast way of LexGetTerm: the character at position 1 read from the buffer just before the
+// reader's position, and the buffer holding kFastRoom bytes from there. Blanks, words, numbers
+// and symbols are then scanned with one pointer and no look at the buffer's end; each such
+// terminal queues itself with its place made at once. Every other case goes on in a function of
+// its own, entered by a tail call, so that the fast way pays for no frame of theirs. kExtra: the
+// lexer's optional settings are on (their classes apply; comments and line ends, which start no
+// terminal of the fast way, are left to LexGetTermExtra).
+template <bool kExtra>
+[[gnu::always_inline]] inline Status LexFast(Compilation& c) {
   ByteReader* in = c.InFile;
   if (c.CharCount != 1 || in == nullptr || in->Pos == 0 || in->Len - in->Pos < kFastRoom ||
       in->Buf[in->Pos - 1] != c.CharBuf[1]) [[unlikely]] {
-    return LexGetTermPlain(c);
+    return LexGetTermOther<kExtra>(c);
   }
   const unsigned char* const stop = in->Buf + (in->Len - kFastRoom);  // the fast way stays before
   const unsigned char* p = in->Buf + in->Pos - 1;                     // the character at position 1
   uint64_t offset = c.Offset;
   unsigned char ch = *p;
-  while (IsWhite(ch)) {
+  while (FastWhite<kExtra>(c, ch)) {
     ++offset;
     if (ch == '\n') {
       ++c.Line;
@@ -955,7 +985,7 @@ Status LexGetTerm(Compilation& c) {
     ch = *++p;
     if (p >= stop) [[unlikely]] {
       SyncFast(c, p, offset);
-      return LexGetTermPlain(c);
+      return LexGetTermOther<kExtra>(c);
     }
   }
   const int32_t start = c.Prog->StartOf[ch];
@@ -967,18 +997,31 @@ Status LexGetTerm(Compilation& c) {
     return kOk;
   }
   if (start == kStartDigit) return LexNumberFast(c, p, offset);
-  if (start == kStartLetter) return LexWordFast(c, p, offset);
+  if (start == kStartLetter) return LexWordFast<kExtra>(c, p, offset);
   SyncFast(c, p, offset);
-  if (start == kStartSymbolSteps) {
-    if (static_cast<int64_t>(stop - p) + static_cast<int64_t>(kFastRoom) >
-        static_cast<int64_t>(c.Lang->SymbNodes.Last) + 1) {
-      return LexStepsFast(c, p, offset);
-    }
-    return LexGetTermPlain(c);  // a tree deeper than the room
+  if (start == kStartSymbolSteps &&
+      static_cast<int64_t>(stop - p) + static_cast<int64_t>(kFastRoom) >
+          static_cast<int64_t>(c.Lang->SymbNodes.Last) + 1) {
+    return LexStepsFast(c, p, offset);
   }
+  // The rest (with kExtra also comments and line ends) as before; a symbol tree deeper than the
+  // room is walked there too.
+  if (kExtra || start == kStartSymbolSteps) return LexGetTermOther<kExtra>(c);
   MarkStart(c, offset);
   if (start == kStartString) return LexScanString<false>(c);
   return LexGeneral(c, ch);
+}
+
+[[gnu::noinline]] Status LexFastExtra(Compilation& c) {
+  return LexFast<true>(c);
+}
+
+}  // namespace
+
+// The usual way, without the lexer's optional settings, runs here.
+Status LexGetTerm(Compilation& c) {
+  if (c.Extras) return LexFastExtra(c);
+  return LexFast<false>(c);
 }
 
 namespace {

@@ -645,47 +645,89 @@ std::string LexOutcome(Language* lang, const std::string& source, bool startTabl
 
 // The scanning straight over the read buffer stops short of its end by the room that the
 // longest word needs: terminals of every kind that start just before, at and after that point,
-// near the first refill, and across it give what the general tests give, failures included.
+// near the first refill, and across it give what the general tests give, failures included;
+// with the lexer's optional settings too (their classes, comments and line ends).
 TEST(Lexer, FastScanAgreesNearTheEndOfTheReadBuffer) {
-  LoadedLanguage lang(LexLanguage(kLiterals));
-  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  const std::string configs[] = {
+      kLiterals,
+      std::string(kEscapes) + kComments + "IdChars = _$\nIdStart = _\nKeywordCase = ignore\n",
+      std::string(kLiterals) + kLineEnds + "LineComment = #\n"};
   const size_t kBlock = 1 << 16;  // bytes the reader takes at a time
-  const std::string texts[] = {"a",     "if",       "While",    k200,         k201,
-                               "x9y",   kDigits200, kDigits201, "4294967297", "<",
-                               "<<=",   "<=x",      ":=:",      ":=",         ":",
-                               "#####", "-",        "\"a b\"",  "'c'",        std::string(1, '\0'),
-                               "\x80",  "\xff",     "\x16",     "$"};
-  for (const std::string& text : texts) {
-    for (size_t before :
-         {size_t{1}, size_t{2}, size_t{3}, size_t{150}, size_t{199}, size_t{200}, size_t{201},
-          size_t{202}, size_t{203}, size_t{204}, size_t{205}, size_t{206}, size_t{300}}) {
-      // The text starts `before` bytes ahead of the first refill, on a line of its own, after
-      // a first terminal (the first is read before anything is read ahead); the source ends
-      // soon after it or goes on well past it.
-      for (size_t tail : {size_t{0}, size_t{300}}) {
-        std::string source(kBlock - before, ' ');
-        source[0] = 'a';
-        source.back() = '\n';
-        for (const char* after : {"<", " \n", "+"}) {
-          source += text;
-          source += after;
-        }
-        source.append(tail, ' ');
-        source += 'a';
-        std::string what = std::to_string(static_cast<unsigned char>(text[0])) + " of " +
-                           std::to_string(text.size()) + ", " + std::to_string(before) +
-                           " before, " + std::to_string(tail) + " after";
-        // The text's own place: its line is the second.
-        std::string at = "@";
-        at += std::to_string(kBlock - before);
-        at += ":2:";
-        at += std::to_string(kBlock - before);
-        at += ':';
-        for (bool fetch : {true, false}) {
-          std::string fast = LexOutcome(lang.Lang, source, true, fetch);
-          EXPECT_EQ(fast, LexOutcome(lang.Lang, source, false, fetch))
-              << what << (fetch ? "" : ", values left queued");
-          EXPECT_NE(fast.find(at), std::string::npos) << what << fast;
+  const std::string texts[] = {
+      "a",
+      "if",
+      "While",
+      "IF",
+      "_a$b",
+      k200,
+      k201,
+      "x9y",  // words and keywords
+      kDigits200,
+      kDigits201,
+      "4294967297",  // numbers
+      "<",
+      "<<=",
+      "<=x",
+      ":=:",
+      ":=",
+      ":",
+      "#####",
+      "-",  // symbols
+      "\"a b\"",
+      "\"a\\tb\"",
+      "'c'",
+      "/* x */",
+      "// y",
+      "\r\n",  // literals, comments, a CR LF
+      std::string(1, '\0'),
+      "\x80",
+      "\xff",
+      "\x16",
+      "$",  // bytes that start nothing
+  };
+  for (const std::string& config : configs) {
+    LoadedLanguage lang(LexLanguage(config));
+    ASSERT_EQ(lang.St, kOk) << lang.Printed;
+    for (const std::string& text : texts) {
+      for (size_t before :
+           {size_t{1}, size_t{2}, size_t{3}, size_t{150}, size_t{199}, size_t{200}, size_t{201},
+            size_t{202}, size_t{203}, size_t{204}, size_t{205}, size_t{206}, size_t{300}}) {
+        // The text starts `before` bytes ahead of the first refill, on a line of its own, after
+        // a first terminal (the first is read before anything is read ahead); the source ends
+        // soon after it or goes on well past it.
+        for (size_t tail : {size_t{0}, size_t{300}}) {
+          std::string source(kBlock - before, ' ');
+          source[0] = 'a';
+          source.back() = '\n';
+          for (const char* after : {"<", " \n", "+"}) {
+            source += text;
+            source += after;
+          }
+          source.append(tail, ' ');
+          source += 'a';
+          std::string what = std::to_string(static_cast<unsigned char>(text[0])) + " of " +
+                             std::to_string(text.size()) + ", " + std::to_string(before) +
+                             " before, " + std::to_string(tail) + " after";
+          // The text's own place: its line is the second; with LineEnds the first line ends
+          // in a line end terminal.
+          std::string at = "@";
+          at += std::to_string(kBlock - before);
+          at += ":2:";
+          at += std::to_string(kBlock - before);
+          at += ':';
+          std::string eol = "eol@";
+          eol += std::to_string(kBlock - before - 1);
+          eol += ":1:0:1 ";
+          const bool lineEnds = config.find("LineEnds") != std::string::npos;
+          for (bool fetch : {true, false}) {
+            std::string fast = LexOutcome(lang.Lang, source, true, fetch);
+            EXPECT_EQ(fast, LexOutcome(lang.Lang, source, false, fetch))
+                << what << (fetch ? "" : ", values left queued");
+            if (strchr("/#\r", text[0]) == nullptr) {  // else no terminal starts there
+              EXPECT_NE(fast.find(at), std::string::npos) << what << fast;
+            }
+            EXPECT_EQ(fast.find(eol) != std::string::npos, lineEnds) << what << fast;
+          }
         }
       }
     }

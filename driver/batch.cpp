@@ -93,8 +93,7 @@ struct Work {
   mode_t Mode;    // permissions of a new target under a temporary name (0666 less the umask)
   bool Progress;  // standard error is a terminal: the sources' bytes are counted for it
   bool Colour;    // the sources' messages are coloured
-  bool ProcFds;   // /proc/self/fd names the open files, so that an unnamed one can be linked
-  std::atomic<bool> Unnamed{true};  // false once the directory took no unnamed file
+  std::atomic<bool> Unnamed{false};  // the directory takes unnamed files that can be linked
   // The names in the directory before the first source: a target not among them need not be
   // looked at before its translation (nothing there can be an input).
   std::unordered_set<std::string> Present;
@@ -127,11 +126,33 @@ std::string TempName(const Work& w, const std::string& base, uint64_t& seed) {
   return name;
 }
 
+// Whether an unnamed file made in the directory can be given a name there (through
+// /proc/self/fd, which a system without /proc or a sandbox may lack): tried once, on a file
+// that is removed again.
+bool UnnamedFilesLink(const Work& w) {
+  int fd = open(w.Opt->OutDir, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  uint64_t seed = static_cast<uint64_t>(getpid());
+  bool linked = false;
+  for (int tries = 0; tries < 100 && !linked; ++tries) {
+    std::string name = TempName(w, "quillop", seed);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      unlink(name.c_str());
+      linked = true;
+    } else if (errno != EEXIST) {
+      break;
+    }
+  }
+  close(fd);
+  return linked;
+}
+
 // Opens a new file for a target: an unnamed one in the directory where the system has them
 // (nothing of it is left if the run fails or ends early, and making it does not lock the
 // directory), else one under a temporary name. False with errno set.
 bool OpenPending(Work& w, const std::string& base, Pending& p) {
-  if (w.ProcFds && w.Unnamed.load(std::memory_order_relaxed)) {
+  if (w.Unnamed.load(std::memory_order_relaxed)) {
     p.Fd = open(w.Opt->OutDir, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (p.Fd >= 0) return true;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
@@ -535,7 +556,7 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
     w.Mode = 0666 & ~mask;
     w.Results.resize(b.Sources.size());
     w.Progress = isatty(STDERR_FILENO) == 1;
-    w.ProcFds = access("/proc/self/fd", X_OK) == 0;
+    w.Unnamed = UnnamedFilesLink(w);
     w.Present = NamesIn(o.OutDir);
     size_t jobs = o.Jobs > 0 ? static_cast<size_t>(o.Jobs) : std::thread::hardware_concurrency();
     if (jobs == 0) jobs = 1;

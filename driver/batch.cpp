@@ -516,6 +516,14 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
       return kCannotCreate;
     }
   }
+  // The learning writes its lines while it reads the language file: that file must not be
+  // where they go (quillop --out-dir=... lang.lng ... >>lang.lng).
+  if (SameFile(FileIdOfFd(fileno(console)), FileIdOfName(b.Lang))) {
+    fprintf(stderr,
+            "quillop: standard output is the language file of the run; nothing is "
+            "written\n");
+    return kCannotCreate;
+  }
   if (Status st = CheckListing(b, console, dump); st != kOk) return st;
   std::vector<bool> created;
   if (Status st = CheckTraces(o, b, console, dump, created); st != kOk) return st;

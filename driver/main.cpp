@@ -70,15 +70,19 @@ bool SourceIsStdin(const CliOptions& o, const Settings& s) {
   return StdoutFree(o) && strcmp(s.SourceName, "-") == 0;
 }
 
-// The input that a file named by an option would overwrite ("language file" or "source file",
-// also through a link), or nullptr when it is none of them.
-const char* InputAt(const char* name, const CliOptions& o) {
+// The input that the file `id` is ("language file" or "source file"), or nullptr when it is
+// none of them.
+const char* InputIs(const FileId& id, const CliOptions& o) {
   Settings s;
   ScanArguments(nullptr, o, s);
-  FileId id = FileIdOfName(name);
   if (SameFile(id, FileIdOfName(s.LangName))) return "language file";
   FileId source = SourceIsStdin(o, s) ? FileIdOfFd(0) : FileIdOfName(s.SourceName);
   return SameFile(id, source) ? "source file" : nullptr;
+}
+
+// The input that a file named by an option would overwrite, also through a link, or nullptr.
+const char* InputAt(const char* name, const CliOptions& o) {
+  return InputIs(FileIdOfName(name), o);
 }
 
 // Flushes standard output at the end: a run whose output was lost ends with 5, told once on
@@ -240,6 +244,13 @@ quillop::Sink ToFile(FILE* f) {
 Status SingleRun(const CliOptions& o, const Outputs& out, Console& con) {
   Settings s;
   if (!ScanArguments(&con.Pending, o, s)) return kOk;
+  // Standard output in the language file or the source (quillop ... >>src) would be read back
+  // while the run writes it there: the run would translate its own trace.
+  if (const char* input = StdoutFree(o) ? nullptr : InputIs(FileIdOfFd(1), o)) {
+    fprintf(stderr, "quillop: standard output is the %s of the run; nothing is written\n", input);
+    con.Pending.clear();
+    return kCannotCreate;
+  }
   quillop::RunOptions run;
   run.language = s.LangName;
   run.source =

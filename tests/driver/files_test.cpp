@@ -167,6 +167,29 @@ TEST(Files, StandardStreamsAreComparedToo) {
   EXPECT_NE(r.Err.find("the target file '-' is the same file as the source file"),
             std::string::npos);
   EXPECT_EQ(ReadFile(dir / "sums.src"), source);
+  // Standard output that is an input, where the run's lines would be read back while it writes
+  // them: 6 before anything is written, the inputs and the target as they were.
+  const std::string lang = ReadFile(kExamples + "sums.lng");
+  const struct {
+    const char* Line;
+    const char* Input;
+  } appended[] = {
+      {"$Q sums.lng sums.src target.out >>sums.src", "source file"},
+      {"ln -s sums.src link && $Q sums.lng link target.out >>sums.src", "source file"},
+      {"$Q -d sums.lng sums.src target.out 1<>sums.lng", "language file"},
+      {"$Q --out-dir=o sums.lng sums.src >>sums.lng", "language file"},
+  };
+  for (const auto& t : appended) {
+    std::ofstream(dir / "target.out") << "old\n";
+    unlink((dir / "link").c_str());
+    r = RunShell(dir, t.Line);
+    EXPECT_EQ(r.Status, 6) << t.Line;
+    EXPECT_EQ(r.Err, std::string("quillop: standard output is the ") + t.Input +
+                         " of the run; nothing is written\n");
+    EXPECT_EQ(ReadFile(dir / "sums.src"), source) << t.Line;
+    EXPECT_EQ(ReadFile(dir / "sums.lng"), lang) << t.Line;
+    EXPECT_EQ(ReadFile(dir / "target.out"), "old\n") << t.Line;
+  }
 }
 
 struct OptionOutputCase {

@@ -19,7 +19,17 @@ inline void TraceCheck(Compilation& c, int32_t term) {
   const Program& p = *c.Prog;
   if (static_cast<uint32_t>(term) < p.TraceCount) {
     const TraceRef& ref = p.Traces[term];
-    ConWritePadded(c.Ses->Con, p.TraceText + ref.At, ref.Len);
+    // A check line is short: one fixed copy while the buffer has room for a padded write,
+    // ConWrite's way otherwise.
+    constexpr size_t kCopy = 48;
+    static_assert((sizeof kTraceCheck - 1) + kNameMax + 1 <= kCopy && kCopy <= kConSlack);
+    ConsoleBuffer& con = c.Ses->Con;
+    if (kConSlack <= kConCap - con.Used) {
+      memcpy(con.Data + con.Used, p.TraceText + ref.At, kCopy);
+      con.Used += ref.Len;
+    } else {
+      ConWrite(con, p.TraceText + ref.At, ref.Len);
+    }
     return;
   }
   ConWrite(c.Ses->Con, kTraceCheck, sizeof kTraceCheck - 1);

@@ -126,6 +126,14 @@ TEST_P(RunTable, Transduces) {
 
 const std::string kEoiLine = "--- checking term eoi\n";
 
+// A sum of n ones: the source, its target and its trace.
+std::string Repeat(const std::string& text, size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += text;
+  return s;
+}
+constexpr size_t kLongSum = 30000;  // its trace is a few times the console's buffer
+
 const RunCase kRunCases[] = {
     {"WorkedRun", Sums(), "1+2+3", kOk, "1 2 + 3 + ",
      "--- checking term plus\n--- checking term plus\n--- checking term plus\n"
@@ -133,6 +141,10 @@ const RunCase kRunCases[] = {
          kEoiLine + kEoiLine},
     // Each nonterminal without left recursion prints exactly one line when it ends.
     {"OneNumber", Sums(), " 7\n", kOk, "7 ", kEoiLine + kEoiLine},
+    // The trace lines go out whole where the console's buffer fills and is flushed.
+    {"TraceAcrossTheConsoleBuffer", Sums(), "1" + Repeat("+1", kLongSum - 1), kOk,
+     "1 " + Repeat("1 + ", kLongSum - 1),
+     Repeat("--- checking term plus\n", 2 * (kLongSum - 1)) + kEoiLine + kEoiLine},
     {"Parentheses", Sums(), "(1+2)", kOk, "<1 2 + >",
      "... testing node #2 switching by lpar\n"
      "--- checking term plus\n--- checking term plus\n"

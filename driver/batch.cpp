@@ -113,15 +113,17 @@ struct Pending {
 };
 
 // A temporary name .BASE.XXXXXX in the directory, the X's from `seed` (taken on by a step of
-// splitmix64, so that the next try gives another name).
+// splitmix64, so that the next try gives another name). BASE is cut so that the name is no
+// longer than the longest that a directory takes, for a target whose own name is that long.
 std::string TempName(const Work& w, const std::string& base, uint64_t& seed) {
+  constexpr size_t kNameMax = 255, kAround = 8;  // "." before BASE, "." and six X's after it
   static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   constexpr uint64_t kCount = sizeof kChars - 1;
   uint64_t z = (seed += 0x9e3779b97f4a7c15ull);
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
   z ^= z >> 31;
-  std::string name = std::string(w.Opt->OutDir) + "/." + base + ".";
+  std::string name = std::string(w.Opt->OutDir) + "/." + base.substr(0, kNameMax - kAround) + ".";
   for (int k = 0; k < 6; ++k, z /= kCount) name += kChars[z % kCount];
   return name;
 }

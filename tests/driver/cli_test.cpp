@@ -422,6 +422,15 @@ TEST(CliOutDir, TracesTargetsAndRefusals) {
     EXPECT_EQ(ReadFile(d + "/out/src"), ReadFile(d + "/single")) << t.listing;
   }
 
+  // A target with a name as long as a directory takes is made and then replaced.
+  const std::string longName(255, 'n');
+  ex.dir.Put(longName, "4+5");
+  for (int round = 1; round <= 2; ++round) {
+    ProgramRun run = Quillop({"--quiet", "--out-dir=long", "lang.lng", longName}, "", d);
+    EXPECT_EQ(run.Status, 0) << round << ": " << run.Err;
+    EXPECT_EQ(ReadFile(d + "/long/" + longName), "4 5 + ") << round;
+  }
+
   // A file named "-" is a source as "./-".
   ex.dir.Put("-", "4+5");
   ProgramRun hyphen = Quillop({"--quiet", "--out-dir=out", "lang.lng", "./-"}, "", d);

@@ -102,7 +102,8 @@ static_assert(kLexemeMax + 1 >= static_cast<int>(kTextPad), "a lexeme buffer hol
 // `from`, with the identifier's value. The text needs no terminating zero, and stays readable for
 // kTextPad bytes. kExtra: the lexer's optional settings may be on (KeywordCase).
 template <bool kExtra>
-Status FinishIdentifier(Compilation& c, const char* text, int32_t len, uint64_t from) {
+[[gnu::always_inline]] inline Status FinishIdentifier(Compilation& c, const char* text, int32_t len,
+                                                      uint64_t from) {
   int32_t keyword = 0;
   const Program& p = *c.Prog;
   if (p.KwdSlots != nullptr) {
@@ -763,6 +764,11 @@ template <bool kExtra>
 enum { kBetweenNothing, kBetweenSkipped, kBetweenTerm };
 Status LexBetween(Compilation& c, unsigned char ch, int& what);
 
+// Bytes that the fast way of LexGetTerm wants in the read buffer from a terminal's first
+// character on: a word or number one character longer than the longest and the character after
+// it, so that no scan there looks at the buffer's end.
+constexpr size_t kFastRoom = kLexemeMax + 2;
+
 // LexGetTerm with the lexer's optional settings, kept out of the usual path.
 [[gnu::noinline]] Status LexGetTermExtra(Compilation& c) {
   for (;;) {
@@ -824,11 +830,6 @@ Status LexBetween(Compilation& c, unsigned char ch, int& what);
   LexFailed(c, st, first);
   return st;
 }
-
-// Bytes that the fast way of LexGetTerm wants in the read buffer from a terminal's first
-// character on: a word or number one character longer than the longest and the character after
-// it, so that no scan there looks at the buffer's end.
-constexpr size_t kFastRoom = kLexemeMax + 2;
 
 // The fast way's state once a terminal is scanned: the character at `p` is read ahead (position
 // 1) and everything before it consumed, up to `offset`.

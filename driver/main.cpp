@@ -112,7 +112,7 @@ struct Console {
       Write(Pending.data(), Pending.size());
       Pending.clear();
     }
-    Write(piece.data(), piece.size());
+    if (!piece.empty()) Write(piece.data(), piece.size());
   }
   quillop::Sink Sink() {
     if (To == nullptr) return nullptr;

@@ -2,6 +2,8 @@
 // functions, statuses and the recorded failure become an Outcome.
 #include "quillop/quillop.hpp"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <istream>
@@ -58,27 +60,41 @@ FILE* OpenSinkStream(const Sink& to) {
   return f;
 }
 
-// A console writes to `to` while this lives, then to where it wrote before.
+// A console writes to `to` while this lives, then to where it wrote before. Without a sink it
+// writes nowhere and needs no stream (each stream is made and closed under a lock that every
+// thread of the process shares).
 class ConsoleTo {
  public:
   ConsoleTo(ConsoleBuffer& con, const Sink& to)
-      : con_(con), before_(con.Sink), unread_(con.Unread), stream_(OpenSinkStream(to)) {
-    ConSetSink(con_, stream_);
+      : con_(con),
+        before_(con.Sink),
+        unread_(con.Unread),
+        dropped_(con.Dropped),
+        wanted_(static_cast<bool>(to)),
+        stream_(wanted_ ? OpenSinkStream(to) : nullptr) {
+    if (wanted_) {
+      ConSetSink(con_, stream_);
+    } else {
+      ConDropAll(con_);
+    }
   }
   ~ConsoleTo() {
     ConFlush(con_);
     ConSetSink(con_, before_);
     con_.Unread = unread_;
+    con_.Dropped = dropped_;
     if (stream_ != nullptr) fclose(stream_);
   }
   ConsoleTo(const ConsoleTo&) = delete;
   ConsoleTo& operator=(const ConsoleTo&) = delete;
-  bool Open() const { return stream_ != nullptr; }
+  bool Open() const { return stream_ != nullptr || !wanted_; }
 
  private:
   ConsoleBuffer& con_;
   FILE* before_;
   bool unread_;
+  bool dropped_;
+  bool wanted_;
   FILE* stream_;
 };
 
@@ -97,16 +113,23 @@ struct ContextHold {
 // Gathers the messages of a phase: as fields into an outcome, as text into the messages sink.
 class Messages {
  public:
-  Messages(const Sink& text, Outcome& into) : stream_(OpenSinkStream(text)), into_(into) {}
+  Messages(const Sink& text, Outcome& into) : text_(text), into_(into) {}
   ~Messages() {
     if (stream_ != nullptr) fclose(stream_);
   }
   Messages(const Messages&) = delete;
   Messages& operator=(const Messages&) = delete;
-  bool Open() const { return stream_ != nullptr; }
+  // The stream of the text, made when first needed (streams are made under a lock that every
+  // thread of the process shares, and most translations say nothing): nullptr without memory.
+  FILE* Stream() {
+    if (stream_ == nullptr) stream_ = OpenSinkStream(text_);
+    return stream_;
+  }
+  bool Open() { return Stream() != nullptr; }
   // Where the core tells its messages at once: here too, as text and as a diagnostic.
   DiagTeller Teller() { return DiagTeller{Tell, this}; }
   // An explain context that reports here, for the language file `lang`.
+  // Open() must have been true.
   ExplainContext For(const std::string& langName, const LangText& text) {
     ExplainContext cx;
     cx.Opt.Out = stream_;
@@ -131,7 +154,7 @@ class Messages {
  private:
   static void Tell(void* user, const char* name, const char* text) {
     Messages& m = *static_cast<Messages*>(user);
-    fprintf(m.stream_, "%s: %s\n", name, text);
+    if (FILE* f = m.Stream()) fprintf(f, "%s: %s\n", name, text);
     const char* warning = "warning: ";
     bool warns = strncmp(text, warning, strlen(warning)) == 0;
     m.into_.diagnostics.push_back({warns ? Severity::Warning : Severity::Error, name, 0, 0,
@@ -144,9 +167,19 @@ class Messages {
                                          : Severity::Note;
     static_cast<Outcome*>(user)->diagnostics.push_back({kind, file, line, column, text});
   }
-  FILE* stream_;
+  const Sink& text_;
+  FILE* stream_ = nullptr;
   Outcome& into_;
 };
+
+// Whether a translation's target is a file that holds nothing, which may want an explanation.
+bool TargetEmpty(const Output& out) {
+  struct stat st;
+  int looked = out.kind() == Output::Kind::File         ? stat(out.path().c_str(), &st)
+               : out.kind() == Output::Kind::Descriptor ? fstat(out.fd(), &st)
+                                                        : -1;
+  return looked == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
 
 Outcome Failed(Status st, const std::string& file) {
   Outcome out;
@@ -412,7 +445,7 @@ Outcome translate(const Language& lang, const Input& in, const Output& out, cons
   Outcome outcome;
   Messages messages(sinks.messages, outcome);
   ConsoleTo console(ses.Con, sinks.trace);
-  if (!console.Open() || !messages.Open()) return Failed(kNoMemory, in.name());
+  if (!console.Open()) return Failed(kNoMemory, in.name());
   ses.Teller = messages.Teller();
   Ends ends;
   Status st = OpenEnds(ses, in, out, ends);
@@ -424,14 +457,16 @@ Outcome translate(const Language& lang, const Input& in, const Output& out, cons
              : CompRunOpen(ses, *learnt, ends.Given, source, ends.Taken, target);
   }
   ConFlush(ses.Con);
-  ExplainContext cx = messages.For(impl->Name, impl->Text);
-  cx.Opt.Colour = sinks.colour;
-  if (st != kOk) {
-    ExplainTransduce(cx, ses.Diag, st, *learnt, in.name().c_str());
-  } else if (out.kind() == Output::Kind::File) {
-    ExplainEmptyTarget(cx, out.path().c_str());
-  } else if (out.kind() == Output::Kind::Descriptor) {
-    ExplainEmptyTarget(cx, out.path().c_str(), out.fd());
+  if (st != kOk || TargetEmpty(out)) {
+    if (!messages.Open()) return Failed(kNoMemory, in.name());
+    ExplainContext cx = messages.For(impl->Name, impl->Text);
+    cx.Opt.Colour = sinks.colour;
+    if (st != kOk) {
+      ExplainTransduce(cx, ses.Diag, st, *learnt, in.name().c_str());
+    } else {
+      ExplainEmptyTarget(cx, out.path().c_str(),
+                         out.kind() == Output::Kind::Descriptor ? out.fd() : -1);
+    }
   }
   return messages.Finish(st, in.name());
 }

@@ -17,6 +17,7 @@ void NoteFailure(ConsoleBuffer& con) {
 }
 
 void SinkWrite(ConsoleBuffer& con, const char* data, size_t n) {
+  if (con.Dropped) return;
   if (fwrite(data, 1, n, Sink(con)) != n) NoteFailure(con);
 }
 }  // namespace
@@ -26,7 +27,7 @@ void ConFlush(ConsoleBuffer& con) {
     SinkWrite(con, con.Data, con.Used);
     con.Used = 0;
   }
-  if (fflush(Sink(con)) != 0) NoteFailure(con);
+  if (!con.Dropped && fflush(Sink(con)) != 0) NoteFailure(con);
 }
 
 void ConGuardStandardFiles() {
@@ -62,7 +63,7 @@ void ConPrintf(ConsoleBuffer& con, const char* fmt, ...) {
   // Longer than the local buffer: format straight into the sink.
   ConFlush(con);
   va_start(ap, fmt);
-  if (vfprintf(Sink(con), fmt, ap) < 0) NoteFailure(con);
+  if (!con.Dropped && vfprintf(Sink(con), fmt, ap) < 0) NoteFailure(con);
   va_end(ap);
 }
 
@@ -79,4 +80,11 @@ void ConSetSink(ConsoleBuffer& con, FILE* sink) {
   ConFlush(con);
   con.Sink = sink;
   con.Unread = false;
+  con.Dropped = false;
+}
+
+void ConDropAll(ConsoleBuffer& con) {
+  ConFlush(con);
+  con.Dropped = true;
+  con.Unread = true;
 }

@@ -14,9 +14,10 @@ constexpr size_t kConSlack = 64;     // room behind the buffer for ConWritePadde
 struct ConsoleBuffer {
   char Data[kConCap + kConSlack];
   size_t Used;
-  FILE* Sink;   // where the buffer is flushed; stdout unless a test redirects it
-  int Error;    // errno of the first write to a sink that failed; 0 while none did
-  bool Unread;  // the sink throws everything away (--quiet): the trace may be left out
+  FILE* Sink;    // where the buffer is flushed; stdout unless a test redirects it
+  int Error;     // errno of the first write to a sink that failed; 0 while none did
+  bool Unread;   // the sink throws everything away (--quiet): the trace may be left out
+  bool Dropped;  // there is no sink: a flush empties the buffer and writes nothing (ConDropAll)
 };
 
 // Flushes the buffer to the sink. A failed write is noted in Error (the stream keeps its error
@@ -71,6 +72,9 @@ void ConSpaces(ConsoleBuffer& con, size_t n);
 // Redirects the console to another stream (tests); the buffer is flushed first. The new
 // stream counts as read until Unread is set.
 void ConSetSink(ConsoleBuffer& con, FILE* sink);
+// After a flush, what the console is given goes nowhere, and it counts as unread, until
+// ConSetSink names a stream.
+void ConDropAll(ConsoleBuffer& con);
 
 inline void ConWrite(ConsoleBuffer& con, const char* data, size_t n) {
   if (n <= kConCap - con.Used) {

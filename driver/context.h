@@ -44,8 +44,9 @@ struct Context {
   LangSlot Slots[kLangSlots + 1];  // handles 1..kLangSlots; there is no slot 0
 };
 
-// A zeroed session or context on the heap, nullptr without memory. The session's console
-// writes to standard output until ConSetSink names another stream.
+// A zeroed session or context on the heap (a session's console buffer is not cleared: only
+// its first Used bytes count), nullptr without memory. The session's console writes to
+// standard output until ConSetSink names another stream.
 Session* SessionNew();
 // Flushes the console and gives back the recycled texts; nullptr is fine.
 void SessionFree(Session* s);

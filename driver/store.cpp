@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -118,7 +119,16 @@ void CopyCut(char* dst, const char* src, size_t max) {
 }
 
 Session* SessionNew() {
-  return static_cast<Session*>(calloc(1, sizeof(Session)));
+  // Zeroed but for the console's buffer, which is written before it is read: a translation's
+  // session is made without clearing a quarter of a megabyte.
+  auto* s = static_cast<Session*>(malloc(sizeof(Session)));
+  if (s == nullptr) return nullptr;
+  char* bytes = reinterpret_cast<char*>(s);
+  const size_t data = offsetof(Session, Con) + offsetof(ConsoleBuffer, Data);
+  const size_t rest = data + sizeof s->Con.Data;
+  memset(bytes, 0, data);
+  memset(bytes + rest, 0, sizeof(Session) - rest);
+  return s;
 }
 
 void SessionFree(Session* s) {

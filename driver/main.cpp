@@ -162,10 +162,13 @@ void WritePictures(const CliOptions& o, const Outputs& out, const ReportInput& i
       DiagNow(name, "not written: it is the %s of the run", other);
       continue;
     }
-    Status st = name == o.ReportName ? ReportWrite(in, name) : GraphWrite(in.Lang, name);
+    std::string why;
+    Status st =
+        name == o.ReportName ? ReportWrite(in, name, &why) : GraphWrite(in.Lang, name, &why);
     if (st != kOk) {
-      DiagNow(name, "the %s could not be written: %s", name == o.ReportName ? "report" : "graph",
-              StatusText(st));
+      DiagNow(name, "the %s could not be written: %s%s%s",
+              name == o.ReportName ? "report" : "graph", StatusText(st), why.empty() ? "" : ": ",
+              why.c_str());
     }
     if (name == o.ReportName) report = FileIdOfName(name);
   }

@@ -136,12 +136,12 @@ Status GraphDot(const Language& lang, std::string& out) {
   }
 }
 
-Status GraphWrite(const Language* lang, const char* fileName) {
+Status GraphWrite(const Language* lang, const char* fileName, std::string* why) {
   std::string out = "digraph language {\n}\n";  // no language was loaded
   if (lang != nullptr) {
     out.clear();
     Status st = GraphDot(*lang, out);
     if (st != kOk) return st;
   }
-  return ReportSave(out, fileName);
+  return ReportSave(out, fileName, why);
 }

@@ -1042,19 +1042,24 @@ Status ReportHtml(const ReportInput& in, const ReportLimits& limits, std::string
   }
 }
 
-Status ReportSave(const std::string& text, const char* fileName) {
+Status ReportSave(const std::string& text, const char* fileName, std::string* why) {
   ByteWriter w;
   Diagnostic quiet{};  // the run's diagnostic stays as it is; the caller tells of a failure
   Status st = WriterCreate(w, fileName, quiet);
-  if (st != kOk) return st;
+  if (st != kOk) {
+    if (why != nullptr) *why = quiet.Detail;
+    return st;
+  }
   bool ok = WriterPut(w, text.data(), text.size());
   st = WriterClose(w);
-  return ok ? st : kWriteError;
+  if (!ok) st = kWriteError;
+  if (st != kOk && why != nullptr && w.Error != 0) *why = strerror(w.Error);
+  return st;
 }
 
-Status ReportWrite(const ReportInput& in, const char* fileName) {
+Status ReportWrite(const ReportInput& in, const char* fileName, std::string* why) {
   std::string page;
   Status st = ReportHtml(in, ReportLimits{}, page);
   if (st != kOk) return st;
-  return ReportSave(page, fileName);
+  return ReportSave(page, fileName, why);
 }

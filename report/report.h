@@ -39,13 +39,13 @@ struct ReportLimits {
 // Builds the page into `page`: 0, or 1 without memory.
 Status ReportHtml(const ReportInput& in, const ReportLimits& limits, std::string& page);
 // Builds the page and writes it to `fileName`: 6 when the file cannot be created, 5 when
-// writing fails.
-Status ReportWrite(const ReportInput& in, const char* fileName);
+// writing fails; then `why` (when given) says why in words.
+Status ReportWrite(const ReportInput& in, const char* fileName, std::string* why = nullptr);
 
 // The edge lists and decision trees of every nonterminal as one Graphviz graph.
 Status GraphDot(const Language& lang, std::string& out);
 // Writes the graph to `fileName`; without a language (nullptr) an empty graph.
-Status GraphWrite(const Language* lang, const char* fileName);
+Status GraphWrite(const Language* lang, const char* fileName, std::string* why = nullptr);
 
-// Writes `text` to the file `fileName` through a buffer: 6 or 5 as above.
-Status ReportSave(const std::string& text, const char* fileName);
+// Writes `text` to the file `fileName` through a buffer: 6 or 5 as above, and why.
+Status ReportSave(const std::string& text, const char* fileName, std::string* why = nullptr);

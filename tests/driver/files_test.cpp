@@ -291,7 +291,8 @@ struct LostOutputCase {
 };
 
 // Standard output or the listing cannot be written: the run says so once and ends with 5 unless
-// it failed before, and the target is written all the same.
+// it failed before, and the target is written all the same. A report or a graph that cannot be
+// written is told with the reason and changes no status.
 const LostOutputCase kLostOutputs[] = {
     {"a full disk", "$Q sums.lng sums.src target.out >/dev/full", 5,
      "standard output could not be written: No space left on device", kSumsTarget},
@@ -311,6 +312,9 @@ const LostOutputCase kLostOutputs[] = {
      "standard output could not be written", nullptr},
     {"the usage text", "$Q -? >/dev/full", 5, "standard output could not be written", nullptr},
     {"the help text", "$Q --help >&-", 5, "standard output could not be written", nullptr},
+    {"a full graph", "$Q --quiet --graph=/dev/full sums.lng sums.src target.out", 0,
+     "/dev/full: the graph could not be written: File write error: No space left on device",
+     kSumsTarget},
 };
 
 TEST(Files, LostOutputIsAFailure) {

@@ -332,8 +332,8 @@ $(outcome 'Cannot open file')" ] || fail "stdout for a folder as source"
 6|cannot create 'folder' for --trace: Is a directory|--trace=folder lang.lng src target.out
 6|cannot create 'folder' for --dump: Is a directory|--dump=folder lang.lng src target.out
 0|cannot create 'folder': Is a directory; no listing is written|-lfolder lang.lng src target.out
-0|folder: the report could not be written|--report=folder lang.lng src target.out
-0|folder: the graph could not be written|--graph=folder lang.lng src target.out
+0|folder: the report could not be written: Cannot create file: cannot create 'folder': Is a directory|--report=folder lang.lng src target.out
+0|folder: the graph could not be written: Cannot create file: cannot create 'folder': Is a directory|--graph=folder lang.lng src target.out
 3|cannot open 'folder': it is a directory|--out-dir=out lang.lng folder
 6|plain: cannot create the directory for --out-dir: Not a directory|--out-dir=plain lang.lng src
 6|t.src: cannot create for --trace: Is a directory|--out-dir=out --trace=t lang.lng src

@@ -598,3 +598,30 @@ TEST(ApiStandardFiles, ReadAndWrittenAsTheirFiles) {
     }
   }
 }
+
+// Colour is the caller's choice: escape sequences in the messages only when asked for, the
+// text between them the same.
+TEST(ApiRun, ColourOnlyWhenAsked) {
+  TempDir dir;
+  quillop::RunOptions o;
+  o.language = kExamples + "sums.lng";
+  o.source = quillop::Input::text("1+(2\n");
+  o.target = quillop::Output::file(dir.Path() + "/target");
+  std::string plain, coloured;
+  o.messages = quillop::appendTo(plain);
+  EXPECT_EQ(quillop::run(o).status, 60);
+  o.colour = true;
+  o.messages = quillop::appendTo(coloured);
+  EXPECT_EQ(quillop::run(o).status, 60);
+  EXPECT_EQ(plain.find('\033'), std::string::npos) << plain;
+  ASSERT_NE(coloured.find('\033'), std::string::npos) << coloured;
+  std::string stripped;
+  for (size_t i = 0; i < coloured.size(); ++i) {
+    if (coloured[i] != '\033') {
+      stripped += coloured[i];
+      continue;
+    }
+    while (i < coloured.size() && coloured[i] != 'm') ++i;
+  }
+  EXPECT_EQ(stripped, plain);
+}

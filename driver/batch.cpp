@@ -518,13 +518,23 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
       return kCannotCreate;
     }
   }
-  // The learning writes its lines while it reads the language file: that file must not be
-  // where they go (quillop --out-dir=... lang.lng ... >>lang.lng).
-  if (SameFile(FileIdOfFd(fileno(console)), FileIdOfName(b.Lang))) {
+  // The run's lines are written while the language file and the sources are read: none of them
+  // may be where the lines go (quillop --out-dir=... lang.lng ... >>lang.lng).
+  const FileId lines = FileIdOfFd(fileno(console));
+  if (SameFile(lines, FileIdOfName(b.Lang))) {
     fprintf(stderr,
             "quillop: standard output is the language file of the run; nothing is "
             "written\n");
     return kCannotCreate;
+  }
+  for (const char* source : b.Sources) {
+    if (SameFile(lines, FileIdOfName(source))) {
+      fprintf(stderr,
+              "quillop: standard output is the source '%s' of the run; nothing is "
+              "written\n",
+              source);
+      return kCannotCreate;
+    }
   }
   if (Status st = CheckListing(b, console, dump); st != kOk) return st;
   std::vector<bool> created;

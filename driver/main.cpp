@@ -76,6 +76,17 @@ const char* InputIs(const FileId& id, const CliOptions& o) {
   Settings s;
   ScanArguments(nullptr, o, s);
   if (SameFile(id, FileIdOfName(s.LangName))) return "language file";
+  if (o.OutDir != nullptr) {
+    // Every name after the language file is a source.
+    const char* list = "";
+    bool dump = false;
+    int names = 0;
+    for (int i = 0; i < o.NameCount; ++i) {
+      if (OptClassicUsage(o.Names[i]) || OptClassicFlag(o.Names[i], list, dump)) continue;
+      if (++names > 1 && SameFile(id, FileIdOfName(o.Names[i]))) return "source file";
+    }
+    return nullptr;
+  }
   FileId source = SourceIsStdin(o, s) ? FileIdOfFd(0) : FileIdOfName(s.SourceName);
   return SameFile(id, source) ? "source file" : nullptr;
 }

@@ -178,6 +178,8 @@ TEST(Files, StandardStreamsAreComparedToo) {
       {"ln -s sums.src link && $Q sums.lng link target.out >>sums.src", "source file"},
       {"$Q -d sums.lng sums.src target.out 1<>sums.lng", "language file"},
       {"$Q --out-dir=o sums.lng sums.src >>sums.lng", "language file"},
+      {"cp sums.src a.src && $Q --out-dir=o sums.lng a.src sums.src >>sums.src",
+       "source 'sums.src'"},
   };
   for (const auto& t : appended) {
     std::ofstream(dir / "target.out") << "old\n";
@@ -215,6 +217,11 @@ const OptionOutputCase kOptionOutputs[] = {
     {"ln sums.lng link && $Q --graph=link sums.lng sums.src target.out", 0,
      "link: not written: it is the language file of the run"},
     {"$Q --trace=/dev/null sums.lng /dev/null /dev/null -l/dev/null", 59, "Syntax error"},
+    // With --out-dir every name after the language file is a source.
+    {"cp sums.src a.src && $Q --quiet --out-dir=o --dump=sums.src sums.lng a.src sums.src", 6,
+     "'sums.src' for --dump is the source file of the run"},
+    {"cp sums.src a.src && $Q --out-dir=o --trace=sums.src sums.lng a.src -d sums.src", 6,
+     "'sums.src' for --trace is the source file of the run"},
 };
 
 TEST(Files, OptionOutputsNeverOverwriteAnInput) {

@@ -1096,8 +1096,9 @@ Status LexBetween(Compilation& c, unsigned char ch, int& what) {
   bool block = false;
   for (int i = 0; i <= kLineMarkers; ++i) {
     const char* marker = i < kLineMarkers ? lang.LineComment[i] : lang.BlockComment[0];
+    if (static_cast<unsigned char>(marker[0]) != ch) continue;
     size_t n = strlen(marker);
-    if (n <= best || static_cast<unsigned char>(marker[0]) != ch) continue;
+    if (n <= best) continue;
     bool at = false;
     st = AtMarker(c, marker, at);
     if (st != kOk) return st;

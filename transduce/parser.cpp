@@ -76,7 +76,7 @@ template <bool kTrace>
   int32_t at = p.NodeJumpAt[first];
   if (at == 0 || t < 0) return -1;
   const int32_t* jump = p.NodeJumps + at;
-  int32_t stop = jump[kJumpHead + (t < jump[0] - 1 ? t : jump[0] - 1)];
+  int32_t stop = jump[kJumpHead + (t < jump[0] - 1 ? t : jump[0] - 1)];  // as NodeJumpStop
   if constexpr (kTrace) {
     if (jump[2] == 0) return -1;
     uint32_t from = p.NodeTraceAt[first + 1];
@@ -205,10 +205,13 @@ Status ProgramNodeJumps(Program& p, int32_t nodes, int64_t steps) {
     if (step.Kind == kStepDecide && step.Code >= 1 && step.Code <= nodes) first[step.Code] = true;
   }
   first[0] = false;
-  // Which lists get a table, and where: `budget` entries in all.
+  // Which lists get a table, and where: `budget` entries in all, and a few steps along the
+  // lists per node to find them (lists that share their ends, as a damaged table may have, are
+  // not walked over and over).
   int64_t budget = 8 * static_cast<int64_t>(nodes) + 4096;
-  int64_t used = 1;  // entry 0 is never used: Jump 0 means "no table"
-  for (int32_t n = 1; n <= nodes; ++n) {
+  int64_t walks = 4 * static_cast<int64_t>(nodes) + 4096;
+  int64_t used = 1;  // entry 0 is never used: NodeJumpAt 0 means "no table"
+  for (int32_t n = 1; n <= nodes && walks > 0; ++n) {
     if (!first[n]) continue;
     int64_t members = 0;
     int32_t high = -1;  // the highest terminal of the list (none below 0 counts)
@@ -216,6 +219,7 @@ Status ProgramNodeJumps(Program& p, int32_t nodes, int64_t steps) {
       ++members;
       if (run[m].Term > high) high = run[m].Term;
     }
+    walks -= members;
     // Too short, or going round (a walk along it that never stops keeps doing so).
     if (members < kJumpMembers || members > nodes) continue;
     int64_t entries = static_cast<int64_t>(high) + 2;

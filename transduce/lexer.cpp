@@ -934,6 +934,36 @@ template <bool kExtra>
   return kOk;
 }
 
+// The string literal of the fast way whose delimiter is at `p`, `offset` being its place, as
+// LexString reads it: the delimiter and each character consumed up to the closing delimiter,
+// line feeds counted. The buffer holds the longest string and its delimiters, so the text is
+// taken where it lies; the character after it is read ahead, as the next terminal would.
+[[gnu::noinline]] Status LexStringFast(Compilation& c, const unsigned char* p, uint64_t offset) {
+  MarkStart(c, offset);  // on the line where the literal starts
+  const unsigned char delim = static_cast<unsigned char>(c.Lang->StrDelim);
+  const unsigned char* const text = p + 1;
+  const unsigned char* const limit = text + kLexemeMax;  // a character more than a string may have
+  const unsigned char* e = text;
+  for (; e <= limit && *e != delim; ++e) {
+    if (*e == '\n') {
+      ++c.Line;
+      c.LineStart = offset + static_cast<uint64_t>(e + 1 - p);
+    }
+  }
+  if (e > limit) {  // consumed up to that character, nothing read ahead
+    ByteReader& in = *c.InFile;
+    c.Offset = offset + static_cast<uint64_t>(limit + 1 - p);
+    in.Pos = static_cast<size_t>(limit + 1 - in.Buf);
+    c.CharCount = 0;
+    return LexFailedFast(c, kStringTooLong, *p);
+  }
+  SyncFast(c, e + 1, offset + static_cast<uint64_t>(e + 1 - p));
+  Status st = FinishString(c, reinterpret_cast<const char*>(text), static_cast<int32_t>(e - text));
+  if (st != kOk) [[unlikely]]
+    return LexFailedFast(c, st, *p);
+  return kOk;
+}
+
 // The walk of the fast way through a symbol tree in which every prefix is a symbol, from `p`;
 // each matching character is consumed, until a level has no node for the next. The buffer holds
 // more characters ahead than the tree has nodes, and the walk takes at most one per node.
@@ -1008,8 +1038,8 @@ template <bool kExtra>
   // The rest (with kExtra also comments and line ends) as before; a symbol tree deeper than the
   // room is walked there too.
   if (kExtra || start == kStartSymbolSteps) return LexGetTermOther<kExtra>(c);
+  if (start == kStartString) return LexStringFast(c, p, offset);
   MarkStart(c, offset);
-  if (start == kStartString) return LexScanString<false>(c);
   return LexGeneral(c, ch);
 }
 

@@ -651,7 +651,7 @@ TEST(Lexer, FastScanAgreesNearTheEndOfTheReadBuffer) {
   const std::string configs[] = {
       kLiterals,
       std::string(kEscapes) + kComments + "IdChars = _$\nIdStart = _\nKeywordCase = ignore\n",
-      std::string(kLiterals) + kLineEnds + "LineComment = #\n"};
+      std::string(kLiterals) + kLineEnds + "LineComment = #\n", kShared};
   const size_t kBlock = 1 << 16;  // bytes the reader takes at a time
   const std::string texts[] = {
       "a",
@@ -674,6 +674,10 @@ TEST(Lexer, FastScanAgreesNearTheEndOfTheReadBuffer) {
       "#####",
       "-",  // symbols
       "\"a b\"",
+      "\"x\ny\"",                           // a string over two lines
+      "\"" + std::string(200, 's') + "\"",  // the longest string
+      "\"" + std::string(201, 's') + "\"",  // one character more
+      "\"c\"",                              // a character where the delimiters are shared
       "\"a\\tb\"",
       "'c'",
       "/* x */",

@@ -101,6 +101,7 @@ void ViewStart(const Language& lang, ViewWalk& w) {
 
 void NoteEndTest(ViewWalk& w, int32_t owner) {
   if (w.FirstEndTest != nullptr && w.FirstEndTest[owner] == 0) w.FirstEndTest[owner] = ++w.Clock;
+  if (w.Vouching != 0 && w.Follows[owner].Walk == w.Vouching) ++w.Follows[owner].Tests;
 }
 
 bool MayReplay(const ViewWalk& w, int32_t owner) {
@@ -142,10 +143,11 @@ Status ReplayOrder(const Language& lang, ViewWalk& w, int32_t root, size_t& coun
   return kOk;
 }
 
-// Enters the `count` views listed by ReplayOrder at `head`, in the order of their numbers.
-Status ReplayEnter(Language& lang, ViewWalk& w, int32_t* head, size_t count) {
+// Enters the views listed by ReplayOrder from `from` to before `to` at `head`, in the order of
+// their numbers; the parents of those views are entered before.
+Status ReplayEnter(Language& lang, ViewWalk& w, int32_t* head, size_t from, size_t to) {
   ReplayView* p = w.Pairs;
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = from; i < to; ++i) {
     int32_t* list = head;
     if (p[i].Parent != 0) {
       const ReplayView* parent = std::lower_bound(
@@ -162,7 +164,7 @@ Status ReplayEnter(Language& lang, ViewWalk& w, int32_t* head, size_t count) {
 Status ReplayTrie(Language& lang, ViewWalk& w, int32_t* head, int32_t root) {
   size_t count = 0;
   Status st = ReplayOrder(lang, w, root, count);
-  return st == kOk ? ReplayEnter(lang, w, head, count) : st;
+  return st == kOk ? ReplayEnter(lang, w, head, 0, count) : st;
 }
 
 Status FollowReplay(Language& lang, ViewWalk& w, int32_t owner, int32_t* head) {
@@ -191,16 +193,20 @@ Status FollowReplay(Language& lang, ViewWalk& w, int32_t owner, int32_t* head) {
 // instead of a walk down the rest of the chain. The end tests at full depth that Y's walk
 // would note, X's walk has noted; Y's walk takes fewer steps and less stack than X's.
 
+// The member after the actions and output terminals from m, each alone in its list, when it is
+// alone in its list too; else 0.
+int32_t PastActions(const Language& lang, int32_t m) {
+  while (m > 0 && m <= lang.Edges.Last && lang.Edges[m].Altr == 0 &&
+         (lang.Edges[m].WhoAmI == kActionEdge || lang.Edges[m].WhoAmI == kOutTermEdge)) {
+    m = lang.Edges[m].Next;
+  }
+  return m > 0 && m <= lang.Edges.Last && lang.Edges[m].Altr == 0 ? m : 0;
+}
+
 // The [Y] member that every production of x begins with, or 0; `plain` when x has one
 // production, [Y] and its end, with no left-recursive rest.
 int32_t UnitOf(const Language& lang, const NontEntry& x, bool& plain) {
-  auto pass = [&lang](int32_t m) {  // over actions and output terminals alone in their lists
-    while (m > 0 && m <= lang.Edges.Last && lang.Edges[m].Altr == 0 &&
-           (lang.Edges[m].WhoAmI == kActionEdge || lang.Edges[m].WhoAmI == kOutTermEdge)) {
-      m = lang.Edges[m].Next;
-    }
-    return m > 0 && m <= lang.Edges.Last && lang.Edges[m].Altr == 0 ? m : 0;
-  };
+  auto pass = [&lang](int32_t m) { return PastActions(lang, m); };
   const int32_t unit = pass(x.EdgeRoot);
   if (unit == 0 || lang.Edges[unit].WhoAmI != kNontEdge) return 0;
   const int32_t end = pass(lang.Edges[unit].Next);
@@ -253,13 +259,136 @@ Status FirstMake(Language& lang, ViewWalk& w, int32_t n) {
     if ((f.Plain || stayed) &&
         ReplayOrder(lang, w, lang.Nonterminals[f.From].First, count) == kOk) {
       f.Walked = x.Walked;
-      return ReplayEnter(lang, w, &e.First, count);
+      return ReplayEnter(lang, w, &e.First, 0, count);
     }
   }
   f.Walked = n;
   w.Walking = n;
   Status st = ViewMakeOne(lang, w, e.EdgeRoot, &e.First, lang.Lookahead, nullptr, 0);
   w.Walking = 0;
+  return st;
+}
+
+// ---- What follows a chain of unit productions declared from its end, reused ----
+//
+// When the one use of Y ends a production of X (actions and output terminals after it), X has
+// no left-recursive rest and Y comes before X, the walk of what follows Y tests X's end mark,
+// adds the empty string at the top (X's empty left-recursive rest) and walks what follows X
+// with X's end mark set: the walk that X's own computation makes later with it clear. If X's
+// end mark is not tested at full depth again there, the two walks take the same course (no
+// other mark differs, and the remembered walk of what follows X at full depth is not met
+// again), and insert the same strings in the same order, except for the empty string at the
+// top: Y's walk made it first, X's makes it where Y's first added it again, if anywhere. So
+// X's trie is entered from Y's in the order of its numbers, that view moved there or left out.
+// X's walk would take fewer steps and less stack than Y's, under a step limit no smaller, and
+// every end test it would note was noted by Y's walk.
+//
+// A chain X1, X2, ... where what follows Y is X1's end, what follows X1 is X2's end and so on
+// is vouched for by the one walk of what follows Y, in which the walk of what follows Xi is the
+// part after Xi's end: for each Xi, the ends of X1 .. Xi must be tested at full depth just once
+// there. Until the walk of what follows the last one, the walk adds nothing but the empty string
+// at the top, so Gap is 0 for all but the last. A chain declared from its end, N(i) ::= [N(i+1)]
+// with N(i+1) first, then costs each nonterminal its own strings instead of a walk up the chain.
+
+// Finds, per nonterminal X, the first earlier Y whose one use ends a production of X, where X
+// has no left-recursive rest. Without the table what follows is walked.
+void FollowSourcesFind(const Language& lang, ViewWalk& w) {
+  free(w.Follows);
+  w.Follows = static_cast<FollowSource*>(
+      calloc(static_cast<size_t>(lang.Nonterminals.Last) + 1, sizeof(FollowSource)));
+  if (w.Follows == nullptr) return;
+  for (int32_t y = 1; y <= lang.Nonterminals.Last; ++y) {
+    const int32_t end = PastActions(lang, lang.Nonterminals[y].FolEdgeRoot);
+    if (end == 0 || lang.Edges[end].WhoAmI != kEndEdge) continue;
+    const int32_t p = lang.Edges[end].Code;
+    if (p < 1 || p > lang.Productions.Last) continue;
+    const int32_t x = lang.Productions[p].Nont;
+    if (x > y && x <= lang.Nonterminals.Last && lang.Nonterminals[x].RecEdgeRoot == 0 &&
+        w.Follows[x].From == 0) {
+      w.Follows[x].From = y;
+      w.Follows[y].To = x;
+    }
+  }
+}
+
+// An empty string added at the top of the trie of what follows, while a walk vouches for a chain.
+[[gnu::noinline]] void RootEmptyNote(const Language& lang, ViewWalk& w) {
+  ++w.RootEmpties;
+  if (w.RootEmpties == 1) w.FirstEmpty = lang.Views.Last;
+  if (w.RootEmpties == w.ChainLength + 1) {
+    w.Follows[w.ChainLast].Gap = lang.Views.Last - w.FirstEmpty;
+  }
+}
+
+// Before the walk of what follows n: the chain it vouches for.
+void VouchBegin(ViewWalk& w, int32_t n) {
+  w.ChainLength = 0;
+  for (int32_t x = w.Follows[n].To; x != 0; x = w.Follows[x].To) {
+    FollowSource& f = w.Follows[x];
+    f.Walk = n;
+    f.Tests = 0;
+    f.Gap = 0;
+    w.ChainLast = x;
+    ++w.ChainLength;
+  }
+  if (w.ChainLength == 0) return;
+  w.Follows[w.ChainLast].Gap = -1;
+  w.Vouching = n;
+  w.RootEmpties = 0;
+  w.FirstEmpty = 0;
+}
+
+// After it: the part of the chain it vouches for.
+void VouchEnd(ViewWalk& w, int32_t n) {
+  if (w.Vouching == 0) return;
+  bool sound = w.RootEmpties >= w.ChainLength;
+  for (int32_t x = w.Follows[n].To; x != 0; x = w.Follows[x].To) {
+    FollowSource& f = w.Follows[x];
+    sound = sound && f.Tests == 1;
+    if (!sound) f.Walk = 0;
+  }
+  w.Vouching = 0;
+}
+
+// Enters what follows n from the trie of its source; `entered` is false when it may not or no
+// room could be had, with nothing entered.
+Status FollowFrom(Language& lang, ViewWalk& w, int32_t n, bool& entered) {
+  entered = false;
+  const FollowSource& f = w.Follows[n];
+  NontEntry& e = lang.Nonterminals[n];
+  if (f.From == 0 || f.Walk == 0 || w.Follows[f.From].Origin != f.Walk || e.NLRF != 0) {
+    return kOk;
+  }
+  size_t count = 0;
+  if (ReplayOrder(lang, w, lang.Nonterminals[f.From].NLRF, count) != kOk || count == 0) {
+    return kOk;
+  }
+  const ReplayView& empty = w.Pairs[0];
+  const size_t split = f.Gap < 0 ? count : static_cast<size_t>(f.Gap) + 1;
+  if (empty.Parent != 0 || lang.Views[empty.View].Term != 0 || split > count) return kOk;
+  entered = true;
+  Status st = ReplayEnter(lang, w, &e.NLRF, 1, split);
+  int32_t lambda = 0;
+  if (st == kOk && f.Gap >= 0) st = ViewIns(lang, &e.NLRF, 0, lambda);
+  return st == kOk ? ReplayEnter(lang, w, &e.NLRF, split, count) : st;
+}
+
+// The view of what follows nonterminal n, not left-recursive.
+Status FollowMake(Language& lang, ViewWalk& w, int32_t n) {
+  NontEntry& e = lang.Nonterminals[n];
+  if (w.Follows == nullptr) {
+    return ViewMakeOne(lang, w, e.FolEdgeRoot, &e.NLRF, lang.Lookahead, nullptr, 1);
+  }
+  bool entered = false;
+  Status st = FollowFrom(lang, w, n, entered);
+  if (entered) {
+    w.Follows[n].Origin = w.Follows[n].Walk;
+    return st;
+  }
+  VouchBegin(w, n);
+  st = ViewMakeOne(lang, w, e.FolEdgeRoot, &e.NLRF, lang.Lookahead, nullptr, 1);
+  VouchEnd(w, n);
+  w.Follows[n].Origin = n;
   return st;
 }
 
@@ -335,7 +464,11 @@ Status ViewMakeOne(Language& lang, ViewWalk& w, int32_t edge, int32_t* head, int
   if (st != kOk) return st;
   if (depth == 0) return kOk;
   int32_t lambda = 0;
-  if (edge == 0) return ViewIns(lang, head, 0, lambda);
+  if (edge == 0) {
+    st = ViewIns(lang, head, 0, lambda);
+    if (head == w.Root && w.Vouching != 0) RootEmptyNote(lang, w);
+    return st;
+  }
   // The terminal members come first, by increasing code, and what follows each one goes into
   // lists below this one: the walk for each goes on from the view of the one before, which
   // keeps a list of n terminal members from costing n^2.
@@ -445,6 +578,7 @@ Status ViewMakeAll(Language& lang, ViewWalk& w) {
   w.ExpandCount = 0;
   MemoPrepare(w.Memo, lang);
   UnitSourcesFind(lang, w);
+  FollowSourcesFind(lang, w);
   // Without these nothing is replayed; the walks go on as they are.
   const size_t rows = static_cast<size_t>(lang.Nonterminals.Last) + 1;
   free(w.FirstEndTest);
@@ -485,7 +619,7 @@ Status ViewMakeAll(Language& lang, ViewWalk& w) {
     }
     ViewStart(lang, w);
     w.Root = &e.NLRF;
-    st = ViewMakeOne(lang, w, e.FolEdgeRoot, &e.NLRF, k, nullptr, 1);
+    st = FollowMake(lang, w, n);
     w.Root = nullptr;
     if (st == kNotKindAny) lang.Ses->Diag.EndOwner = n;  // found while walking what follows n
     if (st != kOk) return st;

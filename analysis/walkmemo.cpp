@@ -165,6 +165,7 @@ void ViewWalkFree(ViewWalk& walk) {
   free(walk.Pairs);
   free(walk.Firsts);
   free(walk.PoppedIn);
+  free(walk.Follows);
   walk = ViewWalkEmpty();
 }
 

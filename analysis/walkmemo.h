@@ -95,6 +95,21 @@ struct FirstSource {
   int32_t Walked;
 };
 
+// What follows a nonterminal X entered from the trie of an earlier Y whose one use ends a
+// production of X (views.cpp, FollowFrom). From is that Y (0 = none) and To, in Y's row, that X.
+// Walk names the walked computation whose walk of what follows vouches for X's (0 = none),
+// Tests counts the tests of X's end mark at full depth in it, and Gap the views that walk made
+// after X's end before it next added the empty string at the top (-1 = it did not). Origin
+// names the walked computation that X's own trie comes from.
+struct FollowSource {
+  int32_t From;
+  int32_t To;
+  int32_t Walk;
+  int32_t Tests;
+  int32_t Gap;
+  int32_t Origin;
+};
+
 struct ViewWalk {
   WalkMemo Memo;
   Expansion* Expanding;  // growing it may fail; the walk goes on regardless
@@ -129,6 +144,15 @@ struct ViewWalk {
   FirstSource* Firsts;
   int32_t* PoppedIn;
   int32_t Walking;
+  // Per nonterminal, where what follows it may come from; while a walk of what follows vouches
+  // for a chain of them, its computation, the nonterminal at the chain's end, the empty strings
+  // added at the top so far, the chain's length and the view the first one made.
+  FollowSource* Follows;
+  int32_t Vouching;
+  int32_t ChainLast;
+  int32_t RootEmpties;
+  int32_t ChainLength;
+  int32_t FirstEmpty;
 };
 
 // A record with nothing made yet.

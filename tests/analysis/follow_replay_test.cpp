@@ -1,6 +1,7 @@
-// What follows a production end, and the first strings of a nonterminal whose one production
-// is a unit production's target, are entered again from the views of an earlier nonterminal
-// instead of walked, where the walk would take the same course. The oracle: after learning, a
+// What follows a production end, what follows a nonterminal whose one use ends a production of
+// a later one, and the first strings of a nonterminal whose one production is a unit
+// production's target, are entered again from the views of an earlier nonterminal instead of
+// walked, where the walk would take the same course. The oracle: after learning, a
 // fresh walk of each nonterminal's first strings and of what follows it (with nothing
 // remembered and nothing reused) must make the same strings in the same order as the views
 // learnt, for grammars with chains and cycles of follow trees, chains of unit productions,
@@ -76,6 +77,7 @@ struct ReplayCase {
   const char* Terminals;
   const char* Nonterminals;
   const char* Productions;
+  const char* Start = nullptr;  // the first nonterminal named, unless given
 };
 
 // Names are separated by blanks, productions by newlines.
@@ -87,7 +89,9 @@ std::string LanguageText(const ReplayCase& c, int lookahead) {
     return names + "\n";
   };
   std::string nonterminals = c.Nonterminals;
-  return "[Language]\nStartingSymbol = " + nonterminals.substr(0, nonterminals.find(' ')) +
+  const std::string start =
+      c.Start != nullptr ? c.Start : nonterminals.substr(0, nonterminals.find(' '));
+  return "[Language]\nStartingSymbol = " + start +
          "\nEofName = eoi\nExtended = Yes\nLookahead = " + std::to_string(lookahead) +
          "\nTerminals = 20\nNonterminals = 10\nProductions = 40\nEdges = 400\nViews = 20000\n"
          "Nodes = 20000\nOutTerms = 4\nActions = 4\n[Terminals]\n" +
@@ -169,7 +173,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "S ::= [N1](d)\nN1 ::= [N2](a)\nN2 ::= [N3](b)\nN3 ::= (c)[N1]\nN3 ::=\n"},
         ReplayCase{"a left corner met below itself", "a b c d eoi", "S N1 N2 N3",
                    "S ::= [N1](d)\nN1 ::= [N2](a)\nN2 ::= [N3](b)\nN3 ::= (c)[N2](c)\n"
-                   "N3 ::= (d)\n"}),
+                   "N3 ::= (d)\n"},
+        // Declared from their ends: what follows each link is entered from the one before.
+        ReplayCase{"unit chain declared from its end", "a b c d eoi", "S N4 N3 N2 N1",
+                   "S ::= [N1](d)\nN1 ::= [N2]\nN2 ::= [N3]\nN3 ::= [N4]\nN4 ::= (a)(b)\n"
+                   "N4 ::= (c)\n"},
+        ReplayCase{"right-recursive chain declared from its end", "a b c d eoi", "N1 N5 N4 N3 N2",
+                   "N1 ::= (a)[N2]\nN1 ::= (b)\nN2 ::= (a)[N3]\nN2 ::= (b)\n"
+                   "N3 ::= (a)[N4]\nN3 ::= (b)\nN4 ::= (a)[N5]\nN4 ::= (b)\nN5 ::= (c)\n"},
+        ReplayCase{"chain from its end with strings before an empty end", "a b c d eoi",
+                   "S N3 N2 N1 A",
+                   "S ::= [A](d)\nA ::= (c)[N1](b)\nA ::= [N1]\nN1 ::= {x}[N2]<o>\n"
+                   "N1 ::= (a)\nN2 ::= (b)[N3]{y}\nN3 ::= (c)\nN3 ::=\n"},
+        ReplayCase{"chain from its end with no empty end after it", "a b c d eoi", "S N3 N2 N1",
+                   "S ::= (a)[N1](d)(b)\nS ::= (b)[N1](c)\nN1 ::= [N2]\nN2 ::= (c)[N3]\n"
+                   "N3 ::= (d)\nN3 ::= [N3](a)\n"},
+        ReplayCase{"chain from its end whose end is met again", "a b c d eoi", "S Y X",
+                   "S ::= [X](d)\nX ::= (a)[Y]\nX ::= (b)\nY ::= (c)[X]\nY ::= (c)\n"},
+        ReplayCase{"chain from its end whose top follows itself", "a b c d eoi", "Y X",
+                   "X ::= (a)(b)\nX ::= {x}(b)[Y]{y}\nY ::=\nX ::= (c)[X]\n", "X"},
+        ReplayCase{"chain from its end entered again lower down", "a b c d eoi", "S N3 N2 N1",
+                   "S ::= [N1](d)\nS ::= (b)[N2](a)[N1]\nN1 ::= [N2]\nN2 ::= [N3]\n"
+                   "N3 ::= (a)[N1](c)\nN3 ::= (c)[N2]\nN3 ::=\n"}),
     [](const ::testing::TestParamInfo<ReplayCase>& info) {
       std::string name;
       for (const char* p = info.param.Name; *p != '\0'; ++p) {

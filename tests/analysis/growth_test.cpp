@@ -4,6 +4,7 @@
 // numbers of the order they were made in whatever the order of the productions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -46,6 +47,7 @@ struct GrowthCase {
   int Size;
   Status Want;
   int Lookahead = 1;
+  bool FromEnd = false;  // the chain's nonterminals declared last one first
 };
 
 // A name and its number, appended (a literal before a temporary string misleads GCC 12's
@@ -60,23 +62,21 @@ std::string FamilyText(const GrowthCase& c) {
   const int n = c.Size;
   const std::string family = c.Name;
   std::string terminals, nonterminals = "S\n", productions;
+  std::vector<std::string> chain;
   for (int i = 1; i <= n; ++i) {
     const std::string t = Named("T", i);
     const std::string nont = Named("N", i), next = Named("N", i + 1);
     terminals += t + "\n";
+    if (family != "terms" && family != "fanin") chain.push_back(nont + "\n");
     if (family == "terms") {
       productions += "S ::= (" + t + ")\n";
     } else if (family == "nonts") {
-      nonterminals += nont + "\n";
       productions += "S ::= [" + nont + "]\n" + nont + " ::= (" + t + ")\n";
     } else if (family == "units") {  // N(i) ::= [N(i+1)], to N(n) ::= (T1)
-      nonterminals += nont + "\n";
       productions += nont + (i < n ? " ::= [" + next + "]\n" : " ::= (T1)\n");
     } else if (family == "corners") {  // N(i) ::= [N(i+1)](T2), to N(n) ::= (T1)
-      nonterminals += nont + "\n";
       productions += nont + (i < n ? " ::= [" + next + "](T2)\n" : " ::= (T1)\n");
     } else if (family == "rightrec") {  // N(i) ::= (T1)[N(i+1)] | (T2), to N(n) ::= (T1)
-      nonterminals += nont + "\n";
       productions += nont + " ::= (T1)";
       if (i < n) productions += "[" + next + "]\n" + nont + " ::= (T2)";
       productions += "\n";
@@ -84,6 +84,8 @@ std::string FamilyText(const GrowthCase& c) {
       productions += "S ::= (" + t + ")[E]\n";
     }
   }
+  if (c.FromEnd) std::reverse(chain.begin(), chain.end());
+  for (const std::string& name : chain) nonterminals += name;
   if (family == "fanin") {
     nonterminals += "E\n";
     terminals += "e\n";
@@ -107,7 +109,8 @@ class Growth : public ::testing::TestWithParam<GrowthCase> {};
 // Each of these took from 10 s to over a minute while the sorted lists were walked at every
 // insertion, or (the right-recursive chain) while every follow walk climbed the whole chain, or
 // (the chains of unit productions and of left corners) while the walk of every nonterminal's
-// first strings went down the rest of the chain; now a second or less.
+// first strings went down the rest of the chain, or (the right-recursive chain declared from its
+// end) while the walk of what follows each climbed the chain to the top; now a second or less.
 TEST_P(Growth, IsLearntInTimeNearLinear) {
   const GrowthCase c = GetParam();
   const std::string text = FamilyText(c);
@@ -123,10 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GrowthCase{"terms", 100000, kOk}, GrowthCase{"nonts", 50000, kOk},
                       GrowthCase{"fanin", 50000, kOk}, GrowthCase{"rightrec", 50000, kOk},
                       GrowthCase{"units", 50000, kOk}, GrowthCase{"units", 50000, kOk, 3},
-                      GrowthCase{"corners", 50000, kOk}),
+                      GrowthCase{"corners", 50000, kOk},
+                      GrowthCase{"rightrec", 50000, kOk, 1, true}),
     [](const ::testing::TestParamInfo<GrowthCase>& info) {
       return std::string(info.param.Name) + std::to_string(info.param.Size) + "k" +
-             std::to_string(info.param.Lookahead);
+             std::to_string(info.param.Lookahead) + (info.param.FromEnd ? "FromEnd" : "");
     });
 
 }  // namespace

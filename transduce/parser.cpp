@@ -258,6 +258,11 @@ Status ProgramNodeJumps(Program& p, int32_t nodes, int64_t steps) {
   return kOk;
 }
 
+// The step `at` bytes from the first.
+inline const ParseStep* StepAt(const ParseStep* steps, int32_t at) {
+  return reinterpret_cast<const ParseStep*>(reinterpret_cast<const char*>(steps) + at);
+}
+
 }  // namespace
 
 // Makes the parser's program: steps 1..E are the edges, E + 1 fails with 78, E + 1 + e decides
@@ -270,6 +275,9 @@ Status ProgramParseSteps(Program& p) {
   const int32_t nonts = lang.Nonterminals.Last;
   const int32_t fail = edges + 1;
   const int64_t count = 2 * static_cast<int64_t>(edges) + 2 + 2 * static_cast<int64_t>(nonts);
+  // The steps are named by their place in bytes: a program beyond 2 GB of steps cannot be named
+  // so, and is refused as memory that cannot be had.
+  if (count > INT32_MAX / static_cast<int64_t>(sizeof(ParseStep))) return kNoMemory;
   p.Steps = static_cast<ParseStep*>(calloc(static_cast<size_t>(count), sizeof(ParseStep)));
   p.RunNodes = static_cast<RunNode*>(calloc(static_cast<size_t>(nodes) + 1, sizeof(RunNode)));
   p.NontRuns = static_cast<NontRun*>(calloc(static_cast<size_t>(nonts) + 1, sizeof(NontRun)));
@@ -333,7 +341,20 @@ Status ProgramParseSteps(Program& p) {
     run.RecStart = ListStep(p, entry.RecEdgeRoot, entry.RecNodeRoot, roots + 2 * n - 1, fail);
     run.DLRF = entry.DLRF;
   }
-  return ProgramNodeJumps(p, nodes, count);
+  Status st = ProgramNodeJumps(p, nodes, count);
+  if (st != kOk) return st;
+  // Every step the parse loop goes to is named by where it lies, in bytes from the first.
+  constexpr int32_t kSize = sizeof(ParseStep);
+  for (int64_t s = 0; s < count; ++s) {
+    p.Steps[s].Next *= kSize;
+    if (p.Steps[s].Kind == kStepDecide) p.Steps[s].Aux *= kSize;
+  }
+  for (int32_t n = 1; n <= nodes; ++n) p.RunNodes[n].Step *= kSize;
+  for (int32_t n = 1; n <= nonts; ++n) {
+    p.NontRuns[n].Start *= kSize;
+    p.NontRuns[n].RecStart *= kSize;
+  }
+  return kOk;
 }
 
 // The parse loop goes from step to step by an indirect jump at the end of every step where the
@@ -349,7 +370,7 @@ Status ProgramParseSteps(Program& p) {
     Label_##kind:
 #define NEXT_STEP()              \
   do {                           \
-    sp = &steps[step];           \
+    sp = StepAt(steps, step);    \
     goto* kStepLabels[sp->Kind]; \
   } while (0)
 #define QUICK_CASE(value, label) \
@@ -406,7 +427,7 @@ Status ParseLoop(Compilation& c, int32_t nont) {
   const ParseStep* sp = steps;
   goto push;
   for (;;) {
-    sp = &steps[step];
+    sp = StepAt(steps, step);
     switch (sp->Kind) {
       STEP(kStepTerm) {
         int32_t read = 0;

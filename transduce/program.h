@@ -12,8 +12,10 @@
 
 // The parser's steps: step e runs edge e; a decision step chooses among the members of a list
 // by its decision tree; step 0 closes the activation. Every link and code is checked once, when
-// the program is made. The list gives the kinds and, in the same order, the labels of the
-// parse loop's dispatch, so that the two cannot drift apart:
+// the program is made. Where a step is named (Next, a decision step's Aux, RunNode::Step,
+// NontRun::Start and RecStart) it is by its place in bytes from the first step, the index times
+// sizeof(ParseStep), so that going to it needs no scaling. The list gives the kinds and, in the
+// same order, the labels of the parse loop's dispatch, so that the two cannot drift apart:
 //   kStepPop           the activation ends
 //   kStepDecide        Code: the list's decision tree; Aux: the list's first edge
 //   kStepTerm          Code: the terminal to read
@@ -45,7 +47,7 @@ enum : int32_t { QUILLOP_STEP_KINDS(QUILLOP_STEP_ENUM) kStepKinds };
 struct ParseStep {
   int32_t Kind;
   int32_t Code;
-  int32_t Next;  // the step after this one
+  int32_t Next;  // the step after this one (in bytes, as every step named)
   int32_t Aux;
 };
 

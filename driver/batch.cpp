@@ -17,6 +17,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "driver/files.h"
@@ -340,30 +341,45 @@ void RemoveUnwritten(const CliOptions& o, const BatchArgs& b, const std::vector<
       unlink(TraceName(o, b.Sources[i]).c_str());
 }
 
+// The files of the run that a trace file must not be, each looked at once: the fixed ones,
+// and per file the sources, targets and traces that reach it, in command-line order (source,
+// target, trace of the first source first).
+struct RunFiles {
+  FileId Lang, List, Dump, Console;
+  enum Role { kSource, kTarget, kTrace };
+  struct Use {
+    size_t Source;
+    Role Is;
+  };
+  struct IdHash {
+    size_t operator()(const std::pair<uint64_t, uint64_t>& id) const {
+      return std::hash<uint64_t>{}(id.first * 0x9e3779b97f4a7c15ull ^ id.second);
+    }
+  };
+  std::unordered_map<std::pair<uint64_t, uint64_t>, std::vector<Use>, IdHash> Uses;
+  void Add(const FileId& id, size_t source, Role is) {
+    if (id.Known) Uses[{id.Dev, id.Ino}].push_back({source, is});
+  }
+};
+
 // What a source's trace file would overwrite: an input of the run, another output, or nothing
 // (nullptr). `what` keeps the text of a role that names a file.
-const char* TraceClash(const FileId& id, size_t self, const CliOptions& o, const BatchArgs& b,
-                       FILE* console, FILE* dump, const std::vector<FileId>& traces,
+const char* TraceClash(const FileId& id, size_t self, const BatchArgs& b, const RunFiles& files,
                        std::string& what) {
-  if (SameFile(id, FileIdOfName(b.Lang))) return "the language file";
-  if (b.List[0] != '\0' && SameFile(id, FileIdOfName(b.List))) return "the listing";
-  if (dump != nullptr && SameFile(id, FileIdOfFd(fileno(dump)))) return "the file of --dump";
-  if (SameFile(id, FileIdOfFd(fileno(console)))) return "the file of --trace";
-  for (size_t j = 0; j < b.Sources.size(); ++j) {
-    const char* source = b.Sources[j];
-    if (SameFile(id, FileIdOfName(source))) {
-      what = std::string("the source '") + source + "'";
-      return what.c_str();
-    }
-    std::string target = std::string(o.OutDir) + "/" + BaseName(source);
-    if (SameFile(id, FileIdOfName(target.c_str()))) {
-      what = std::string("the target of '") + source + "'";
-      return what.c_str();
-    }
-    if (j != self && SameFile(id, traces[j])) {
-      what = std::string("the trace of '") + source + "'";
-      return what.c_str();
-    }
+  if (SameFile(id, files.Lang)) return "the language file";
+  if (SameFile(id, files.List)) return "the listing";
+  if (SameFile(id, files.Dump)) return "the file of --dump";
+  if (SameFile(id, files.Console)) return "the file of --trace";
+  if (!id.Known) return nullptr;
+  auto uses = files.Uses.find({id.Dev, id.Ino});
+  if (uses == files.Uses.end()) return nullptr;
+  for (const RunFiles::Use& use : uses->second) {
+    if (use.Is == RunFiles::kTrace && use.Source == self) continue;
+    const char* role = use.Is == RunFiles::kSource   ? "the source '"
+                       : use.Is == RunFiles::kTarget ? "the target of '"
+                                                     : "the trace of '";
+    what = std::string(role) + b.Sources[use.Source] + "'";
+    return what.c_str();
   }
   return nullptr;
 }
@@ -392,10 +408,21 @@ Status CheckTraces(const CliOptions& o, const BatchArgs& b, FILE* console, FILE*
     close(fd);
     created[i] = true;
   }
+  RunFiles files;
+  files.Lang = FileIdOfName(b.Lang);
+  if (b.List[0] != '\0') files.List = FileIdOfName(b.List);
+  if (dump != nullptr) files.Dump = FileIdOfFd(fileno(dump));
+  files.Console = FileIdOfFd(fileno(console));
+  for (size_t j = 0; j < b.Sources.size(); ++j) {
+    files.Add(FileIdOfName(b.Sources[j]), j, RunFiles::kSource);
+    std::string target = std::string(o.OutDir) + "/" + BaseName(b.Sources[j]);
+    files.Add(FileIdOfName(target.c_str()), j, RunFiles::kTarget);
+    files.Add(ids[j], j, RunFiles::kTrace);
+  }
   Status st = kOk;
   for (size_t i = 0; i < b.Sources.size() && st == kOk; ++i) {
     std::string what;
-    if (const char* other = TraceClash(ids[i], i, o, b, console, dump, ids, what)) {
+    if (const char* other = TraceClash(ids[i], i, b, files, what)) {
       fprintf(stderr, "quillop: %s, the trace of '%s', is %s; nothing is translated\n",
               TraceName(o, b.Sources[i]).c_str(), b.Sources[i], other);
       st = kCannotCreate;

@@ -471,26 +471,29 @@ TEST(CliOutDir, TracesTargetsAndRefusals) {
 TEST(CliOutDir, ShowsProgressOnATerminal) {
   if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "no script(1) to make a terminal";
   TempDir dir;
-  std::string big;
-  for (int k = 0; k < 300000; ++k)
-    big += std::to_string(k) + " * (" + std::to_string(k % 7) + " + 2);\n";
-  dir.Put("big.calc", big);
-  std::string command = std::string("'") + QUILLOP_BINARY + "' --quiet --jobs=1 --out-dir=out '" +
+  std::string small;
+  for (int k = 0; k < 1000; ++k)
+    small += std::to_string(k) + " * (" + std::to_string(k % 7) + " + 2);\n";
+  dir.Put("small.calc", small);
+  // The last source is a FIFO that gets its text after two seconds: the run lasts that long
+  // however fast the translation is (and however slow a sanitizer makes it).
+  std::string command = "mkfifo slow.calc && { { sleep 2; cat small.calc >slow.calc; } & } && '" +
+                        std::string(QUILLOP_BINARY) + "' --quiet --jobs=1 --out-dir=out '" +
                         kExamples + "calc.lng'";
-  // Some seconds of work, so that the display shows however fast the translation gets.
-  for (int k = 0; k < 40; ++k) {
+  for (int k = 0; k < 4; ++k) {
     std::string name = "s" + std::to_string(k) + ".calc";
-    ASSERT_EQ(symlink("big.calc", (dir.Path() + "/" + name).c_str()), 0);
+    ASSERT_EQ(symlink("small.calc", (dir.Path() + "/" + name).c_str()), 0);
     command += " " + name;
   }
+  command += " slow.calc";
   ProgramRun run = RunProgram("/usr/bin/script", {"-qec", command, "/dev/null"}, "", dir.Path());
   EXPECT_EQ(run.Status, 0) << run.Out;
   size_t line = run.Out.find("\rquillop: ");
   ASSERT_NE(line, std::string::npos) << run.Out;
-  EXPECT_NE(run.Out.find(" of 40 sources, ", line), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find(" of 5 sources, ", line), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find(" MB/s", line), std::string::npos) << run.Out;
   EXPECT_EQ(run.Out.substr(run.Out.size() - 4), "\r\033[K") << run.Out;
-  EXPECT_EQ(ReadFile(dir.Path() + "/out/s39.calc"), ReadFile(dir.Path() + "/out/s0.calc"));
+  EXPECT_EQ(ReadFile(dir.Path() + "/out/slow.calc"), ReadFile(dir.Path() + "/out/s0.calc"));
 }
 
 // A run into a directory that holds targets already: each target that translates is replaced

@@ -911,14 +911,14 @@ template <bool kExtra>
 
 // The number of the fast way that starts at `p` (a digit), `offset` being its place.
 [[gnu::noinline]] Status LexNumberFast(Compilation& c, const unsigned char* p, uint64_t offset) {
-  const unsigned char* const limit = p + kLexemeMax;
-  const unsigned char* e = p;
   uint32_t value = 0;  // wraps modulo 2^32, as all arithmetic does
-  uint32_t d = static_cast<uint32_t>(*e) - '0';
+  uint32_t d = static_cast<uint32_t>(*p) - '0';
+  size_t n = 0;  // digits taken
   do {
     value = value * 10u + d;
-    d = static_cast<uint32_t>(*++e) - '0';
-  } while (d < 10 && e < limit);
+    d = static_cast<uint32_t>(p[++n]) - '0';
+  } while (d < 10 && n < static_cast<size_t>(kLexemeMax));
+  const unsigned char* const e = p + n;
   const uint64_t to = offset + static_cast<uint64_t>(e - p);
   SyncFast(c, e, to);
   if (d < 10) [[unlikely]] {  // a digit more than a number may have

@@ -252,6 +252,15 @@ quillop::Sink ToFile(FILE* f) {
   return [f](std::string_view piece) { fwrite(piece.data(), 1, piece.size(), f); };
 }
 
+// The input or the other output of the single run that standard output's file is, or nullptr.
+const char* StdoutIsFileOfRun(const CliOptions& o, const Settings& s) {
+  const FileId lines = FileIdOfFd(1);
+  if (const char* input = InputIs(lines, o)) return input;
+  if (SameFile(lines, FileIdOfName(s.TargetName))) return "target file";
+  if (s.ListName[0] != '\0' && SameFile(lines, FileIdOfName(s.ListName))) return "listing";
+  return nullptr;
+}
+
 // The single run: the library's run of the names on the command line. With standard output
 // free of the console, "-" names standard input as the source and standard output as the
 // target; otherwise it is a file name as ever.
@@ -259,9 +268,10 @@ Status SingleRun(const CliOptions& o, const Outputs& out, Console& con) {
   Settings s;
   if (!ScanArguments(&con.Pending, o, s)) return kOk;
   // Standard output in the language file or the source (quillop ... >>src) would be read back
-  // while the run writes it there: the run would translate its own trace.
-  if (const char* input = StdoutFree(o) ? nullptr : InputIs(FileIdOfFd(1), o)) {
-    fprintf(stderr, "quillop: standard output is the %s of the run; nothing is written\n", input);
+  // while the run writes it there: the run would translate its own trace. In the target or the
+  // listing (quillop ... /dev/stdout >file) two writers would write over each other's bytes.
+  if (const char* other = StdoutFree(o) ? nullptr : StdoutIsFileOfRun(o, s)) {
+    fprintf(stderr, "quillop: standard output is the %s of the run; nothing is written\n", other);
     con.Pending.clear();
     return kCannotCreate;
   }

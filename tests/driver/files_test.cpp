@@ -168,7 +168,8 @@ TEST(Files, StandardStreamsAreComparedToo) {
             std::string::npos);
   EXPECT_EQ(ReadFile(dir / "sums.src"), source);
   // Standard output that is an input, where the run's lines would be read back while it writes
-  // them: 6 before anything is written, the inputs and the target as they were.
+  // them, or another output: 6 before anything is written, the inputs and the target as they
+  // were.
   const std::string lang = ReadFile(kExamples + "sums.lng");
   const struct {
     const char* Line;
@@ -180,6 +181,9 @@ TEST(Files, StandardStreamsAreComparedToo) {
       {"$Q --out-dir=o sums.lng sums.src >>sums.lng", "language file"},
       {"cp sums.src a.src && $Q --out-dir=o sums.lng a.src sums.src >>sums.src",
        "source 'sums.src'"},
+      // Standard output in the target or the listing: two writers in one file.
+      {"$Q sums.lng sums.src /dev/stdout 1<>target.out", "target file"},
+      {"$Q -l/dev/stdout sums.lng sums.src target.out 1<>list.txt", "listing"},
   };
   for (const auto& t : appended) {
     std::ofstream(dir / "target.out") << "old\n";

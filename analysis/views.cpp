@@ -101,7 +101,6 @@ void ViewStart(const Language& lang, ViewWalk& w) {
 
 void NoteEndTest(ViewWalk& w, int32_t owner) {
   if (w.FirstEndTest != nullptr && w.FirstEndTest[owner] == 0) w.FirstEndTest[owner] = ++w.Clock;
-  if (w.Vouching != 0 && w.Follows[owner].Walk == w.Vouching) ++w.Follows[owner].Tests;
 }
 
 bool MayReplay(const ViewWalk& w, int32_t owner) {
@@ -286,7 +285,8 @@ Status FirstMake(Language& lang, ViewWalk& w, int32_t n) {
 // A chain X1, X2, ... where what follows Y is X1's end, what follows X1 is X2's end and so on
 // is vouched for by the one walk of what follows Y, in which the walk of what follows Xi is the
 // part after Xi's end: for each Xi, the ends of X1 .. Xi must be tested at full depth just once
-// there. Until the walk of what follows the last one, the walk adds nothing but the empty string
+// there (each chain member's first test is its own, with its mark clear; any later one finds it
+// set, since the walk holds it set until it ends). Until the walk of what follows the last one, the walk adds nothing but the empty string
 // at the top, so Gap is 0 for all but the last. A chain declared from its end, N(i) ::= [N(i+1)]
 // with N(i+1) first, then costs each nonterminal its own strings instead of a walk up the chain.
 
@@ -311,13 +311,19 @@ void FollowSourcesFind(const Language& lang, ViewWalk& w) {
   }
 }
 
-// An empty string added at the top of the trie of what follows, while a walk vouches for a chain.
+// An empty string about to be added at the top of the trie of what follows, while a walk vouches
+// for a chain: the first one makes the view after the last one made, later ones find it.
 [[gnu::noinline]] void RootEmptyNote(const Language& lang, ViewWalk& w) {
   ++w.RootEmpties;
-  if (w.RootEmpties == 1) w.FirstEmpty = lang.Views.Last;
+  if (w.RootEmpties == 1) w.FirstEmpty = lang.Views.Last + 1;
   if (w.RootEmpties == w.ChainLength + 1) {
     w.Follows[w.ChainLast].Gap = lang.Views.Last - w.FirstEmpty;
   }
+}
+
+// An end mark at full depth found set while a walk vouches for a chain: a link's end met again.
+[[gnu::noinline]] void EndAgainNote(ViewWalk& w, int32_t owner) {
+  if (w.Follows[owner].Walk == w.Vouching) ++w.Follows[owner].Again;
 }
 
 // Before the walk of what follows n: the chain it vouches for.
@@ -326,7 +332,7 @@ void VouchBegin(ViewWalk& w, int32_t n) {
   for (int32_t x = w.Follows[n].To; x != 0; x = w.Follows[x].To) {
     FollowSource& f = w.Follows[x];
     f.Walk = n;
-    f.Tests = 0;
+    f.Again = 0;
     f.Gap = 0;
     w.ChainLast = x;
     ++w.ChainLength;
@@ -344,7 +350,7 @@ void VouchEnd(ViewWalk& w, int32_t n) {
   bool sound = w.RootEmpties >= w.ChainLength;
   for (int32_t x = w.Follows[n].To; x != 0; x = w.Follows[x].To) {
     FollowSource& f = w.Follows[x];
-    sound = sound && f.Tests == 1;
+    sound = sound && f.Again == 0;
     if (!sound) f.Walk = 0;
   }
   w.Vouching = 0;
@@ -465,9 +471,8 @@ Status ViewMakeOne(Language& lang, ViewWalk& w, int32_t edge, int32_t* head, int
   if (depth == 0) return kOk;
   int32_t lambda = 0;
   if (edge == 0) {
-    st = ViewIns(lang, head, 0, lambda);
-    if (head == w.Root && w.Vouching != 0) RootEmptyNote(lang, w);
-    return st;
+    if (w.Vouching != 0 && head == w.Root) RootEmptyNote(lang, w);
+    return ViewIns(lang, head, 0, lambda);
   }
   // The terminal members come first, by increasing code, and what follows each one goes into
   // lists below this one: the walk for each goes on from the view of the one before, which
@@ -528,7 +533,10 @@ Status ViewMakeOne(Language& lang, ViewWalk& w, int32_t edge, int32_t* head, int
         unsigned char& mark = Mark(lang.EndMarks, owner, depth);
         LogTest(w.Memo, true, owner, depth, mark);
         if (depth == lang.Lookahead) NoteEndTest(w, owner);
-        if (mark) return kOk;  // this end and the later members of the list are not walked
+        if (mark) {  // this end and the later members of the list are not walked
+          if (w.Vouching != 0 && depth == lang.Lookahead) EndAgainNote(w, owner);
+          return kOk;
+        }
         mark = 1;
         ++w.OpenMarks;
         const NontEntry& n = lang.Nonterminals[owner];

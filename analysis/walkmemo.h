@@ -98,14 +98,14 @@ struct FirstSource {
 // What follows a nonterminal X entered from the trie of an earlier Y whose one use ends a
 // production of X (views.cpp, FollowFrom). From is that Y (0 = none) and To, in Y's row, that X.
 // Walk names the walked computation whose walk of what follows vouches for X's (0 = none),
-// Tests counts the tests of X's end mark at full depth in it, and Gap the views that walk made
+// Again counts the tests of X's end mark at full depth in it that found it set, and Gap the views that walk made
 // after X's end before it next added the empty string at the top (-1 = it did not). Origin
 // names the walked computation that X's own trie comes from.
 struct FollowSource {
   int32_t From;
   int32_t To;
   int32_t Walk;
-  int32_t Tests;
+  int32_t Again;
   int32_t Gap;
   int32_t Origin;
 };

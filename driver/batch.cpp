@@ -436,7 +436,7 @@ Status CheckTraces(const CliOptions& o, const BatchArgs& b, FILE* console, FILE*
 // a source is not written (as in the single run, with a warning), and one that is the file of
 // --dump or --trace would be written over by it: that ends the run with 6 before anything is
 // written.
-Status CheckListing(BatchArgs& b, FILE* console, FILE* dump) {
+Status CheckListing(const CliOptions& o, BatchArgs& b, FILE* console, FILE* dump) {
   if (b.List[0] == '\0') return kOk;
   FileId list = FileIdOfName(b.List);
   for (const char* source : b.Sources) {
@@ -451,8 +451,9 @@ Status CheckListing(BatchArgs& b, FILE* console, FILE* dump) {
   }
   const char* other = dump != nullptr && SameFile(list, FileIdOfFd(fileno(dump)))
                           ? "the file of --dump"
-                      : SameFile(list, FileIdOfFd(fileno(console))) ? "the file of --trace"
-                                                                    : nullptr;
+                      : !SameFile(list, FileIdOfFd(fileno(console))) ? nullptr
+                      : o.Trace != nullptr                           ? "the file of --trace"
+                                                                     : "standard output";
   if (other == nullptr) return kOk;
   fprintf(stderr, "quillop: %s, the listing, is %s; nothing is translated\n", b.List, other);
   return kCannotCreate;
@@ -563,7 +564,7 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
       return kCannotCreate;
     }
   }
-  if (Status st = CheckListing(b, console, dump); st != kOk) return st;
+  if (Status st = CheckListing(o, b, console, dump); st != kOk) return st;
   std::vector<bool> created;
   if (Status st = CheckTraces(o, b, console, dump, created); st != kOk) return st;
   struct stat dirStat;

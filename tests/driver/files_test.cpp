@@ -196,6 +196,10 @@ TEST(Files, StandardStreamsAreComparedToo) {
     EXPECT_EQ(ReadFile(dir / "sums.lng"), lang) << t.Line;
     EXPECT_EQ(ReadFile(dir / "target.out"), "old\n") << t.Line;
   }
+  r = RunShell(dir, "$Q --out-dir=o -l/dev/stdout sums.lng sums.src 1<>list.txt");
+  EXPECT_EQ(r.Status, 6);
+  EXPECT_EQ(r.Err,
+            "quillop: /dev/stdout, the listing, is standard output; nothing is translated\n");
 }
 
 struct OptionOutputCase {

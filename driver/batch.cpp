@@ -345,7 +345,7 @@ void RemoveUnwritten(const CliOptions& o, const BatchArgs& b, const std::vector<
 // and per file the sources, targets and traces that reach it, in command-line order (source,
 // target, trace of the first source first).
 struct RunFiles {
-  FileId Lang, List, Dump, Console;
+  FileId Lang{}, List{}, Dump{}, Console{};
   enum Role { kSource, kTarget, kTrace };
   struct Use {
     size_t Source;

@@ -14,11 +14,8 @@ lib=${1:-build/libquillop.a}
 [ -f "$lib" ] || { echo "check-globals: no library at $lib (build first)" >&2; exit 2; }
 
 # Symbols allowed to stay writable, as "object-file symbol" extended regular expressions.
-allow=(
-  # The analysis work state, being moved into per-run records (issue 15 point 4).
-  '^views\.cpp\.o \(anonymous namespace\)::g[A-Za-z]+$'
-  '^nodes\.cpp\.o \(anonymous namespace\)::g[A-Za-z]+$'
-)
+# None today; an entry needs a comment saying why the data cannot live in a record.
+allow=()
 
 found=$(nm -C --defined-only --format=sysv "$lib" 2>/dev/null | awk -F'|' '
   /^Symbols from/ { obj = $0; sub(/.*\[/, "", obj); sub(/\].*/, "", obj); next }
@@ -32,7 +29,7 @@ bad=()
 while IFS= read -r line; do
   [ -n "$line" ] || continue
   ok=0
-  for pattern in "${allow[@]}"; do
+  for pattern in ${allow[@]+"${allow[@]}"}; do
     if [[ $line =~ $pattern ]]; then ok=1; break; fi
   done
   [ $ok -eq 1 ] || bad+=("$line")

@@ -158,21 +158,26 @@ void EdgeIndexFree(Language& lang) {
   lang.EdgeLists = EdgeIndex{};
 }
 
+// Lists are indexed once they are this long: most lists have a member or two, and an index of
+// those would cost more memory than the walks cost time.
+constexpr int32_t kIndexedLength = 8;
+
 Status EdgeIns(Language& lang, int32_t* head, int32_t code, int32_t kind, int32_t& edge) {
   Table<Edge>& t = lang.Edges;
   EdgeIndex& x = lang.EdgeLists;
-  // The index finds a member, or the last member when the new one sorts after it; only an
-  // insertion in the middle of a list walks it.
-  int32_t found = EdgeFind(x, head, kind, code);
-  if (found != 0 && found <= t.Last && t[found].WhoAmI == kind && t[found].Code == code) {
-    edge = found;
-    return kOk;
-  }
+  // In an indexed list the index finds a member, or the last member when the new one sorts
+  // after it; only an insertion in the middle walks the list.
   int32_t* cell = head;
-  int32_t last = EdgeFind(x, head, 0, 0);
-  if (last != 0 && last <= t.Last && t[last].Altr == 0 && EdgeOrder(t[last], code, kind) < 0) {
-    cell = &t[last].Altr;
+  const int32_t last = EdgeFind(x, head, 0, 0);
+  if (last != 0) {
+    int32_t found = EdgeFind(x, head, kind, code);
+    if (found != 0) {
+      edge = found;
+      return kOk;
+    }
+    if (t[last].Altr == 0 && EdgeOrder(t[last], code, kind) < 0) cell = &t[last].Altr;
   }
+  int32_t walked = 0;
   while (*cell != 0) {
     const Edge& m = t[*cell];
     int32_t cmp = EdgeOrder(m, code, kind);
@@ -182,6 +187,7 @@ Status EdgeIns(Language& lang, int32_t* head, int32_t code, int32_t kind, int32_
     }
     if (cmp > 0) break;
     cell = &t[*cell].Altr;
+    ++walked;
   }
   int32_t follower = *cell;
   Status st = EdgeNew(lang, cell);
@@ -193,8 +199,15 @@ Status EdgeIns(Language& lang, int32_t* head, int32_t code, int32_t kind, int32_
   e.WhoAmI = kind;
   e.Code = code;
   edge = *cell;
-  EdgeRemember(x, head, kind, code, edge);
-  if (follower == 0) EdgeRemember(x, head, 0, 0, edge);
+  if (last != 0) {
+    EdgeRemember(x, head, kind, code, edge);
+    if (follower == 0) EdgeRemember(x, head, 0, 0, edge);
+  } else if (walked >= kIndexedLength) {
+    int32_t m = *head;
+    for (; t[m].Altr != 0; m = t[m].Altr) EdgeRemember(x, head, t[m].WhoAmI, t[m].Code, m);
+    EdgeRemember(x, head, t[m].WhoAmI, t[m].Code, m);
+    EdgeRemember(x, head, 0, 0, m);
+  }
   return kOk;
 }
 

@@ -41,6 +41,29 @@ TEST(SiblingLists, KeepTheirOrderAndNumbersWhateverTheOrderOfTheProductions) {
   EXPECT_EQ(ListOf(lang, lang.Edges[6].Next), "11:2 7:3 ");
 }
 
+// A list long enough to be indexed: 20 members in order, 20 more each sorting in the middle,
+// one found again and one appended after the last.
+TEST(SiblingLists, KeepTheirOrderAndNumbersWhenIndexed) {
+  std::string terminals, productions;
+  for (int i = 1; i <= 41; ++i) terminals += "T" + std::to_string(i) + " ";
+  for (int i = 1; i <= 20; ++i) productions += "S ::= (T" + std::to_string(i) + ")\n";
+  for (int i = 40; i >= 21; --i) productions += "S ::= (T" + std::to_string(i) + ")\n";
+  productions += "S ::= (T5)(T1)\nS ::= (T41)\n";
+  LoadedLanguage l(grammar::GrammarText("Terminals = 50\nEdges = 200\nProductions = 50\n",
+                                        terminals + "eoi", "S", productions));
+  ASSERT_EQ(l.St, kOk) << l.Printed;
+  const Language& lang = *l.Lang;
+  // Production p makes edges 2p - 1 (its terminal) and 2p (its end), but for production 41,
+  // which finds (T5) = 9 and puts (T1) = 81 before the end edge 10 below it.
+  std::string want;
+  for (int i = 1; i <= 41; ++i) {
+    const int p = i <= 20 ? i : i <= 40 ? 61 - i : 42;
+    want += std::to_string(p == 42 ? 83 : 2 * p - 1) + ":" + std::to_string(i) + " ";
+  }
+  EXPECT_EQ(ListOf(lang, lang.Nonterminals[1].EdgeRoot), want);
+  EXPECT_EQ(ListOf(lang, lang.Edges[9].Next), "81:1 10:5 ");
+}
+
 // One family grown large: its language text and whether it is kind.
 struct GrowthCase {
   const char* Name;

@@ -1,4 +1,5 @@
-// Contexts and sessions on many threads: one learnt language shared by translations on several
+// Contexts and sessions on many threads: two contexts loading, learning and translating every
+// example language at the same time, and one learnt language shared by translations on several
 // threads, each in its own session. Every run must print and write exactly what the command
 // prints and writes when it runs alone.
 #include <gtest/gtest.h>
@@ -80,13 +81,67 @@ std::string AsTheCommandPrints(const Example& e, const std::string& load,
          " ... OK\n\nTransduce:\n" + translation + " ... OK\n";
 }
 
-// What one translation gave.
+// What one load and translation in a context gave.
 struct Outcome {
-  Status Run = -1;
+  Status Load = -1, Run = -1;
   std::string Printed, Target;
 };
 
+// Loads, learns and translates an example in `ctx`, whose console goes to `sink`.
+Outcome LoadAndTranslate(Context& ctx, MemorySink& sink, const Example& e) {
+  Outcome o;
+  TempFile target;
+  LanguageHandle h = 0;
+  o.Load = LangLoad(ctx, h, e.Lng.c_str(), "");
+  ConFlush(ctx.Main.Con);
+  std::string load = sink.Take();
+  if (o.Load == kOk) {
+    o.Run = CompRun(ctx.Main, *LangGet(ctx, h), e.Src.c_str(), target.Path().c_str());
+    ConFlush(ctx.Main.Con);
+  }
+  LangFree(ctx, h);
+  o.Printed = AsTheCommandPrints(e, load, sink.Take());
+  o.Target = target.Read();
+  return o;
+}
+
 constexpr int kRounds = 3;
+
+TEST(Contexts, TwoThreadsLoadLearnAndTranslateEveryExampleAtOnce) {
+  const std::vector<Example> examples = Examples();
+  ASSERT_GE(examples.size(), 5u) << "every example must run alone first";
+  // Each thread takes the examples in its own order, several rounds, in a context of its own.
+  std::vector<Outcome> got[2];
+  auto work = [&](int t) {
+    Context* ctx = ContextNew();
+    if (ctx == nullptr) return;
+    MemorySink sink;
+    ConSetSink(ctx->Main.Con, sink.File());
+    for (int r = 0; r < kRounds; ++r) {
+      for (size_t i = 0; i < examples.size(); ++i) {
+        size_t k = t == 0 ? i : examples.size() - 1 - i;
+        got[t].push_back(LoadAndTranslate(*ctx, sink, examples[k]));
+      }
+    }
+    ConSetSink(ctx->Main.Con, nullptr);
+    ContextFree(ctx);
+  };
+  std::thread first(work, 0), second(work, 1);
+  first.join();
+  second.join();
+  for (int t = 0; t < 2; ++t) {
+    ASSERT_EQ(got[t].size(), kRounds * examples.size()) << "thread " << t;
+    for (size_t n = 0; n < got[t].size(); ++n) {
+      size_t i = n % examples.size();
+      const Example& e = examples[t == 0 ? i : examples.size() - 1 - i];
+      const Outcome& o = got[t][n];
+      EXPECT_EQ(o.Load, kOk) << e.Name << " thread " << t;
+      EXPECT_EQ(o.Run, kOk) << e.Name << " thread " << t;
+      EXPECT_EQ(o.Printed, e.Printed) << e.Name << " thread " << t;
+      EXPECT_EQ(o.Target, e.Target) << e.Name << " thread " << t;
+    }
+  }
+}
 
 TEST(Contexts, OneLearntLanguageServesTranslationsOnFourThreads) {
   const std::vector<Example> examples = Examples();

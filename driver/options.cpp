@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "quillop/version.h"
 
@@ -178,4 +179,46 @@ void OptWriteHelp(FILE* out) {
 void OptWriteVersion(FILE* out) {
   fputs("quillop " QUILLOP_VERSION "\n", out);
   fputs(QUILLOP_BUILD_INFO "\n", out);
+}
+
+namespace {
+
+void PrintUsage(std::string& con) {
+  con += "Quillop: Transducer for kind grammars v0.20\n";
+  con += "\tTranslates a source file by the grammar of a language file into a target file.\n";
+  con += "USAGE:\n\tQuillop [-d][-q] <langfile> <sourcefile> <targetfile> [-l<lstfile>]\n";
+  con += "-q supresses printing of banner.\n";
+  con += "-d enables dumping of internal structures.\n";
+  con += "-l specifies listing file.\n";
+}
+
+}  // namespace
+
+bool OptScanNames(std::string* con, const CliOptions& o, RunNames& s) {
+  for (int i = 0; i < o.NameCount; ++i) {
+    const char* a = o.Names[i];
+    if (OptClassicUsage(a)) {
+      if (con != nullptr) PrintUsage(*con);
+      return false;
+    }
+    if (OptClassicFlag(a, s.ListName, s.Dump)) continue;
+    ++s.Names;
+    if (s.Names == 1) {
+      s.LangName = a;
+    } else if (s.Names == 2) {
+      s.SourceName = a;
+    } else if (s.Names == 3) {
+      s.TargetName = a;
+    } else {
+      if (con != nullptr) *con += "\n*** Too many file names!\n";
+    }
+  }
+  return true;
+}
+
+bool OptStdoutFree(const CliOptions& o) {
+  return o.Quiet || o.Trace != nullptr;
+}
+bool OptSourceIsStdin(const CliOptions& o, const RunNames& s) {
+  return OptStdoutFree(o) && strcmp(s.SourceName, "-") == 0;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Exit status of a command line that cannot be used (an unknown option, a value missing or
 // not usable). The codes 0 to 86 are the status codes of the phases, so this one stands apart.
@@ -58,3 +59,22 @@ bool OptClassicUsage(const char* a);
 void OptWriteHelp(FILE* out);
 // The program's name and version, and a line on how it was built.
 void OptWriteVersion(FILE* out);
+
+// The names of a single run, as the arguments that are not options give them.
+struct RunNames {
+  const char* LangName = "default.lng";
+  const char* SourceName = "src.def";
+  const char* TargetName = "";
+  const char* ListName = "";
+  bool Dump = false;
+  int Names = 0;
+};
+
+// Scans the arguments that are not options from left to right; returns false when the usage
+// text was printed (or, without a console, would be: then nothing is printed). What is printed
+// goes to `con`, the start of standard output.
+bool OptScanNames(std::string* con, const CliOptions& o, RunNames& s);
+// Whether standard output is free of the console (--quiet or --trace).
+bool OptStdoutFree(const CliOptions& o);
+// Whether the source is standard input ("-" with standard output free of the console).
+bool OptSourceIsStdin(const CliOptions& o, const RunNames& s);

@@ -1019,7 +1019,7 @@ struct Page {
     if (st != kOk) return st;
     Run();
     Out += "<footer><p class=\"note\">Made by Quillop";
-    Out += TreeGraphvizBuilt() ? "; decision trees laid out with Graphviz" : "";
+    Out += TreeGraphvizAvailable() ? "; decision trees laid out with Graphviz" : "";
     Out +=
         ". This page fetches nothing; it needs no script but for the buttons of the parse "
         "tree.</p></footer>\n<script nonce=\"";

@@ -10,6 +10,7 @@
 #include "report/text.h"
 
 #ifdef QUILLOP_GRAPHVIZ
+#include <dlfcn.h>
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
 #endif
@@ -17,6 +18,28 @@
 struct TreeLayout {
   void* Gvc;  // the shared Graphviz context (SharedGraphviz*), nullptr for the simple layout
 };
+
+#ifdef QUILLOP_GRAPHVIZ
+// Graphviz's libraries, opened when the first report asks for a layout rather than linked, so
+// that a run without --report does not load them; the functions the layout calls, looked up
+// by name with the types of Graphviz's headers.
+struct GraphvizApi {
+  void* GvcLib;
+  void* CgraphLib;
+  decltype(&gvContext) Context;
+  decltype(&gvLayout) Layout;
+  decltype(&gvRenderData) RenderData;
+  decltype(&gvFreeRenderData) FreeRenderData;
+  decltype(&gvFreeLayout) FreeLayout;
+  decltype(&agopen) Open;
+  decltype(&agclose) Close;
+  decltype(&agattr) Attr;
+  decltype(&agnode) Node;
+  decltype(&agedge) Edge;
+  decltype(&agsafeset) SafeSet;
+  Agdesc_t* Directed;
+};
+#endif
 
 namespace {
 
@@ -118,38 +141,38 @@ char* Chars(const char* s) {
   return const_cast<char*>(s);
 }
 
-Status GraphvizSvg(GVC_t* gvc, const TreeDrawing& t, std::string& out) {
-  Agraph_t* g = agopen(Chars("tree"), Agdirected, nullptr);
+Status GraphvizSvg(const GraphvizApi& gv, GVC_t* gvc, const TreeDrawing& t, std::string& out) {
+  Agraph_t* g = gv.Open(Chars("tree"), *gv.Directed, nullptr);
   if (g == nullptr) return kNoMemory;
-  agattr(g, AGRAPH, Chars("nodesep"), Chars("0.15"));
-  agattr(g, AGRAPH, Chars("ranksep"), Chars("0.3"));
-  agattr(g, AGNODE, Chars("shape"), Chars("box"));
-  agattr(g, AGNODE, Chars("style"), Chars("filled"));
-  agattr(g, AGNODE, Chars("fillcolor"), Chars(kFill[0]));
-  agattr(g, AGNODE, Chars("fontname"), Chars("monospace"));
-  agattr(g, AGNODE, Chars("fontsize"), Chars("10"));
-  agattr(g, AGNODE, Chars("height"), Chars("0.3"));
-  agattr(g, AGEDGE, Chars("arrowsize"), Chars("0.5"));
+  gv.Attr(g, AGRAPH, Chars("nodesep"), Chars("0.15"));
+  gv.Attr(g, AGRAPH, Chars("ranksep"), Chars("0.3"));
+  gv.Attr(g, AGNODE, Chars("shape"), Chars("box"));
+  gv.Attr(g, AGNODE, Chars("style"), Chars("filled"));
+  gv.Attr(g, AGNODE, Chars("fillcolor"), Chars(kFill[0]));
+  gv.Attr(g, AGNODE, Chars("fontname"), Chars("monospace"));
+  gv.Attr(g, AGNODE, Chars("fontsize"), Chars("10"));
+  gv.Attr(g, AGNODE, Chars("height"), Chars("0.3"));
+  gv.Attr(g, AGEDGE, Chars("arrowsize"), Chars("0.5"));
   std::vector<Agnode_t*> nodes(t.Parent.size());
   std::string label;
   char name[24];
   for (size_t i = 0; i < nodes.size(); ++i) {
     snprintf(name, sizeof name, "n%zu", i);
-    nodes[i] = agnode(g, name, 1);
+    nodes[i] = gv.Node(g, name, 1);
     label.clear();
     DotAppend(label, t.Label[i].data(), t.Label[i].size(), false);
-    agsafeset(nodes[i], Chars("label"), Chars(label.c_str()), Chars(""));
+    gv.SafeSet(nodes[i], Chars("label"), Chars(label.c_str()), Chars(""));
     int c = t.Class[i] >= 0 && t.Class[i] <= 2 ? t.Class[i] : 0;
-    if (c != 0) agsafeset(nodes[i], Chars("fillcolor"), Chars(kFill[c]), Chars(kFill[0]));
-    if (i > 0) agedge(g, nodes[static_cast<size_t>(t.Parent[i])], nodes[i], nullptr, 1);
+    if (c != 0) gv.SafeSet(nodes[i], Chars("fillcolor"), Chars(kFill[c]), Chars(kFill[0]));
+    if (i > 0) gv.Edge(g, nodes[static_cast<size_t>(t.Parent[i])], nodes[i], nullptr, 1);
   }
   Status st = kOk;
-  if (gvLayout(gvc, g, "dot") != 0) {
+  if (gv.Layout(gvc, g, "dot") != 0) {
     st = kNoMemory;
   } else {
     char* data = nullptr;
     unsigned int len = 0;
-    if (gvRenderData(gvc, g, "svg", &data, &len) != 0 || data == nullptr) {
+    if (gv.RenderData(gvc, g, "svg", &data, &len) != 0 || data == nullptr) {
       st = kNoMemory;
     } else {
       // Only the <svg> element: the XML prolog and the doctype do not belong inside a page.
@@ -159,11 +182,11 @@ Status GraphvizSvg(GVC_t* gvc, const TreeDrawing& t, std::string& out) {
       } else {
         AppendLean(out, svg, data + len);
       }
-      gvFreeRenderData(data);
+      gv.FreeRenderData(data);
     }
-    gvFreeLayout(gvc, g);
+    gv.FreeLayout(gvc, g);
   }
-  agclose(g);
+  gv.Close(g);
   return st;
 }
 
@@ -171,14 +194,56 @@ Status GraphvizSvg(GVC_t* gvc, const TreeDrawing& t, std::string& out) {
 // remembers the last font by a pointer into the context that measured it, so a context freed
 // and a new one made read freed memory) and are not safe on several threads. So the process
 // has one context, made on first use and kept to the end, and one layout runs at a time.
+// The libraries are opened by the first report that asks for them, under the same lock; when
+// one does not open or lacks a function, every report uses the simple layout.
 struct SharedGraphviz {
+  GraphvizApi Api;
   GVC_t* Gvc;
+  bool Tried;
   std::mutex Lock;
 };
 
-SharedGraphviz& Shared() {
-  static SharedGraphviz shared{gvContext(), {}};
-  return shared;
+void GraphvizUnload(GraphvizApi& api) {
+  if (api.CgraphLib != nullptr) dlclose(api.CgraphLib);
+  if (api.GvcLib != nullptr) dlclose(api.GvcLib);
+  api = GraphvizApi{};
+}
+
+template <typename F>
+bool Find(void* lib, const char* name, F& fn) {
+  fn = reinterpret_cast<F>(dlsym(lib, name));
+  return fn != nullptr;
+}
+
+bool GraphvizLoad(GraphvizApi& api, const char* gvcName, const char* cgraphName) {
+  api = GraphvizApi{};
+  api.CgraphLib = dlopen(cgraphName, RTLD_NOW | RTLD_LOCAL);
+  if (api.CgraphLib != nullptr) api.GvcLib = dlopen(gvcName, RTLD_NOW | RTLD_LOCAL);
+  void* gvc = api.GvcLib;
+  void* cg = api.CgraphLib;
+  bool ok = gvc != nullptr && Find(gvc, "gvContext", api.Context) &&
+            Find(gvc, "gvLayout", api.Layout) && Find(gvc, "gvRenderData", api.RenderData) &&
+            Find(gvc, "gvFreeRenderData", api.FreeRenderData) &&
+            Find(gvc, "gvFreeLayout", api.FreeLayout) && Find(cg, "agopen", api.Open) &&
+            Find(cg, "agclose", api.Close) && Find(cg, "agattr", api.Attr) &&
+            Find(cg, "agnode", api.Node) && Find(cg, "agedge", api.Edge) &&
+            Find(cg, "agsafeset", api.SafeSet) && Find(cg, "Agdirected", api.Directed);
+  if (!ok) GraphvizUnload(api);
+  return ok;
+}
+
+// The shared context, with the libraries opened on the first call; nullptr when they do not
+// load.
+SharedGraphviz* Shared() {
+  static SharedGraphviz shared{};
+  std::lock_guard<std::mutex> hold(shared.Lock);
+  if (!shared.Tried) {
+    shared.Tried = true;
+    if (GraphvizLoad(shared.Api, QUILLOP_GVC_LIBRARY, QUILLOP_CGRAPH_LIBRARY)) {
+      shared.Gvc = shared.Api.Context();
+    }
+  }
+  return shared.Gvc != nullptr ? &shared : nullptr;
 }
 
 #endif
@@ -189,7 +254,7 @@ Status TreeLayoutOpen(TreeLayout*& layout, bool graphviz) {
   layout = new (std::nothrow) TreeLayout{nullptr};
   if (layout == nullptr) return kNoMemory;
 #ifdef QUILLOP_GRAPHVIZ
-  if (graphviz) layout->Gvc = &Shared();
+  if (graphviz) layout->Gvc = Shared();
 #else
   (void)graphviz;
 #endif
@@ -204,10 +269,23 @@ bool TreeLayoutGraphviz(const TreeLayout* layout) {
   return layout != nullptr && layout->Gvc != nullptr;
 }
 
-bool TreeGraphvizBuilt() {
+bool TreeGraphvizAvailable() {
 #ifdef QUILLOP_GRAPHVIZ
-  return true;
+  return Shared() != nullptr;
 #else
+  return false;
+#endif
+}
+
+bool TreeGraphvizLoads(const char* gvcLibrary, const char* cgraphLibrary) {
+#ifdef QUILLOP_GRAPHVIZ
+  GraphvizApi api;
+  bool ok = GraphvizLoad(api, gvcLibrary, cgraphLibrary);
+  GraphvizUnload(api);
+  return ok;
+#else
+  (void)gvcLibrary;
+  (void)cgraphLibrary;
   return false;
 #endif
 }
@@ -217,9 +295,8 @@ Status TreeSvg(TreeLayout* layout, const TreeDrawing& tree, std::string& out) {
 #ifdef QUILLOP_GRAPHVIZ
   if (layout != nullptr && layout->Gvc != nullptr) {
     SharedGraphviz& shared = *static_cast<SharedGraphviz*>(layout->Gvc);
-    if (shared.Gvc == nullptr) return SimpleSvg(tree, out);
     std::lock_guard<std::mutex> hold(shared.Lock);
-    return GraphvizSvg(shared.Gvc, tree, out);
+    return GraphvizSvg(shared.Api, shared.Gvc, tree, out);
   }
 #else
   (void)layout;

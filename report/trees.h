@@ -1,6 +1,6 @@
 // Decision trees drawn as SVG: laid out by Graphviz's libraries when the program is built with
-// them, otherwise by a simple layout of this program's own (leaves side by side, each parent
-// centred over its children).
+// their headers and the libraries open at run time, otherwise by a simple layout of this program's
+// own (leaves side by side, each parent centred over its children).
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,11 @@ Status TreeLayoutOpen(TreeLayout*& layout, bool graphviz);
 void TreeLayoutClose(TreeLayout* layout);
 // Whether trees are laid out by Graphviz's libraries.
 bool TreeLayoutGraphviz(const TreeLayout* layout);
-// Whether the program was built with Graphviz's libraries.
-bool TreeGraphvizBuilt();
+// Whether Graphviz lays out trees: the program was built with its headers and its libraries
+// load (they are opened on the first call, once per process).
+bool TreeGraphvizAvailable();
+// Whether Graphviz's libraries open under these names and have every function the layout
+// calls; they are closed again. False in a build without Graphviz.
+bool TreeGraphvizLoads(const char* gvcLibrary, const char* cgraphLibrary);
 // Appends the drawing of `tree` as an <svg> element.
 Status TreeSvg(TreeLayout* layout, const TreeDrawing& tree, std::string& out);

@@ -329,6 +329,50 @@ TEST(ReportTrees, SimpleLayoutKeepsNodesApart) {
   }
 }
 
+// Graphviz's libraries are opened by name when a report first lays out a tree: a name that
+// does not open, or a library without the layout's functions, leaves the simple layout, and a
+// layout asked for Graphviz uses it exactly when the libraries load.
+TEST(ReportTrees, GraphvizLoadsOnlyWhenItsLibrariesHaveTheFunctions) {
+  const char* const missing = "libquillop-no-such-library.so.1";
+  struct Case {
+    const char* Gvc;
+    const char* Cgraph;
+    bool Loads;
+  };
+  std::vector<Case> cases = {
+      {missing, missing, false},
+      {"libc.so.6", "libc.so.6", false},  // opens, but has none of the functions
+  };
+#ifdef QUILLOP_GVC_LIBRARY
+  cases.push_back({QUILLOP_GVC_LIBRARY, missing, false});
+  cases.push_back({missing, QUILLOP_CGRAPH_LIBRARY, false});
+  cases.push_back(
+      {QUILLOP_CGRAPH_LIBRARY, QUILLOP_GVC_LIBRARY, false});  // each in the other's place
+  cases.push_back({QUILLOP_GVC_LIBRARY, QUILLOP_CGRAPH_LIBRARY, true});
+  EXPECT_TRUE(TreeGraphvizAvailable());
+#else
+  EXPECT_FALSE(TreeGraphvizAvailable());
+#endif
+  for (const Case& c : cases) {
+    EXPECT_EQ(TreeGraphvizLoads(c.Gvc, c.Cgraph), c.Loads) << c.Gvc << " " << c.Cgraph;
+  }
+
+  TreeDrawing t;
+  t.Parent = {-1, 0, 0};
+  t.Label = {"(1:root)", "(2:a)", "(3:b)"};
+  t.Class = {0, 1, 2};
+  std::string simple;
+  ASSERT_EQ(TreeSvg(nullptr, t, simple), kOk);
+  TreeLayout* layout = nullptr;
+  ASSERT_EQ(TreeLayoutOpen(layout, true), kOk);
+  EXPECT_EQ(TreeLayoutGraphviz(layout), TreeGraphvizAvailable());
+  std::string svg;
+  ASSERT_EQ(TreeSvg(layout, t, svg), kOk);
+  TreeLayoutClose(layout);
+  EXPECT_EQ(svg == simple, !TreeGraphvizAvailable());
+  EXPECT_EQ(svg.rfind("<svg", 0), 0U);
+}
+
 TEST(ReportGraph, EveryDecisionNodeOnceInItsNonterminalsCluster) {
   Loaded calc(kSource + "/examples/calc.lng");
   ASSERT_EQ(calc.St, kOk);

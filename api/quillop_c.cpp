@@ -1,4 +1,5 @@
 // The C interface: handles around the C++ objects, outcomes copied into plain records.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -16,6 +17,15 @@ struct quillop_outcome {
 };
 
 namespace {
+
+quillop::Sink ToWriter(quillop_write_fn write, void* user) {
+  if (write == nullptr) return nullptr;
+  return [write, user](std::string_view p) { write(user, p.data(), p.size()); };
+}
+
+const char* NameOr(const char* name, const char* fallback) {
+  return name != nullptr ? name : fallback;
+}
 
 int Hand(quillop::Outcome&& result, quillop_outcome** outcome) {
   int st = result.status;
@@ -87,15 +97,9 @@ int quillop_translate(const quillop_language* lang, const char* source, size_t s
                       const char* name, quillop_write_fn write, void* write_user,
                       quillop_write_fn trace, void* trace_user, quillop_outcome** outcome) {
   return Guarded(outcome, lang, source != nullptr || size == 0, [&] {
-    quillop::Sink to, traced;
-    if (write != nullptr) {
-      to = [write, write_user](std::string_view p) { write(write_user, p.data(), p.size()); };
-    }
-    if (trace != nullptr) {
-      traced = [trace, trace_user](std::string_view p) { trace(trace_user, p.data(), p.size()); };
-    }
+    quillop::Sink to = ToWriter(write, write_user);
     quillop::Sinks sinks;
-    sinks.trace = traced;
+    sinks.trace = ToWriter(trace, trace_user);
     return Hand(quillop::translate(
                     lang->Lang,
                     quillop::Input::text(std::string_view(source, size), name ? name : "<text>"),
@@ -124,6 +128,40 @@ int quillop_translate_text(const quillop_language* lang, const char* source, siz
     *target_size = text.size();
     return st;
   });
+}
+
+void quillop_run_options_init(quillop_run_options* options) {
+  if (options == nullptr) return;
+  memset(options, 0, sizeof *options);
+  options->size = sizeof *options;
+}
+
+int quillop_run(const quillop_run_options* options, quillop_outcome** outcome) {
+  // The first version of the record ends with dump_user; a caller built with a shorter record
+  // (or one never initialised) cannot be read.
+  const size_t first = offsetof(quillop_run_options, dump_user) + sizeof(void*);
+  if (outcome != nullptr) *outcome = nullptr;
+  if (options == nullptr || options->size < first) return kMissingParameter;
+  // Copied up to what both sides know; the rest stays as quillop_run_options_init leaves it.
+  quillop_run_options o;
+  quillop_run_options_init(&o);
+  memcpy(&o, options, options->size < sizeof o ? options->size : sizeof o);
+  try {
+    quillop::RunOptions run;
+    run.language = NameOr(o.language, "default.lng");
+    run.source = quillop::Input::file(NameOr(o.source, "src.def"));
+    run.target = quillop::Output::file(NameOr(o.target, ""));
+    run.listingFile = NameOr(o.listing, "");
+    run.console = ToWriter(o.console, o.console_user);
+    run.messages = ToWriter(o.messages, o.messages_user);
+    run.colour = o.colour != 0;
+    run.warnings = o.no_warnings == 0;
+    run.dump = o.dump != 0;
+    run.dumpTo = ToWriter(o.dump_to, o.dump_user);
+    return Hand(quillop::run(run), outcome);
+  } catch (...) {
+    return kNoMemory;
+  }
 }
 
 void quillop_free(void* text) {

@@ -11,6 +11,13 @@
  *   }
  *   quillop_language_free(lang);
  *
+ * Or both phases at once, as the command runs them (see quillop_run_options):
+ *
+ *   quillop_run_options o;
+ *   quillop_run_options_init(&o);
+ *   o.language = "sums.lng"; o.source = "in.txt"; o.target = "out.txt";
+ *   int st = quillop_run(&o, NULL);
+ *
  * Every function that can fail returns a status: 0 on success, the status code of the failure
  * (1 to 86) otherwise; 1 also when memory runs out, 72 for a NULL language and 34 for a NULL
  * text, name or result pointer that the function needs. A function given a quillop_outcome** that
@@ -68,6 +75,38 @@ int quillop_translate_text(const quillop_language* lang, const char* source, siz
 int quillop_translate(const quillop_language* lang, const char* source, size_t size,
                       const char* name, quillop_write_fn write, void* write_user,
                       quillop_write_fn trace, void* trace_user, quillop_outcome** outcome);
+
+/* What a run of both phases, as the command runs them, is given. A plain record that grows at
+ * its end: `size` is sizeof(quillop_run_options) as the caller was built with, set by
+ * quillop_run_options_init, which also sets every other field to its default (zero bytes are
+ * the defaults, apart from `size`). A library newer than the caller takes the fields past
+ * `size` as their defaults; fields past what the library knows are ignored. */
+typedef struct quillop_run_options {
+  size_t size;
+  const char* language; /* the language file; NULL: "default.lng" */
+  const char* source;   /* the source file; NULL: "src.def" */
+  const char* target;   /* the target file; NULL or "": status 6, none was named */
+  const char* listing;  /* the listing file; NULL or "": no listing */
+  /* What the command prints on standard output (banner, phase lines, trace); NULL: not made
+   * at all, nor is the trace. */
+  quillop_write_fn console;
+  void* console_user;
+  /* The diagnostics as text (the command's standard error); NULL: only in the outcome. */
+  quillop_write_fn messages;
+  void* messages_user;
+  int colour;      /* not 0: escape sequences around places, severities and carets */
+  int no_warnings; /* not 0: the explained warnings are left out of `messages` */
+  int dump;        /* not 0: after the run, the dump of what was learnt (what -d prints) ... */
+  quillop_write_fn dump_to; /* ... here; NULL: into `console` */
+  void* dump_user;
+} quillop_run_options;
+
+/* Sets `options` to the defaults and its size. */
+void quillop_run_options_init(quillop_run_options* options);
+/* Learns the language file and translates the source into the target, as the command does with
+ * these names; the status is that of the phase that failed (the listing's when it could not be
+ * written). 34 for NULL options or a size smaller than the first version of the record. */
+int quillop_run(const quillop_run_options* options, quillop_outcome** outcome);
 
 /* Frees a text returned by quillop_translate_text. */
 void quillop_free(void* text);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -446,7 +447,8 @@ TEST(ApiRun, GivesWhatTheCommandGives) {
       {"warnings left out", warned, "1+2", false, false, false, false, false},
   };
   // What a run left: status, standard output, standard error, target, listing, dump, source.
-  auto observe = [](const Case& t, bool command) {
+  enum By { kCommand, kCpp, kC };
+  auto observe = [](const Case& t, By by) {
     TempDir dir;
     const std::string lang = dir.Put("lang.lng", t.lang), source = dir.Put("src", t.source);
     const std::string listing = t.listingIsSource ? source : dir.Path() + "/list";
@@ -457,7 +459,7 @@ TEST(ApiRun, GivesWhatTheCommandGives) {
                                                          : dir.Path() + "/target";
     std::string out, err, dumpText;
     int status;
-    if (command) {
+    if (by == kCommand) {
       std::vector<std::string> args;
       if (t.quiet) args.push_back("--quiet");
       if (!t.warnings) args.push_back("--no-warnings");
@@ -469,6 +471,24 @@ TEST(ApiRun, GivesWhatTheCommandGives) {
       ProgramRun run = RunProgram(QUILLOP_BINARY, args);
       status = run.Status, out = run.Out, err = run.Err;
       dumpText = ReadFile(dump);
+    } else if (by == kC) {
+      quillop_run_options o;
+      quillop_run_options_init(&o);
+      o.language = lang.c_str();
+      o.source = source.c_str();
+      o.target = target.c_str();
+      if (t.listing) o.listing = listing.c_str();
+      if (!t.quiet) o.console = Collect, o.console_user = &out;
+      o.messages = Collect, o.messages_user = &err;
+      o.no_warnings = !t.warnings;
+      o.dump = t.dump;
+      if (t.dumpFile) o.dump_to = Collect, o.dump_user = &dumpText;
+      StandardStreamsCaught caught;
+      quillop_outcome* done = nullptr;
+      status = quillop_run(&o, &done);
+      EXPECT_EQ(caught.Release(), "") << t.what << ": nothing on the process's streams";
+      EXPECT_EQ(quillop_outcome_status(done), status) << t.what;
+      quillop_outcome_free(done);
     } else {
       quillop::RunOptions o;
       o.language = lang;
@@ -500,9 +520,12 @@ TEST(ApiRun, GivesWhatTheCommandGives) {
   };
   const char* const parts[] = {"status", "stdout", "stderr", "target", "listing", "dump", "source"};
   for (const Case& t : cases) {
-    std::vector<std::string> want = observe(t, true), got = observe(t, false);
-    for (size_t i = 0; i < want.size(); ++i)
+    std::vector<std::string> want = observe(t, kCommand), got = observe(t, kCpp);
+    std::vector<std::string> fromC = observe(t, kC);
+    for (size_t i = 0; i < want.size(); ++i) {
       EXPECT_EQ(got[i], want[i]) << t.what << ": " << parts[i];
+      EXPECT_EQ(fromC[i], want[i]) << t.what << ": " << parts[i] << " through the C interface";
+    }
     // The command runs on the library too; what neither may do:
     EXPECT_EQ(got[6], t.source) << t.what << ": the source is written over";
     if (t.target != kTarget) {
@@ -601,6 +624,37 @@ TEST(ApiStandardFiles, ReadAndWrittenAsTheirFiles) {
 
 // Colour is the caller's choice: escape sequences in the messages only when asked for, the
 // text between them the same.
+// The C run's record is read up to its size: none or one never initialised is refused, one of
+// a newer caller (longer) is read as far as this library knows it.
+TEST(ApiC, RunReadsItsRecordByItsSize) {
+  TempDir dir;
+  const std::string lang = dir.Put("sums.lng", ReadFile(kExamples + "sums.lng"));
+  const std::string source = dir.Put("in", "1+2+3"), target = dir.Path() + "/out";
+  EXPECT_EQ(quillop_run(nullptr, nullptr), 34);
+  quillop_run_options unset;
+  memset(&unset, 0, sizeof unset);
+  unset.language = lang.c_str(), unset.source = source.c_str(), unset.target = target.c_str();
+  quillop_outcome* outcome = reinterpret_cast<quillop_outcome*>(&unset);
+  EXPECT_EQ(quillop_run(&unset, &outcome), 34);
+  EXPECT_EQ(outcome, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(target));
+  struct Newer {
+    quillop_run_options known;
+    int later[4] = {1, 2, 3, 4};
+  } newer;
+  quillop_run_options_init(&newer.known);
+  newer.known.size = sizeof newer;
+  newer.known.language = lang.c_str(), newer.known.source = source.c_str();
+  newer.known.target = target.c_str();
+  EXPECT_EQ(quillop_run(&newer.known, nullptr), 0);
+  EXPECT_EQ(ReadFile(target), "1 2 + 3 + ");
+  // Defaults: no target named gives 6, as the command without one.
+  quillop_run_options defaults;
+  quillop_run_options_init(&defaults);
+  defaults.language = lang.c_str(), defaults.source = source.c_str();
+  EXPECT_EQ(quillop_run(&defaults, nullptr), 6);
+}
+
 TEST(ApiRun, ColourOnlyWhenAsked) {
   TempDir dir;
   quillop::RunOptions o;

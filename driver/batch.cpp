@@ -66,16 +66,26 @@ std::string TraceName(const CliOptions& o, const char* source) {
   return std::string(o.Trace) + "." + BaseName(source);
 }
 
-quillop::Sink ToFile(FILE* f) {
-  return [f](std::string_view piece) { fwrite(piece.data(), 1, piece.size(), f); };
+// Keeps in `lost` the reason of the first write to `f` that failed (checked right after each
+// write, while errno still holds it).
+void NoteLost(FILE* f, int& lost) {
+  if (lost == 0 && ferror(f)) lost = errno != 0 ? errno : EIO;
 }
 
-void PutOutcome(FILE* console, int st) {
+quillop::Sink ToFile(FILE* f, int* lost = nullptr) {
+  return [f, lost](std::string_view piece) {
+    fwrite(piece.data(), 1, piece.size(), f);
+    if (lost != nullptr) NoteLost(f, *lost);
+  };
+}
+
+void PutOutcome(FILE* console, int st, int& lost) {
   if (st == 0) {
     fputs(" ... OK\n", console);
   } else {
     fprintf(console, " ... %s.\n\n\n", quillop::statusMessage(st).c_str());
   }
+  NoteLost(console, lost);
 }
 
 struct SourceResult {
@@ -493,10 +503,11 @@ Status Unusable(const std::string& why) {
 
 }  // namespace
 
-Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
+Status BatchRun(const CliOptions& o, FILE* console, FILE* dump, int& lost) {
   BatchArgs b = ScanBatch(o);
   if (b.Usage) {
     OptWriteHelp(console);
+    NoteLost(console, lost);
     return kOk;
   }
   if (o.ReportName != nullptr || o.GraphName != nullptr)
@@ -577,18 +588,21 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
   }
 
   fprintf(console, "\nQuillop v0.12: Language file = '%s'\n", b.Lang);
+  NoteLost(console, lost);
   fputs("\nLangLearn:\n", console);
+  NoteLost(console, lost);
   quillop::Language lang;
   quillop::LearnOptions learn;
   learn.listingFile = b.List;
   learn.warnings = !o.NoWarnings;
-  learn.sinks.trace = ToFile(console);
+  learn.sinks.trace = ToFile(console, &lost);
   learn.sinks.messages = ToFile(stderr);
   // Coloured as the single run's messages are: on a terminal, without NO_COLOR, not TERM=dumb.
   learn.sinks.colour = ReportColourWanted();
   fflush(console);
+  NoteLost(console, lost);
   quillop::Outcome learnt = lang.learnFile(b.Lang, learn);
-  PutOutcome(console, learnt.status);
+  PutOutcome(console, learnt.status, lost);
   Status st = learnt.status;
   if (st == kOk) WarnTargetsOverListing(o, b);
 
@@ -625,7 +639,8 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
       const SourceResult& r = w.Results[i];
       fprintf(console, "\nTransduce: %s -> %s/%s\n", b.Sources[i], o.OutDir,
               BaseName(b.Sources[i]));
-      PutOutcome(console, r.Status);
+      NoteLost(console, lost);
+      PutOutcome(console, r.Status, lost);
       fputs(r.Messages.c_str(), stderr);
       if (!r.Problem.empty()) fprintf(stderr, "%s\n", r.Problem.c_str());
       if (r.Status != 0 && failed++ == 0) st = r.Status;
@@ -645,7 +660,8 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump) {
   // file could not be read at all.
   if (b.Dump || dump != nullptr) {
     fflush(console);
-    lang.dump(ToFile(dump != nullptr ? dump : console));
+    NoteLost(console, lost);
+    lang.dump(dump != nullptr ? ToFile(dump) : ToFile(console, &lost));
   }
   return st;
 }

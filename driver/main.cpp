@@ -134,7 +134,9 @@ int main(int argc, char** argv) {
   con.To = o.Trace != nullptr ? out.Console : o.Quiet ? nullptr : stdout;
   if (st == kOk && o.OutDir != nullptr) {
     FILE* console = out.Console != nullptr ? out.Console : stdout;
-    st = CloseOutputs(o, out, BatchRun(o, console, out.Dump));
+    int lost = 0;
+    st = CloseOutputs(o, out, BatchRun(o, console, out.Dump, lost));
+    if (console == stdout) con.Error = lost;
   } else if (st == kOk) {
     st = SingleRun(o, out, con);
     if (!con.Pending.empty() && con.To != nullptr) con.Put({});

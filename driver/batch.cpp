@@ -398,18 +398,25 @@ const char* TraceClash(const FileId& id, size_t self, const BatchArgs& b, const 
 // run and no other output, or its writing would overwrite that file. A trace file that does not
 // exist is created empty first, so that a target or another trace reaching it by some other
 // name is seen by its device and inode; `created` marks those, which are removed again on a
-// refusal (and by the caller when they are not written after all). A trace file that cannot be
-// looked at or created is left to its source, which fails with it.
+// refusal (and by the caller when they are not written after all). A trace name that is a
+// symbolic link to no file is refused too: what writing it would create cannot be compared
+// before it is there (the listing, or a target that a source makes later). A trace file that
+// cannot be looked at or created is left to its source, which fails with it.
 Status CheckTraces(const CliOptions& o, const BatchArgs& b, FILE* console, FILE* dump,
                    std::vector<bool>& created) {
   created.assign(b.Sources.size(), false);
   if (o.Trace == nullptr) return kOk;
   std::vector<FileId> ids(b.Sources.size());
+  std::vector<bool> dangling(b.Sources.size(), false);
   for (size_t i = 0; i < b.Sources.size(); ++i) {
     std::string name = TraceName(o, b.Sources[i]);
     struct stat st;
     if (stat(name.c_str(), &st) == 0) {
       ids[i] = FileIdOfName(name.c_str());
+      continue;
+    }
+    if (errno == ENOENT && lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      dangling[i] = true;
       continue;
     }
     int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -432,7 +439,13 @@ Status CheckTraces(const CliOptions& o, const BatchArgs& b, FILE* console, FILE*
   Status st = kOk;
   for (size_t i = 0; i < b.Sources.size() && st == kOk; ++i) {
     std::string what;
-    if (const char* other = TraceClash(ids[i], i, b, files, what)) {
+    if (dangling[i]) {
+      fprintf(stderr,
+              "quillop: %s, the trace of '%s', is a symbolic link to no file; nothing is "
+              "translated\n",
+              TraceName(o, b.Sources[i]).c_str(), b.Sources[i]);
+      st = kCannotCreate;
+    } else if (const char* other = TraceClash(ids[i], i, b, files, what)) {
       fprintf(stderr, "quillop: %s, the trace of '%s', is %s; nothing is translated\n",
               TraceName(o, b.Sources[i]).c_str(), b.Sources[i], other);
       st = kCannotCreate;

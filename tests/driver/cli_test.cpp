@@ -372,6 +372,13 @@ TEST(CliOutDir, TracesTargetsAndRefusals) {
        "",
        "out/n.c, the trace of 'c', is the target of 'n.c'"},
       {{"--trace=t", "lang.lng", "c", "lc"}, "", "t.c, the trace of 'c', is the trace of 'lc'"},
+      // A link to no file: what it would make (the listing, a target) is not there to compare.
+      {{"--trace=t", "-lnew.lst", "lang.lng", "dl"},
+       "",
+       "t.dl, the trace of 'dl', is a symbolic link to no file"},
+      {{"--trace=t", "lang.lng", "c", "dt"},
+       "",
+       "t.dt, the trace of 'dt', is a symbolic link to no file"},
       // The listing is written while learning, before the dump or the trace is done with.
       {{"--dump=d", "-ld", "lang.lng", "c"}, "", "d, the listing, is the file of --dump"},
       {{"--trace=t", "-lt.ln", "lang.lng", "c"}, "", "t.ln, the listing, is the file of --trace"},
@@ -380,13 +387,16 @@ TEST(CliOutDir, TracesTargetsAndRefusals) {
     TempDir dir;
     const std::string& e = dir.Path();
     dir.Put("lang.lng", ReadFile(kExamples + "sums.lng"));
-    for (const char* name : {"src", "c", "lng", "lst", "b.c", "n.c", "src.c"}) dir.Put(name, "1+2");
+    for (const char* name : {"src", "c", "lng", "lst", "b.c", "n.c", "src.c", "dl", "dt"})
+      dir.Put(name, "1+2");
     ASSERT_EQ(mkdir((e + "/out").c_str(), 0777), 0);
     dir.Put("out/b.c", "old target");
     dir.Put("t.lst", "old listing");
     for (const char* name : {"t", "lang", "out/b", "out/n", "t.src", "d"}) dir.Put(name, "");
     RunProgram("/bin/ln", {"-s", "t", "t.ln"}, "", e);  // the trace of "ln" is FILE itself
     RunProgram("/bin/ln", {"-s", "t.c", "t.lc"}, "", e);
+    RunProgram("/bin/ln", {"-s", "new.lst", "t.dl"}, "", e);
+    RunProgram("/bin/ln", {"-s", "out/dt", "t.dt"}, "", e);
     const std::string kept = t.kept.empty() ? "" : ReadFile(e + "/" + t.kept);
     const std::string files = RunProgram("/bin/sh", {"-c", "find . | sort"}, "", e).Out;
     std::vector<std::string> args = {"--out-dir=out"};

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -76,7 +77,13 @@ Status CreateFor(const char* option, const char* name, FILE*& f, const CliOption
     other = OutputAt(id, o, out);
     if (other != nullptr) {
       close(fd);
-      if (!existed) unlink(name);
+      // Made here, so removed again; through a symbolic link to no file that is the file the
+      // link leads to, and the link stays.
+      if (!existed) {
+        char* made = realpath(name, nullptr);
+        if (made != nullptr) unlink(made);
+        free(made);
+      }
     } else if (!id.Known || ftruncate(fd, 0) == 0) {
       f = fdopen(fd, "wb");
       if (f != nullptr) return kOk;

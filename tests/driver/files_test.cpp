@@ -260,6 +260,10 @@ struct SharedOutputCase {
 const SharedOutputCase kSharedOutputs[] = {
     {"$Q --trace=target.out sums.lng sums.src target.out", 6,
      "'target.out' for --trace is the target of the run", "target.out", "old\n"},
+    // A link to no file: the file made through it is removed again, the link stays.
+    {"ln -s new.out t.ln && $Q --trace=t.ln sums.lng sums.src new.out;"
+     "s=$?; test -L t.ln && ! test -e new.out && echo kept >k; exit $s",
+     6, "'t.ln' for --trace is the target of the run", "k", "kept"},
     {"ln -s target.out link && $Q --quiet --dump=link sums.lng sums.src target.out", 6,
      "'link' for --dump is the target of the run", "target.out", "old\n"},
     {"$Q --trace=target.out sums.lng - target.out <sums.src", 6,

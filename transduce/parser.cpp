@@ -258,6 +258,145 @@ Status ProgramNodeJumps(Program& p, int32_t nodes, int64_t steps) {
   return kOk;
 }
 
+// Which nonterminals can never be entered while an activation of theirs is open with no source
+// terminal read since it began (only the end of input is read again and again): those whose
+// activations may skip the check for endless re-entry. From every nonterminal the steps it can
+// reach with nothing read are followed: through actions, shapes, the end-of-input terminal,
+// nonterminals that can end having read nothing, and its left-recursive rounds. A nonterminal
+// entered on such a path is called by it; one that cannot reach itself by calls is marked. Work
+// is bounded: beyond the bound no nonterminal is marked and every activation keeps the check.
+Status ProgramOnceNonts(const Program& p, int64_t count, int32_t nodes, bool* once) {
+  const Language& lang = *p.Lang;
+  const int32_t nonts = lang.Nonterminals.Last;
+  const int64_t items = count + nodes + 1;  // steps, then the decision nodes
+  auto* seen = static_cast<int32_t*>(calloc(static_cast<size_t>(items), sizeof(int32_t)));
+  auto* todo = static_cast<int64_t*>(malloc(static_cast<size_t>(items) * sizeof(int64_t)));
+  auto* empty = static_cast<bool*>(calloc(static_cast<size_t>(nonts) + 1, sizeof(bool)));
+  auto* callAt = static_cast<int64_t*>(calloc(static_cast<size_t>(nonts) + 2, sizeof(int64_t)));
+  int32_t* calls = nullptr;
+  int64_t callCount = 0, callCap = 0;
+  Status st = kOk;
+  int64_t work = 64 * (items + nonts) + (int64_t{1} << 24);
+  int32_t stamp = 0;
+  // Follows the steps nonterminal n reaches with nothing read: whether it can end so, and (when
+  // `record`) the nonterminals it enters on the way, appended to calls.
+  auto walk = [&](int32_t n, bool record, bool& ends) {
+    ends = false;
+    ++stamp;
+    int64_t top = 0;
+    auto add = [&](int64_t item) {
+      if (seen[item] == stamp) return;
+      seen[item] = stamp;
+      todo[top++] = item;
+    };
+    add(p.NontRuns[n].Start);
+    while (top > 0 && st == kOk) {
+      if (--work < 0) {
+        st = kNotKindAny;  // any status but kOk: too much work, nothing is marked
+        break;
+      }
+      int64_t item = todo[--top];
+      if (item >= count) {  // a decision node: its choice, or the next level, and the others
+        const RunNode& node = p.RunNodes[item - count];
+        add(node.Step != 0 ? node.Step : count + node.Next);
+        if (node.Altr != 0) add(count + node.Altr);
+        continue;
+      }
+      const ParseStep& s = p.Steps[item];
+      switch (s.Kind) {
+        case kStepPop:
+          ends = true;
+          break;
+        case kStepDecide:
+          add(s.Aux);
+          if (s.Code != 0) add(count + s.Code);
+          break;
+        case kStepTerm:
+          if (s.Code == lang.EoiCode) add(s.Next);
+          break;
+        case kStepNont:
+          if (record) {
+            if (callCount == callCap) {
+              int64_t cap = callCap * 2 + 64;
+              void* grown = realloc(calls, static_cast<size_t>(cap) * sizeof(int32_t));
+              if (grown == nullptr) {
+                st = kNoMemory;
+                break;
+              }
+              calls = static_cast<int32_t*>(grown);
+              callCap = cap;
+            }
+            calls[callCount++] = s.Code;
+          }
+          if (empty[s.Code]) add(s.Next);
+          break;
+        case kStepEnd:
+          ends = true;
+          add(p.NontRuns[n].RecStart);
+          break;
+        case kStepFail:
+          break;
+        default:  // actions, shapes, nonterminals without productions
+          add(s.Next);
+          break;
+      }
+    }
+  };
+  if (seen == nullptr || todo == nullptr || empty == nullptr || callAt == nullptr) st = kNoMemory;
+  // Which nonterminals can end having read nothing, until no more are found.
+  for (bool more = true; more && st == kOk;) {
+    more = false;
+    for (int32_t n = 1; n <= nonts && st == kOk; ++n) {
+      if (empty[n]) continue;
+      bool ends = false;
+      walk(n, false, ends);
+      if (ends) empty[n] = more = true;
+    }
+  }
+  for (int32_t n = 1; n <= nonts && st == kOk; ++n) {
+    callAt[n] = callCount;
+    bool ends = false;
+    walk(n, true, ends);
+  }
+  callAt[nonts + 1] = callCount;
+  // A nonterminal is marked when the calls from it never lead back to it.
+  for (int32_t n = 1; n <= nonts && st == kOk; ++n) {
+    ++stamp;
+    int64_t top = 0;
+    bool back = false;
+    for (int64_t i = callAt[n]; i < callAt[n + 1]; ++i) {
+      if (seen[calls[i]] != stamp) {
+        seen[calls[i]] = stamp;
+        todo[top++] = calls[i];
+      }
+    }
+    while (top > 0 && !back) {
+      if (--work < 0) {
+        st = kNotKindAny;
+        break;
+      }
+      int32_t m = static_cast<int32_t>(todo[--top]);
+      if (m == n) back = true;
+      for (int64_t i = callAt[m]; i < callAt[m + 1]; ++i) {
+        if (seen[calls[i]] != stamp) {
+          seen[calls[i]] = stamp;
+          todo[top++] = calls[i];
+        }
+      }
+    }
+    once[n] = !back;
+  }
+  if (st != kOk) {
+    for (int32_t n = 1; n <= nonts; ++n) once[n] = false;
+  }
+  free(seen);
+  free(todo);
+  free(empty);
+  free(callAt);
+  free(calls);
+  return st == kNoMemory ? kNoMemory : kOk;
+}
+
 // The step `at` bytes from the first.
 inline const ParseStep* StepAt(const ParseStep* steps, int32_t at) {
   return reinterpret_cast<const ParseStep*>(reinterpret_cast<const char*>(steps) + at);
@@ -342,6 +481,16 @@ Status ProgramParseSteps(Program& p) {
     run.DLRF = entry.DLRF;
   }
   Status st = ProgramNodeJumps(p, nodes, count);
+  if (st != kOk) return st;
+  // Nonterminals that cannot be entered again with nothing read are entered without the check.
+  auto* once = static_cast<bool*>(calloc(static_cast<size_t>(nonts) + 1, sizeof(bool)));
+  if (once == nullptr) return kNoMemory;
+  st = ProgramOnceNonts(p, count, nodes, once);
+  for (int32_t e = 1; e <= edges && st == kOk; ++e) {
+    ParseStep& s = p.Steps[e];
+    if (s.Kind == kStepNont && once[s.Code]) s.Kind = kStepNontOnce;
+  }
+  free(once);
   if (st != kOk) return st;
   // Every step the parse loop goes to is named by where it lies, in bytes from the first.
   constexpr int32_t kSize = sizeof(ParseStep);
@@ -448,6 +597,20 @@ Status ParseLoop(Compilation& c, int32_t nont) {
         step = sp->Next;
         ++f;
         goto push;
+      }
+      STEP(kStepNontOnce) {
+        // Never entered again with nothing read: no check, and its start is not kept.
+        enter = sp->Code;
+        ++f;
+        if (f == limit) [[unlikely]] {
+          step = sp->Next;
+          goto push;
+        }
+        const NontRun& n = nonts[enter];
+        *f = ParseFrame{&n, enter, sp->Next, kNoRound, -1};
+        if constexpr (kLog) ParseLogAdd(*c.Ses->Log, kLogEnter, enter);
+        step = n.Start;
+        NEXT_STEP();
       }
       STEP(kStepAction) {
 #ifdef QUILLOP_STEP_LABELS

@@ -20,6 +20,8 @@
 //   kStepDecide        Code: the list's decision tree; Aux: the list's first edge
 //   kStepTerm          Code: the terminal to read
 //   kStepNont          Code: the nonterminal to enter
+//   kStepNontOnce      Code: a nonterminal that cannot be entered again before a source
+//                      terminal is read, entered without the check for endless re-entry
 //   kStepNontEmpty     a nonterminal beyond the last one defined: it has no productions
 //   kStepAction        Code: the action; Aux: its decoded list
 //   kStepActionSlow    an action run by SemRunDecoded
@@ -32,6 +34,7 @@
   X(kStepDecide)              \
   X(kStepTerm)                \
   X(kStepNont)                \
+  X(kStepNontOnce)            \
   X(kStepNontEmpty)           \
   X(kStepAction)              \
   X(kStepActionSlow)          \

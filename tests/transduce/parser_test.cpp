@@ -85,6 +85,13 @@ LangText Letters(const std::string& productions, const std::string& config = "")
   return t;
 }
 
+// Letters with a third nonterminal B, which has no productions unless given some.
+LangText ThreeNonterminals(const std::string& productions) {
+  LangText t = Letters(productions);
+  t.nonterminals += "B\n";
+  return t;
+}
+
 // Nonterminals S and A, and one output terminal o written as "o".
 LangText Small(const std::string& config, const std::string& terminals,
                const std::string& productions, const std::string& keywords) {
@@ -303,6 +310,14 @@ const RunCase kEndlessCases[] = {
      "o", kEoiLine + kEoiLine},
     {"EmptyBaseThenOnlyTheEnd", Letters("S ::=\nS ::= [S](eoi)<o>\n"), "", kNotKindAny, "o",
      kEoiLine + kEoiLine},
+    // Entered again through what reads nothing: a shape, a nonterminal without productions, the
+    // end of input, or another nonterminal.
+    {"ThroughAShape", Letters("S ::= <o>[A][S]\n"), "a", kNotKindAny, "o", ""},
+    {"ThroughTheEnd", Letters("S ::= (eoi)<o>[A][S]\n"), "", kNotKindAny, "o", ""},
+    {"ThroughAnotherNonterminal", ThreeNonterminals("S ::= [A](a)\nA ::= <o>[B][S]\n"), "a",
+     kNotKindAny, "o", ""},
+    {"InsideAnother", ThreeNonterminals("S ::= (a)[A]\nA ::= <o>[B][A]\n"), "a", kNotKindAny, "o",
+     ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Parser, EndlessTable, ::testing::ValuesIn(kEndlessCases),

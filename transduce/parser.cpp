@@ -276,7 +276,9 @@ Status ProgramOnceNonts(const Program& p, int64_t count, int32_t nodes, bool* on
   int32_t* calls = nullptr;
   int64_t callCount = 0, callCap = 0;
   Status st = kOk;
+  // At most 2^30 steps of work (the stamps below stay within their range).
   int64_t work = 64 * (items + nonts) + (int64_t{1} << 24);
+  if (work > (int64_t{1} << 30)) work = int64_t{1} << 30;
   int32_t stamp = 0;
   // Follows the steps nonterminal n reaches with nothing read: whether it can end so, and (when
   // `record`) the nonterminals it enters on the way, appended to calls.
@@ -309,7 +311,7 @@ Status ProgramOnceNonts(const Program& p, int64_t count, int32_t nodes, bool* on
           break;
         case kStepDecide:
           add(s.Aux);
-          if (s.Code != 0) add(count + s.Code);
+          if (s.Code >= 1 && s.Code <= nodes) add(count + s.Code);
           break;
         case kStepTerm:
           if (s.Code == lang.EoiCode) add(s.Next);

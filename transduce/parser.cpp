@@ -258,6 +258,71 @@ Status ProgramNodeJumps(Program& p, int32_t nodes, int64_t steps) {
   return kOk;
 }
 
+// Marks the nonterminals that lie on no cycle of calls (calls[callAt[n]] up to
+// calls[callAt[n + 1]] are those of n): each strongly connected component of one member that
+// does not call itself. Tarjan's method with explicit stacks, so the work is linear in the calls.
+Status MarkOffCycles(int32_t nonts, const int64_t* callAt, const int32_t* calls, bool* once) {
+  const size_t size = static_cast<size_t>(nonts) + 1;
+  auto* order = static_cast<int32_t*>(calloc(size, sizeof(int32_t)));  // 0: not met yet
+  auto* low = static_cast<int32_t*>(malloc(size * sizeof(int32_t)));
+  auto* path = static_cast<int32_t*>(malloc(size * sizeof(int32_t)));   // the walk's path
+  auto* held = static_cast<int32_t*>(malloc(size * sizeof(int32_t)));   // not yet in a component
+  auto* next = static_cast<int64_t*>(malloc(size * sizeof(int64_t)));   // next call to follow
+  auto* isHeld = static_cast<bool*>(calloc(size, sizeof(bool)));
+  Status st = kOk;
+  if (order == nullptr || low == nullptr || path == nullptr || held == nullptr ||
+      next == nullptr || isHeld == nullptr) {
+    st = kNoMemory;
+  }
+  int32_t counter = 0, heldTop = 0;
+  auto meet = [&](int32_t v, int32_t& depth) {
+    order[v] = low[v] = ++counter;
+    next[v] = callAt[v];
+    held[heldTop++] = v;
+    isHeld[v] = true;
+    path[depth++] = v;
+  };
+  for (int32_t root = 1; root <= nonts && st == kOk; ++root) {
+    if (order[root] != 0) continue;
+    int32_t depth = 0;
+    meet(root, depth);
+    while (depth > 0) {
+      const int32_t v = path[depth - 1];
+      if (next[v] < callAt[v + 1]) {
+        const int32_t w = calls[next[v]++];
+        if (w < 1 || w > nonts) continue;
+        if (order[w] == 0) {
+          meet(w, depth);
+        } else if (isHeld[w] && order[w] < low[v]) {
+          low[v] = order[w];
+        }
+        continue;
+      }
+      --depth;
+      if (depth > 0 && low[v] < low[path[depth - 1]]) low[path[depth - 1]] = low[v];
+      if (low[v] != order[v]) continue;
+      // v heads a component: its members are v and what was held after it.
+      const int32_t top = heldTop;
+      do {
+        --heldTop;
+        isHeld[held[heldTop]] = false;
+      } while (held[heldTop] != v);
+      bool alone = top - heldTop == 1;
+      for (int64_t i = callAt[v]; alone && i < callAt[v + 1]; ++i) {
+        if (calls[i] == v) alone = false;
+      }
+      for (int32_t k = heldTop; k < top; ++k) once[held[k]] = alone;
+    }
+  }
+  free(order);
+  free(low);
+  free(path);
+  free(held);
+  free(next);
+  free(isHeld);
+  return st;
+}
+
 // Which nonterminals can never be entered while an activation of theirs is open with no source
 // terminal read since it began (only the end of input is read again and again): those whose
 // activations may skip the check for endless re-entry. From every nonterminal the steps it can
@@ -362,32 +427,7 @@ Status ProgramOnceNonts(const Program& p, int64_t count, int32_t nodes, bool* on
   }
   callAt[nonts + 1] = callCount;
   // A nonterminal is marked when the calls from it never lead back to it.
-  for (int32_t n = 1; n <= nonts && st == kOk; ++n) {
-    ++stamp;
-    int64_t top = 0;
-    bool back = false;
-    for (int64_t i = callAt[n]; i < callAt[n + 1]; ++i) {
-      if (seen[calls[i]] != stamp) {
-        seen[calls[i]] = stamp;
-        todo[top++] = calls[i];
-      }
-    }
-    while (top > 0 && !back) {
-      if (--work < 0) {
-        st = kNotKindAny;
-        break;
-      }
-      int32_t m = static_cast<int32_t>(todo[--top]);
-      if (m == n) back = true;
-      for (int64_t i = callAt[m]; i < callAt[m + 1]; ++i) {
-        if (seen[calls[i]] != stamp) {
-          seen[calls[i]] = stamp;
-          todo[top++] = calls[i];
-        }
-      }
-    }
-    once[n] = !back;
-  }
+  if (st == kOk) st = MarkOffCycles(nonts, callAt, calls, once);
   if (st != kOk) {
     for (int32_t n = 1; n <= nonts; ++n) once[n] = false;
   }

@@ -265,13 +265,13 @@ Status MarkOffCycles(int32_t nonts, const int64_t* callAt, const int32_t* calls,
   const size_t size = static_cast<size_t>(nonts) + 1;
   auto* order = static_cast<int32_t*>(calloc(size, sizeof(int32_t)));  // 0: not met yet
   auto* low = static_cast<int32_t*>(malloc(size * sizeof(int32_t)));
-  auto* path = static_cast<int32_t*>(malloc(size * sizeof(int32_t)));   // the walk's path
-  auto* held = static_cast<int32_t*>(malloc(size * sizeof(int32_t)));   // not yet in a component
-  auto* next = static_cast<int64_t*>(malloc(size * sizeof(int64_t)));   // next call to follow
+  auto* path = static_cast<int32_t*>(malloc(size * sizeof(int32_t)));  // the walk's path
+  auto* held = static_cast<int32_t*>(malloc(size * sizeof(int32_t)));  // not yet in a component
+  auto* next = static_cast<int64_t*>(malloc(size * sizeof(int64_t)));  // next call to follow
   auto* isHeld = static_cast<bool*>(calloc(size, sizeof(bool)));
   Status st = kOk;
-  if (order == nullptr || low == nullptr || path == nullptr || held == nullptr ||
-      next == nullptr || isHeld == nullptr) {
+  if (order == nullptr || low == nullptr || path == nullptr || held == nullptr || next == nullptr ||
+      isHeld == nullptr) {
     st = kNoMemory;
   }
   int32_t counter = 0, heldTop = 0;

@@ -105,6 +105,11 @@ struct Work {
   bool Progress;  // standard error is a terminal: the sources' bytes are counted for it
   bool Colour;    // the sources' messages are coloured
   std::atomic<bool> Unnamed{false};  // the directory takes unnamed files that can be linked
+  bool LinkByFd = false;             // an unnamed file is linked by its descriptor (AT_EMPTY_PATH)
+  // The directory, open once: targets are made and named relative to it, so that no call walks
+  // the directory's path again (the walks of many threads contend on the path's entries).
+  // AT_FDCWD when it could not be opened; then names are whole paths.
+  int Dir = AT_FDCWD;
   // The names in the directory before the first source: a target not among them need not be
   // looked at before its translation (nothing there can be an input).
   std::unordered_set<std::string> Present;
@@ -117,15 +122,33 @@ struct Work {
 };
 
 // A target being written: its descriptor and, unless the file has no name yet, its temporary
-// name beside the target.
+// name beside the target (relative to the directory's descriptor).
 struct Pending {
   int Fd = -1;
   std::string Temp;
 };
 
-// A temporary name .BASE.XXXXXX in the directory, the X's from `seed` (taken on by a step of
-// splitmix64, so that the next try gives another name). BASE is cut so that the name is no
-// longer than the longest that a directory takes, for a target whose own name is that long.
+// The name under which `base` is reached from w.Dir.
+std::string InDir(const Work& w, const std::string& base) {
+  return w.Dir == AT_FDCWD ? std::string(w.Opt->OutDir) + "/" + base : base;
+}
+
+// Gives the unnamed file `fd` the name `name` (relative to w.Dir): by its descriptor where the
+// process may (it needs the capability to search any directory), else through /proc/self/fd.
+int LinkUnnamed(const Work& w, int fd, const std::string& name) {
+  if (w.LinkByFd) return linkat(fd, "", w.Dir, name.c_str(), AT_EMPTY_PATH);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), w.Dir, name.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+int OpenUnnamed(const Work& w, mode_t mode) {
+  return openat(w.Dir, w.Dir == AT_FDCWD ? w.Opt->OutDir : ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                mode);
+}
+
+// A temporary name .BASE.XXXXXX in the directory (relative to w.Dir), the X's from `seed` (taken on
+// by a step of splitmix64, so that the next try gives another name). BASE is cut so that the name
+// is no longer than the longest that a directory takes, for a target whose own name is that long.
 std::string TempName(const Work& w, const std::string& base, uint64_t& seed) {
   constexpr size_t kNameMax = 255, kAround = 8;  // "." before BASE, "." and six X's after it
   static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -134,27 +157,29 @@ std::string TempName(const Work& w, const std::string& base, uint64_t& seed) {
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
   z ^= z >> 31;
-  std::string name = std::string(w.Opt->OutDir) + "/." + base.substr(0, kNameMax - kAround) + ".";
+  std::string name = InDir(w, "." + base.substr(0, kNameMax - kAround) + ".");
   for (int k = 0; k < 6; ++k, z /= kCount) name += kChars[z % kCount];
   return name;
 }
 
 // Whether an unnamed file made in the directory can be given a name there (through
-// /proc/self/fd, which a system without /proc or a sandbox may lack): tried once, on a file
-// that is removed again.
-bool UnnamedFilesLink(const Work& w) {
-  int fd = open(w.Opt->OutDir, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+// its descriptor, or through /proc/self/fd, which a system without /proc or a sandbox may lack):
+// tried once, on a file that is removed again. Sets w.LinkByFd to the way that works.
+bool UnnamedFilesLink(Work& w) {
+  int fd = OpenUnnamed(w, 0600);
   if (fd < 0) return false;
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
   uint64_t seed = static_cast<uint64_t>(getpid());
   bool linked = false;
-  for (int tries = 0; tries < 100 && !linked; ++tries) {
-    std::string name = TempName(w, "quillop", seed);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      unlink(name.c_str());
-      linked = true;
-    } else if (errno != EEXIST) {
-      break;
+  for (int way = 0; way < 2 && !linked; ++way) {
+    w.LinkByFd = way == 0;
+    for (int tries = 0; tries < 100 && !linked; ++tries) {
+      std::string name = TempName(w, "quillop", seed);
+      if (LinkUnnamed(w, fd, name) == 0) {
+        unlinkat(w.Dir, name.c_str(), 0);
+        linked = true;
+      } else if (errno != EEXIST) {
+        break;
+      }
     }
   }
   close(fd);
@@ -166,21 +191,19 @@ bool UnnamedFilesLink(const Work& w) {
 // directory), else one under a temporary name. False with errno set.
 bool OpenPending(Work& w, const std::string& base, Pending& p) {
   if (w.Unnamed.load(std::memory_order_relaxed)) {
-    p.Fd = open(w.Opt->OutDir, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    p.Fd = OpenUnnamed(w, 0666);
     if (p.Fd >= 0) return true;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
     w.Unnamed.store(false, std::memory_order_relaxed);
   }
-  p.Temp = std::string(w.Opt->OutDir) + "/." + base + ".XXXXXX";
-  p.Fd = mkstemp(p.Temp.data());
-  if (p.Fd < 0) {
-    p.Temp.clear();
-    return false;
-  }
+  std::string path = std::string(w.Opt->OutDir) + "/." + base + ".XXXXXX";
+  p.Fd = mkstemp(path.data());
+  if (p.Fd < 0) return false;
+  p.Temp = InDir(w, BaseName(path.c_str()));
   if (fchmod(p.Fd, w.Mode) != 0) {
     int why = errno;
     close(p.Fd);
-    unlink(p.Temp.c_str());
+    unlinkat(w.Dir, p.Temp.c_str(), 0);
     p = Pending{};
     errno = why;
     return false;
@@ -212,11 +235,10 @@ void LeaveAlone(SourceResult& r, const std::string& target) {
 // it was and no temporary name is left.
 bool Publish(const Work& w, Pending& p, const std::string& base, const std::string& target,
              bool present, const char* source, SourceResult& r) {
+  const std::string name = InDir(w, base);
   if (p.Temp.empty()) {
-    const std::string self = "/proc/self/fd/" + std::to_string(p.Fd);
     if (!present) {
-      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return true;
+      if (LinkUnnamed(w, p.Fd, name) == 0) return true;
       if (errno != EEXIST) {
         Refuse(r, target, "cannot replace");
         return false;
@@ -233,7 +255,7 @@ bool Publish(const Work& w, Pending& p, const std::string& base, const std::stri
         (static_cast<uint64_t>(getpid()) << 32) ^ std::hash<std::string>{}(target);
     for (int tries = 0; p.Temp.empty(); ++tries) {
       std::string temp = TempName(w, base, seed);
-      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      if (LinkUnnamed(w, p.Fd, temp) == 0) {
         p.Temp = temp;
       } else if (errno != EEXIST || tries == 100) {
         Refuse(r, target, "cannot replace");
@@ -241,12 +263,12 @@ bool Publish(const Work& w, Pending& p, const std::string& base, const std::stri
       }
     }
   }
-  if (rename(p.Temp.c_str(), target.c_str()) == 0) {
+  if (renameat(w.Dir, p.Temp.c_str(), w.Dir, name.c_str()) == 0) {
     p.Temp.clear();
     return true;
   }
   Refuse(r, target, "cannot replace");
-  unlink(p.Temp.c_str());
+  unlinkat(w.Dir, p.Temp.c_str(), 0);
   p.Temp.clear();
   return false;
 }
@@ -280,7 +302,7 @@ void TranslateOne(Work& w, size_t i) {
       r.Status = kCannotCreate;
       r.Problem = "quillop: " + traceName + ": cannot create for --trace: " + strerror(errno);
       close(p.Fd);
-      if (!p.Temp.empty()) unlink(p.Temp.c_str());
+      if (!p.Temp.empty()) unlinkat(w.Dir, p.Temp.c_str(), 0);
       return;
     }
     sinks.trace = ToFile(trace);
@@ -302,7 +324,7 @@ void TranslateOne(Work& w, size_t i) {
     if (published) unlink(target.c_str());
   }
   if (r.Status == 0 && !unnamed) Publish(w, p, base, target, true, source, r);
-  if (r.Status != 0 && !p.Temp.empty()) unlink(p.Temp.c_str());
+  if (r.Status != 0 && !p.Temp.empty()) unlinkat(w.Dir, p.Temp.c_str(), 0);
   if (trace != nullptr && (ferror(trace) || fclose(trace) != 0)) {
     if (r.Status == 0) r.Status = kWriteError;
     if (r.Problem.empty())
@@ -573,13 +595,14 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump, int& lost) {
   // The run's lines are written while the language file and the sources are read: none of them
   // may be where the lines go (quillop --out-dir=... lang.lng ... >>lang.lng).
   const FileId lines = FileIdOfFd(fileno(console));
-  if (SameFile(lines, FileIdOfName(b.Lang))) {
+  if (lines.Known && SameFile(lines, FileIdOfName(b.Lang))) {
     fprintf(stderr,
             "quillop: standard output is the language file of the run; nothing is "
             "written\n");
     return kCannotCreate;
   }
   for (const char* source : b.Sources) {
+    if (!lines.Known) break;  // a device or a pipe is no source's file
     if (SameFile(lines, FileIdOfName(source))) {
       fprintf(stderr,
               "quillop: standard output is the source '%s' of the run; nothing is "
@@ -631,6 +654,8 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump, int& lost) {
     w.Mode = 0666 & ~mask;
     w.Results.resize(b.Sources.size());
     w.Progress = isatty(STDERR_FILENO) == 1;
+    w.Dir = open(o.OutDir, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (w.Dir < 0) w.Dir = AT_FDCWD;
     w.Unnamed = UnnamedFilesLink(w);
     w.Present = NamesIn(o.OutDir);
     size_t jobs = o.Jobs > 0 ? static_cast<size_t>(o.Jobs) : std::thread::hardware_concurrency();
@@ -645,6 +670,7 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump, int& lost) {
     if (threads.empty()) Worker(w);
     WaitShowingProgress(w);
     for (std::thread& t : threads) t.join();
+    if (w.Dir != AT_FDCWD) close(w.Dir);
     RemoveUnwritten(o, b, created, w.Results);
 
     size_t failed = 0;

@@ -18,6 +18,7 @@ namespace {
 // The input that the file `id` is ("language file" or "source file"), or nullptr when it is
 // none of them.
 const char* InputIs(const FileId& id, const CliOptions& o) {
+  if (!id.Known) return nullptr;  // equals no file: the inputs need not be looked at
   RunNames s;
   OptScanNames(nullptr, o, s);
   if (SameFile(id, FileIdOfName(s.LangName))) return "language file";

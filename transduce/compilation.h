@@ -42,6 +42,11 @@ struct Compilation {
   int32_t TermCount;
   unsigned char CharBuf[8];  // characters read ahead, at positions 1..5
   int32_t CharCount;
+  // Whether the character input stands as the lexer's fast way leaves it: one character read
+  // ahead, the one just before the reader's position; then FastStop is where the read buffer
+  // stops holding a longest word ahead. Every other change to the input clears it.
+  bool FastReady;
+  const unsigned char* FastStop;
   SemValue ValBuf[kQueueRing];  // queued values, a ring: the oldest at ValHead
   int32_t ValHead;
   int32_t ValCount;

@@ -19,6 +19,7 @@ Status LexOpen(Compilation& c) {
   c.LastSlot = kQueueRing;
   c.TermAt[kQueueRing] = SourcePlace{};
   c.CharCount = 0;
+  c.FastReady = false;
   for (SemValue& v : c.ValBuf) SemClear(c.Ses->Texts, v);  // values left by an earlier opening
   c.ValCount = 0;
   c.ValHead = 0;
@@ -41,6 +42,7 @@ Status LexOpen(Compilation& c) {
 Status LexClose(Compilation& c) {
   c.TermCount = 0;
   c.TermReal = 0;
+  c.FastReady = false;
   if (c.InFile == nullptr) return kOk;
   // A source that could not be read (standard input that is a directory, an I/O error): why.
   if (c.InFile->Failed && c.InFile->Error != 0)

@@ -537,6 +537,7 @@ struct BufferScan {
     }
   }
   [[gnu::always_inline]] void Sync() {
+    c.FastReady = false;
     c.CharBuf[1] = ch;
     c.Offset = offset;
     r.Pos = static_cast<size_t>(q - r.Buf);
@@ -955,6 +956,7 @@ template <bool kExtra>
     c.Offset = offset + static_cast<uint64_t>(limit + 1 - p);
     in.Pos = static_cast<size_t>(limit + 1 - in.Buf);
     c.CharCount = 0;
+    c.FastReady = false;
     return LexFailedFast(c, kStringTooLong, *p);
   }
   SyncFast(c, e + 1, offset + static_cast<uint64_t>(e + 1 - p));
@@ -999,26 +1001,31 @@ template <bool kExtra>
 template <bool kExtra>
 [[gnu::always_inline]] inline Status LexFast(Compilation& c) {
   ByteReader* in = c.InFile;
-  if (c.CharCount != 1 || in == nullptr || in->Pos == 0 || in->Len - in->Pos < kFastRoom ||
-      in->Buf[in->Pos - 1] != c.CharBuf[1]) [[unlikely]] {
-    return LexGetTermOther<kExtra>(c);
-  }
-  const unsigned char* const stop = in->Buf + (in->Len - kFastRoom);  // the fast way stays before
-  const unsigned char* p = in->Buf + in->Pos - 1;                     // the character at position 1
-  uint64_t offset = c.Offset;
-  unsigned char ch = *p;
-  while (FastWhite<kExtra>(c, ch)) {
-    ++offset;
-    if (ch == '\n') {
-      ++c.Line;
-      c.LineStart = offset;
-    }
-    ch = *++p;
-    if (p >= stop) [[unlikely]] {
-      SyncFast(c, p, offset);
+  if (!c.FastReady) [[unlikely]] {
+    if (c.CharCount != 1 || in == nullptr || in->Pos == 0 || in->Buf[in->Pos - 1] != c.CharBuf[1]) {
       return LexGetTermOther<kExtra>(c);
     }
+    c.FastReady = true;  // kept so by the fast way, cleared by every other change to the input
+    c.FastStop = in->Len >= kFastRoom ? in->Buf + (in->Len - kFastRoom) : in->Buf;
   }
+  const unsigned char* const stop = c.FastStop;           // the fast way stays before
+  const unsigned char* const at = in->Buf + in->Pos - 1;  // the character at position 1
+  const unsigned char* p = at;
+  unsigned char ch;
+  for (;;) {
+    if (p >= stop) [[unlikely]] {
+      SyncFast(c, p, c.Offset + static_cast<uint64_t>(p - at));
+      return LexGetTermOther<kExtra>(c);
+    }
+    ch = *p;
+    if (!FastWhite<kExtra>(c, ch)) break;
+    if (ch == '\n') {
+      ++c.Line;
+      c.LineStart = c.Offset + static_cast<uint64_t>(p + 1 - at);
+    }
+    ++p;
+  }
+  const uint64_t offset = c.Offset + static_cast<uint64_t>(p - at);
   const int32_t start = c.Prog->StartOf[ch];
   if (start > 0) {  // a one-character symbol
     SyncFast(c, p + 1, offset + 1);

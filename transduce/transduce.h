@@ -35,6 +35,7 @@ Status CompTerm(Compilation& c, const char* sourceName);
 inline Status CharFetch(Compilation& c) {
   if (c.InFile == nullptr) return kFileNotOpen;
   if (c.CharCount >= 5) return kCharBufferFull;
+  c.FastReady = false;
   int b = ReaderGet(*c.InFile);
   if (b < 0) {
     if (c.InFile->Failed) return kReadError;
@@ -70,6 +71,7 @@ inline Status CharSkip(Compilation& c, int32_t count) {
     Status st = CharFillTo(c, count);
     if (st != kOk) return st;
   }
+  c.FastReady = false;
   for (int32_t i = 1; i <= count; ++i) CharConsumed(c, c.CharBuf[i]);
   c.CharCount -= count;
   for (int32_t i = 1; i <= c.CharCount; ++i) c.CharBuf[i] = c.CharBuf[i + count];
@@ -80,6 +82,7 @@ inline Status CharSkip(Compilation& c, int32_t count) {
 // after it. The lexer's loops over identifiers, numbers and white space run on this.
 template <bool kMayBeLineEnd>
 inline Status CharStepOf(Compilation& c, unsigned char& ch) {
+  c.FastReady = false;
   if (c.CharCount == 1 && c.InFile != nullptr) {
     if (kMayBeLineEnd) {
       CharConsumed(c, c.CharBuf[1]);
@@ -116,6 +119,7 @@ inline Status CharRead(Compilation& c, unsigned char& ch) {
     if (st != kOk) return st;
   }
   ch = c.CharBuf[1];
+  c.FastReady = false;
   CharConsumed(c, ch);
   --c.CharCount;
   for (int32_t i = 1; i <= c.CharCount; ++i) c.CharBuf[i] = c.CharBuf[i + 1];

@@ -738,6 +738,55 @@ TEST(Lexer, FastScanAgreesNearTheEndOfTheReadBuffer) {
   }
 }
 
+// The character input's own steps between two terminals (as a caller may take them) leave the
+// input where the next terminal is read from, whether or not the fast way read the one before.
+TEST(Lexer, NextTerminalStartsWhereTheCharacterStepsLeftOff) {
+  struct Case {
+    const char* Name;
+    Status (*Steps)(Compilation&);
+    const char* Next;
+  };
+  const Case cases[] = {
+      {"two reads",
+       [](Compilation& c) {
+         unsigned char ch = 0;
+         Status st = CharRead(c, ch);
+         return st == kOk ? CharRead(c, ch) : st;
+       },
+       "id(identifier:eta) id(identifier:gamma)"},
+      {"a skip of two", [](Compilation& c) { return CharSkip(c, 2); },
+       "id(identifier:eta) id(identifier:gamma)"},
+      {"a fetch", [](Compilation& c) { return CharFetch(c); },
+       "id(identifier:beta) id(identifier:gamma)"},
+      {"a look five ahead",
+       [](Compilation& c) {
+         unsigned char ch = 0;
+         return CharAhead(c, ch, 5);
+       },
+       "id(identifier:beta) id(identifier:gamma)"},
+      {"two steps",
+       [](Compilation& c) {
+         unsigned char ch = 0;
+         Status st = CharStep(c, ch);
+         return st == kOk ? CharStep(c, ch) : st;
+       },
+       "id(identifier:eta) id(identifier:gamma)"},
+  };
+  LoadedLanguage lang(LexLanguage(""));
+  ASSERT_EQ(lang.St, kOk);
+  // Room enough after each word for the fast way, which reads the second (the first is read
+  // before anything is read ahead).
+  const std::string source = "one alpha beta gamma" + std::string(400, ' ') + "delta";
+  for (const Case& k : cases) {
+    Lexing lex(lang.Lang, source);
+    ASSERT_EQ(lex.Open(), kOk);
+    EXPECT_EQ(LexAll(lex.c, 2), "id(identifier:one) id(identifier:alpha)") << k.Name;
+    ASSERT_EQ(k.Steps(lex.c), kOk) << k.Name;
+    EXPECT_EQ(LexAll(lex.c, 2), k.Next) << k.Name;
+    EXPECT_EQ(LexAll(lex.c, 2), "id(identifier:delta) eoi") << k.Name;
+  }
+}
+
 TEST(Lexer, SymbolWalkBeyondFiveCharactersGives84) {
   // Only a seven-character symbol exists: after five matching characters with no complete
   // symbol among them the walk must look at a sixth, more than the character input holds.

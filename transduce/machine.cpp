@@ -240,9 +240,10 @@ QuickOp Decode(const Language& lang, int32_t number) {
   int32_t dst = RegisterOf(in.Dst);
   int32_t src = RegisterOf(in.Src);
   const SemValue* imm = in.Src == kOperandImmediate ? &in.Imm : nullptr;
+  // A kind that reads a value: the one after it reads the immediate.
   auto with = [&](int32_t kind, int32_t d, int32_t s) {
     if ((d >= 0 || !(SemOpUse[in.Opcode] & 2)) && (s >= 0 || imm != nullptr)) {
-      op = {kind, number, 0, d, s, imm};
+      op = {imm != nullptr && kind != kQuickSpacesN ? kind + 1 : kind, number, 0, d, s, imm};
     }
   };
   switch (in.Opcode) {

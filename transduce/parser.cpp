@@ -14,7 +14,7 @@ const char* TermName(const Language& lang, int32_t term) {
 
 // "--- checking term %s\n" for terminal `term`; nothing when the trace is left out.
 template <bool kTrace>
-inline void TraceCheck(Compilation& c, int32_t term) {
+[[gnu::always_inline]] inline void TraceCheck(Compilation& c, int32_t term) {
   if constexpr (!kTrace) return;
   const Program& p = *c.Prog;
   if (static_cast<uint32_t>(term) < p.TraceCount) {
@@ -55,7 +55,7 @@ inline void TraceCheck(Compilation& c, int32_t term) {
 }
 
 template <bool kTrace>
-inline void TraceNode(Compilation& c, const RunNode* nodes, int32_t node) {
+[[gnu::always_inline]] inline void TraceNode(Compilation& c, const RunNode* nodes, int32_t node) {
   if constexpr (!kTrace) return;
   const RunNode& n = nodes[node];
   if (n.TraceLen != 0) {

@@ -111,21 +111,30 @@ constexpr int32_t kRegG = 3;
 //   kQuickMove     move into a register from a register
 //   kQuickPush     push of a register or the immediate
 //   kQuickPop      pop into a register
+// A kind that reads a register or the immediate reads the register Src; the kind after it
+// (...Imm) reads the immediate, so that neither looks at which of the two it has.
 #define QUILLOP_QUICK_PLAIN_KINDS(X) \
   X(kQuickStep)                      \
   X(kQuickReturn)
 #define QUILLOP_QUICK_RETURNING_KINDS(X) \
   X(kQuickSpacesN)                       \
   X(kQuickSpaces)                        \
+  X(kQuickSpacesImm)                     \
   X(kQuickPut)                           \
+  X(kQuickPutImm)                        \
   X(kQuickFetch)                         \
   X(kQuickWriteln)                       \
   X(kQuickAdd)                           \
+  X(kQuickAddImm)                        \
   X(kQuickSub)                           \
+  X(kQuickSubImm)                        \
   X(kQuickMul)                           \
+  X(kQuickMulImm)                        \
   X(kQuickCopy)                          \
+  X(kQuickCopyImm)                       \
   X(kQuickMove)                          \
   X(kQuickPush)                          \
+  X(kQuickPushImm)                       \
   X(kQuickPop)
 
 #define QUILLOP_QUICK_ENUM(kind) kind,
@@ -140,6 +149,10 @@ enum : int32_t {
 #undef QUILLOP_QUICK_COUNT
 // The kinds with a twin are the last ones, kQuickSpacesN to kQuickPop.
 static_assert(kQuickPop - kQuickSpacesN + 1 == kQuickThenReturn);
+static_assert(kQuickSpacesImm == kQuickSpaces + 1 && kQuickPutImm == kQuickPut + 1 &&
+              kQuickAddImm == kQuickAdd + 1 && kQuickSubImm == kQuickSub + 1 &&
+              kQuickMulImm == kQuickMul + 1 && kQuickCopyImm == kQuickCopy + 1 &&
+              kQuickPushImm == kQuickPush + 1);
 
 // An instruction of an action decoded once: its operands resolved to the registers or the
 // immediate they name, so that running it needs no decoding. Registers are named by their
@@ -151,7 +164,7 @@ struct QuickOp {
   int32_t Instr;        // the instruction's number
   uint32_t N;           // kQuickSpacesN: the count
   int32_t Dst;          // the register written, when the kind writes one
-  int32_t Src;          // the register read, when Imm is nullptr
+  int32_t Src;          // the register read, by the kinds that read a register
   const SemValue* Imm;  // the immediate read, in the language's instruction table
 };
 

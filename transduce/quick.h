@@ -5,13 +5,13 @@
 #include "transduce/assembler.h"
 #include "transduce/transduce.h"
 
-// The register a decoded instruction writes, and the value it reads: a register or the
-// immediate.
+// The register a decoded instruction writes, and the register it reads (the kinds that read
+// the immediate take op->Imm instead).
 inline SemValue* QuickDst(Compilation& c, const QuickOp* op) {
   return &c.Regs[op->Dst];
 }
-inline const SemValue* QuickSrc(const Compilation& c, const QuickOp* op) {
-  return op->Imm != nullptr ? op->Imm : &c.Regs[op->Src];
+inline SemValue* QuickReg(Compilation& c, const QuickOp* op) {
+  return &c.Regs[op->Src];
 }
 
 // add, sub or mul (by the opcode) of two values, which must be integers; wraps.
@@ -42,6 +42,11 @@ inline Status PutQuick(Compilation& c, const SemValue* v) {
   return v->Type == kValInteger ? OutWriteInt(c, v->Datum.Int)
          : v->Type == kValIdent ? OutWriteText(c, v->Datum.Text)
                                 : SemPut(c, v);
+}
+
+// spaces: |count| blanks for an integer.
+inline Status SpacesQuick(Compilation& c, const SemValue* v) {
+  return v->Type == kValInteger ? OutWriteSpaces(c, v->Datum.Int) : kBadValueType;
 }
 
 inline Status PushQuick(Compilation& c, const SemValue* src) {

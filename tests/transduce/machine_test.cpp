@@ -312,14 +312,20 @@ std::string PairsLanguage(const std::string& pair) {
 }
 
 TEST(Machine, ActionsOfOtherShapesRunDecoded) {
+  const std::string blanks(33, ' ');
   struct {
     const char* pair;
-    const char* target;
+    std::string target;
     bool general;
   } cases[] = {
       {"fetch r0\nfetch r1\ncopy g1, r0\nmul g1, r1\nadd g0, g1\nput r0\nspaces g2\n"
        "put r1\nwriteln\npush r0\npop r2\nmove r1, r2\nsub g0, 1\nreturn\n",
        "2 3\n4 5\n24 4\n", false},
+      // Every kind that reads a value, with an immediate (also the last before the return).
+      {"fetch r0\nfetch r1\nadd r0, 10\nsub r1, 3\nmul r0, 2\nput r0\nspaces 33\nput 7\n"
+       "spaces 1\nput r1\nspaces 1\ncopy r2, 9\nput r2\nwriteln\npush 5\npop r2\n"
+       "add g0, r2\nadd g0, 1\nreturn\n",
+       "24" + blanks + "7 0 9\n28" + blanks + "7 2 9\n12 2\n", false},
       {"fetch r0\nfetch r1\nadd g0, r1\nput r0\npush r1\nput s0\npop r1\nwriteln\nreturn\n",
        "23\n45\n8 5\n", true},
   };

@@ -23,7 +23,6 @@ constexpr int32_t kQueueRing = 8;
 // One open activation of Parse, kept on an explicit stack so that the nesting of the source is
 // limited by memory only.
 struct ParseFrame {
-  const NontRun* Run;  // the nonterminal's entry in the parser's program
   int32_t Nont;
   int32_t Ret;          // the step of the activation that entered this one, after it
   uint64_t RoundStart;  // source terminals consumed when the current round began; kNoRound before

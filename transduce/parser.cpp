@@ -439,6 +439,54 @@ Status ProgramOnceNonts(const Program& p, int64_t count, int32_t nodes, bool* on
   return st == kNoMemory ? kNoMemory : kOk;
 }
 
+// Which nonterminal's activations can run each step: owner[s] = n when only activations of n
+// reach step s, -1 when those of several do, 0 when none; items from `count` on are the
+// decision nodes. From every nonterminal's start and rounds the steps that follow are walked
+// (every branch of a decision, the step after a nonterminal it enters); an item is walked
+// again only when it turns from one owner to several, so the work is linear in the items.
+Status ProgramStepOwners(const Program& p, int64_t count, int32_t nodes, int32_t* owner) {
+  const int32_t nonts = p.Lang->Nonterminals.Last;
+  const int64_t items = count + nodes + 1;
+  auto* todo = static_cast<int64_t*>(malloc(2 * static_cast<size_t>(items) * sizeof(int64_t)));
+  if (todo == nullptr) return kNoMemory;
+  for (int32_t n = 1; n <= nonts; ++n) {
+    int64_t top = 0;
+    auto add = [&](int64_t item) {
+      int32_t& o = owner[item];
+      if (o == n || o == -1) return;
+      o = o == 0 ? n : -1;
+      todo[top++] = item;
+    };
+    add(p.NontRuns[n].Start);
+    add(p.NontRuns[n].RecStart);
+    while (top > 0) {
+      int64_t item = todo[--top];
+      if (item >= count) {  // a decision node: its choice, or the next level, and the others
+        const RunNode& node = p.RunNodes[item - count];
+        add(node.Step != 0 ? node.Step : count + node.Next);
+        if (node.Altr != 0) add(count + node.Altr);
+        continue;
+      }
+      const ParseStep& s = p.Steps[item];
+      switch (s.Kind) {
+        case kStepPop:
+        case kStepEnd:  // its rounds are walked from the nonterminal's RecStart
+        case kStepFail:
+          break;
+        case kStepDecide:
+          add(s.Aux);
+          if (s.Code >= 1 && s.Code <= nodes) add(count + s.Code);
+          break;
+        default:
+          add(s.Next);
+          break;
+      }
+    }
+  }
+  free(todo);
+  return kOk;
+}
+
 // The step `at` bytes from the first.
 inline const ParseStep* StepAt(const ParseStep* steps, int32_t at) {
   return reinterpret_cast<const ParseStep*>(reinterpret_cast<const char*>(steps) + at);
@@ -528,17 +576,31 @@ Status ProgramParseSteps(Program& p) {
   auto* once = static_cast<bool*>(calloc(static_cast<size_t>(nonts) + 1, sizeof(bool)));
   if (once == nullptr) return kNoMemory;
   st = ProgramOnceNonts(p, count, nodes, once);
+  // A production's end of one nonterminal carries its view and where its rounds start.
+  auto* owner =
+      static_cast<int32_t*>(calloc(static_cast<size_t>(count + nodes + 1), sizeof(int32_t)));
+  if (st == kOk) st = owner != nullptr ? ProgramStepOwners(p, count, nodes, owner) : kNoMemory;
   for (int32_t e = 1; e <= edges && st == kOk; ++e) {
     ParseStep& s = p.Steps[e];
-    if (s.Kind == kStepNont && once[s.Code]) s.Kind = kStepNontOnce;
+    if (s.Kind == kStepNont && once[s.Code]) {
+      s.Kind = kStepNontOnce;
+      s.Aux = p.NontRuns[s.Code].Start;
+    }
+    if (s.Kind == kStepEnd && owner[e] > 0) {
+      const NontRun& run = p.NontRuns[owner[e]];
+      s.Kind = run.DLRF != 0 ? kStepEndView : kStepEndNoView;
+      s.Aux = run.DLRF;
+      s.Next = run.RecStart;
+    }
   }
+  free(owner);
   free(once);
   if (st != kOk) return st;
   // Every step the parse loop goes to is named by where it lies, in bytes from the first.
   constexpr int32_t kSize = sizeof(ParseStep);
   for (int64_t s = 0; s < count; ++s) {
     p.Steps[s].Next *= kSize;
-    if (p.Steps[s].Kind == kStepDecide) p.Steps[s].Aux *= kSize;
+    if (p.Steps[s].Kind == kStepDecide || p.Steps[s].Kind == kStepNontOnce) p.Steps[s].Aux *= kSize;
   }
   for (int32_t n = 1; n <= nodes; ++n) p.RunNodes[n].Step *= kSize;
   for (int32_t n = 1; n <= nonts; ++n) {
@@ -615,6 +677,7 @@ Status ParseLoop(Compilation& c, int32_t nont) {
   ParseFrame* limit = c.Frames + c.FrameCap;
   int32_t step = 0;  // where the activation at f goes on
   int32_t enter = nont;
+  int32_t view = 0, rounds = 0;  // of the production's end at hand
   const ParseStep* sp = steps;
   goto push;
   for (;;) {
@@ -648,10 +711,9 @@ Status ParseLoop(Compilation& c, int32_t nont) {
           step = sp->Next;
           goto push;
         }
-        const NontRun& n = nonts[enter];
-        *f = ParseFrame{&n, enter, sp->Next, kNoRound, -1};
+        *f = ParseFrame{enter, sp->Next, kNoRound, -1};
         if constexpr (kLog) ParseLogAdd(*c.Ses->Log, kLogEnter, enter);
-        step = n.Start;
+        step = sp->Aux;
         NEXT_STEP();
       }
       STEP(kStepAction) {
@@ -673,10 +735,27 @@ Status ParseLoop(Compilation& c, int32_t nont) {
         step = sp->Next;
         NEXT_STEP();
       }
+      STEP(kStepEndNoView) {
+        // No view: one terminal looked at, and the activation ends.
+        int32_t t = 0;
+        st = LexTermAhead(c, t, 1);
+        if (st != kOk) [[unlikely]]
+          return st;
+        TraceCheck<kTrace>(c, t);
+        break;
+      }
       STEP(kStepEnd) {
-        const NontRun& n = *f->Run;
+        const NontRun& n = nonts[f->Nont];
+        view = n.DLRF;
+        rounds = n.RecStart;
+        goto production_end;
+      }
+      STEP(kStepEndView) {
+        view = sp->Aux;
+        rounds = sp->Next;
+      production_end:
         bool valid = false;
-        st = ViewHolds<kTrace>(c, n.DLRF, valid);
+        st = ViewHolds<kTrace>(c, view, valid);
         if (st != kOk) [[unlikely]]
           return st;
         if (!valid) break;  // the activation ends
@@ -687,7 +766,7 @@ Status ParseLoop(Compilation& c, int32_t nont) {
         }
         f->RoundStart = c.Consumed;
         if constexpr (kLog) ParseLogAdd(*c.Ses->Log, kLogRound, f->Nont);
-        step = n.RecStart;
+        step = rounds;
         NEXT_STEP();
       }
       STEP(kStepDecide) {
@@ -780,7 +859,7 @@ Status ParseLoop(Compilation& c, int32_t nont) {
         RecordReentry(c, f - c.Frames, enter);
         return kNotKindAny;
       }
-      *f = ParseFrame{&n, enter, step, kNoRound, open[enter]};
+      *f = ParseFrame{enter, step, kNoRound, open[enter]};
       if constexpr (kLog) ParseLogAdd(*c.Ses->Log, kLogEnter, enter);
       open[enter] = static_cast<int64_t>(c.Consumed);
       step = n.Start;

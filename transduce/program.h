@@ -21,13 +21,18 @@
 //   kStepTerm          Code: the terminal to read
 //   kStepNont          Code: the nonterminal to enter
 //   kStepNontOnce      Code: a nonterminal that cannot be entered again before a source
-//                      terminal is read, entered without the check for endless re-entry
+//                      terminal is read, entered without the check for endless re-entry;
+//                      Aux: where its activations start
 //   kStepNontEmpty     a nonterminal beyond the last one defined: it has no productions
 //   kStepAction        Code: the action; Aux: its decoded list
 //   kStepActionSlow    an action run by SemRunDecoded
 //   kStepOutTerm       Code: the output terminal; Aux: its shape's length
 //   kStepOutTermSlow   an output terminal written by OutTWrite
-//   kStepEnd           a production's end
+//   kStepEnd           a production's end, in the activations of more than one nonterminal
+//                      (a damaged table): the view and round of the one at hand
+//   kStepEndView       a production's end of one nonterminal: Aux: its view (DLRF, not 0);
+//                      Next: where its rounds start
+//   kStepEndNoView     a production's end of a nonterminal without a view: the activation ends
 //   kStepFail          fails with status Aux
 #define QUILLOP_STEP_KINDS(X) \
   X(kStepPop)                 \
@@ -41,6 +46,8 @@
   X(kStepOutTerm)             \
   X(kStepOutTermSlow)         \
   X(kStepEnd)                 \
+  X(kStepEndView)             \
+  X(kStepEndNoView)           \
   X(kStepFail)
 
 #define QUILLOP_STEP_ENUM(kind) kind,

@@ -423,6 +423,46 @@ TEST(Parser, DamagedEdgeFailsWhenReached) {
   }
 }
 
+// A production's end that a damaged link lets the activations of two nonterminals reach checks
+// the view of the nonterminal at hand, and starts its rounds. S's rounds read b; A has none.
+// A's last shape is linked to the end of S ::= (x)<o1>: in A, that end checks b and A ends; S
+// then checks b again and takes a round. In S (source x b), it takes S's round.
+TEST(Parser, SharedProductionEndChecksTheActivationsView) {
+  const std::string text =
+      Letters("S ::= (x)<o1>\nS ::= (a)[A]\nS ::= [S](b)<o>\nA ::= (y)<o2>\n").Text();
+  // The edge after `from` along the Next links whose kind is `kind`.
+  auto after = [](const Language& l, int32_t from, int32_t kind) {
+    int32_t e = from;
+    while (e != 0 && l.Edges[e].WhoAmI != kind) e = l.Edges[e].Next;
+    return e;
+  };
+  const struct {
+    const char* source;
+    std::string target;
+    std::string printed;
+  } cases[] = {
+      {"a y b", "secondo", "--- checking term b\n--- checking term b\n" + kEoiLine},
+      {"x b", "firsto", "... testing node #2 switching by x\n--- checking term b\n" + kEoiLine},
+  };
+  for (const auto& t : cases) {
+    LoadedLanguage lang(text);
+    ASSERT_EQ(lang.St, kOk) << lang.Printed;
+    Language& l = *lang.Lang;
+    int32_t x = l.Nonterminals[1].EdgeRoot;
+    while (x != 0 && l.Edges[x].Code != 6) x = l.Edges[x].Altr;  // (x): the sixth terminal
+    ASSERT_NE(x, 0);
+    int32_t end = after(l, x, kEndEdge);
+    int32_t shape = after(l, l.Nonterminals[2].EdgeRoot, kOutTermEdge);
+    ASSERT_NE(end, 0);
+    ASSERT_NE(shape, 0);
+    l.Edges[shape].Next = end;
+    std::string target, printed;
+    EXPECT_EQ(Transduce(l, t.source, &target, &printed), kOk) << t.source;
+    EXPECT_EQ(target, t.target) << t.source;
+    EXPECT_EQ(printed, t.printed) << t.source;
+  }
+}
+
 // A list of seven alternatives, long enough for a jump table: the table stops where the walk
 // along the list stops, for every terminal (those of no alternative and codes out of range
 // too), and the trace of a decision through it has the lines of the walk, the long walks (one

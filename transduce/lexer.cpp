@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -98,6 +99,22 @@ static_assert(kLexemeMax + 1 >= static_cast<int>(kTextPad), "a lexeme buffer hol
 [[gnu::always_inline]] inline Status StoreText(Compilation& c, int32_t type, const char* text,
                                                size_t len, bool padded);
 
+// Whether the first `n` characters of a keyword's shape are those of `key`, which stays readable
+// for kTextPad bytes. Up to 8 characters, the usual keyword, are compared as one word.
+[[gnu::always_inline]] inline bool SameShape(const char (&shape)[kNameMax + 1], const char* key,
+                                             int32_t n) {
+  static_assert(sizeof shape >= 8 && kTextPad >= 8);
+  if (n > 8) return memcmp(shape, key, static_cast<size_t>(n)) == 0;
+  uint64_t a, b;
+  memcpy(&a, shape, sizeof a);
+  memcpy(&b, key, sizeof b);
+  // The bytes past the n-th are left out of the comparison.
+  const uint64_t all = ~uint64_t{0};
+  const uint64_t bits = static_cast<uint64_t>(8 * (8 - n));
+  const uint64_t head = std::endian::native == std::endian::little ? all >> bits : all << bits;
+  return ((a ^ b) & head) == 0;
+}
+
 // The keyword or identifier terminal of a scanned word of `len` characters that began at offset
 // `from`, with the identifier's value. The text needs no terminating zero, and stays readable for
 // kTextPad bytes. kExtra: the lexer's optional settings may be on (KeywordCase).
@@ -116,8 +133,8 @@ template <bool kExtra>
     bool fold = kExtra && c.Lang->KeywordCase == kKeywordCaseIgnore;
     if (fold) first = Lower(first);
     if ((p.KwdLens[first] >> n) & 1u) {
-      char folded[kNameMax];
-      if (fold) {  // keywords are kept in lower case
+      char folded[kTextPad];  // readable for kTextPad bytes, as the text is
+      if (fold) {             // keywords are kept in lower case
         for (int32_t i = 0; i < n; ++i) {
           folded[i] = static_cast<char>(Lower(static_cast<unsigned char>(text[i])));
         }
@@ -127,7 +144,7 @@ template <bool kExtra>
       for (uint32_t i = hash & p.KwdMask; p.KwdSlots[i].Kwd != 0; i = (i + 1) & p.KwdMask) {
         const KwdSlot& slot = p.KwdSlots[i];
         if (slot.Hash == hash && slot.Len == n &&
-            memcmp(c.Lang->Keywords[slot.Kwd].Shape, key, static_cast<size_t>(n)) == 0) {
+            SameShape(c.Lang->Keywords[slot.Kwd].Shape, key, n)) {
           keyword = c.Lang->Keywords[slot.Kwd].Term;
           break;
         }

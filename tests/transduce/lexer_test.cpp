@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/diag.h"
@@ -530,6 +531,31 @@ TEST(Lexer, KeywordHashAgreesWithTheSearch) {
     if (way == 0) lex.WithoutStartTable();
     ASSERT_EQ(lex.Open(), kOk);
     EXPECT_EQ(LexAll(lex.c, 20), want) << "way " << way;
+  }
+}
+
+// A word whose hash and length are those of a keyword but whose text is not stays an
+// identifier: the comparison of the texts decides, for short keywords and long ones.
+TEST(Lexer, WordWithAKeywordsHashIsAnIdentifier) {
+  // Pairs of words of one length and first letter with the same hash (a common ending keeps it
+  // the same).
+  const std::pair<std::string, std::string> pairs[] = {
+      {"aroczf", "ahfbpp"}, {"aroczfaa", "ahfbppaa"}, {"aroczfaaaaaa", "ahfbppaaaaaa"}};
+  for (const auto& [keyword, other] : pairs) {
+    const int32_t len = static_cast<int32_t>(keyword.size());
+    ASSERT_EQ(KwdHash(keyword.c_str(), len), KwdHash(other.c_str(), len)) << other;
+    LoadedLanguage lang(
+        "[Language]\nIdName = id\nEofName = eoi\nTerminals = 5\nKeywords = 5\n"
+        "[Terminals]\nid\neoi\nkw\n[Keywords]\nkw = " +
+        keyword + "\n");
+    ASSERT_EQ(lang.St, kOk) << lang.Printed;
+    const std::string source = other + " " + keyword + std::string(300, ' ');
+    for (int way = 0; way < 2; ++way) {  // by the general tests, and from the read buffer
+      Lexing lex(lang.Lang, source);
+      if (way == 0) lex.WithoutStartTable();
+      ASSERT_EQ(lex.Open(), kOk);
+      EXPECT_EQ(LexAll(lex.c), "id(identifier:" + other + ") kw eoi") << keyword << " " << other;
+    }
   }
 }
 

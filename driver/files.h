@@ -115,14 +115,22 @@ inline bool WriterPut(ByteWriter& w, const char* data, size_t n) {
   }
   return WriterPutSlow(w, data, n);
 }
-// WriterPut for a text whose memory stays readable for kWriterSlack bytes after its start.
-inline bool WriterPutPadded(ByteWriter& w, const char* data, size_t n) {
+// The fixed copy of WriterPutPadded where it fits; false, with nothing written, elsewhere.
+inline bool WriterPutPaddedFits(ByteWriter& w, const char* data, size_t n) {
   if (n <= kWriterSlack && n < w.Cap - w.Used) {
     memcpy(w.Buf + w.Used, data, kWriterSlack);
     w.Used += n;
     return true;
   }
-  return WriterPut(w, data, n);
+  return false;
+}
+// WriterPut for a text whose memory stays readable for kWriterSlack bytes after its start.
+inline bool WriterPutPadded(ByteWriter& w, const char* data, size_t n) {
+  return WriterPutPaddedFits(w, data, n) || WriterPut(w, data, n);
+}
+// Whether the writer has a file or a push function (kClosedWriter has neither, and no room).
+inline bool WriterIsOpen(const ByteWriter& w) {
+  return w.Fd >= 0 || w.Push != nullptr;
 }
 inline bool WriterPutc(ByteWriter& w, char c) {
   if (w.Used == w.Cap && !WriterFlush(w)) return false;

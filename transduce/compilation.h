@@ -34,7 +34,6 @@ struct Compilation {
   Session* Ses;  // where this translation writes its trace, diagnostics and value texts
   const char* InName;
   ByteReader* InFile;           // &Reader while the source is open
-  ByteWriter* OutFile;          // &Writer while the target is open
   bool SourceGiven;             // Reader was opened by the caller: LexOpen takes it as it is
   int32_t TermBuf[kQueueRing];  // queued terminals, a ring: the oldest at TermHead
   int32_t TermHead;
@@ -57,7 +56,7 @@ struct Compilation {
   int32_t StackHigh;  // highest slot that has held a value
 
   ByteReader Reader;
-  ByteWriter Writer;
+  ByteWriter Writer;   // the target; while it is not open, every write to it fails
   int32_t TermReal;    // queued terminals read from the source text (not the end-of-input one)
   uint64_t Consumed;   // source terminals consumed so far
   ParseFrame* Frames;  // the parse stack

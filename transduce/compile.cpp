@@ -254,11 +254,9 @@ Status CompRunProgram(Session& ses, const Program& prog, ByteReader* source, con
     CompRelease(c);
     return st;
   }
-  c.OutFile = &c.Writer;
   st = Parse(c, lang.StartCode);
   // The target keeps what was written, also after a failure; a write failure that shows only
   // when the buffer is flushed or the file closed is a failure too.
-  c.OutFile = nullptr;
   Status closedTarget = WriterClose(c.Writer);
   if (st == kOk && closedTarget != kOk)
     DiagText(c.Ses->Diag, "the target file could not be written completely");

@@ -730,8 +730,9 @@ Status ParseLoop(Compilation& c, int32_t nont) {
       }
       STEP(kStepOutTerm) {
         const char* shape = lang.OutTerms[sp->Code].Shape;
-        if (c.OutFile == nullptr || !WriterPutPadded(*c.OutFile, shape, sp->Aux)) [[unlikely]]
-          return kWriteError;
+        st = OutWritePadded(c, shape, sp->Aux);
+        if (st != kOk) [[unlikely]]
+          return st;
         step = sp->Next;
         NEXT_STEP();
       }

@@ -38,7 +38,7 @@ inline Status CopyQuick(Compilation& c, SemValue* dst, const SemValue* src) {
 }
 
 // put, with numbers and identifiers, the usual values, written here.
-inline Status PutQuick(Compilation& c, const SemValue* v) {
+[[gnu::always_inline]] inline Status PutQuick(Compilation& c, const SemValue* v) {
   return v->Type == kValInteger ? OutWriteInt(c, v->Datum.Int)
          : v->Type == kValIdent ? OutWriteText(c, v->Datum.Text)
                                 : SemPut(c, v);

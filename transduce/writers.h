@@ -10,46 +10,55 @@
 #include "driver/memory.h"
 #include "transduce/compilation.h"
 
+// The target is c.Writer. While it is not open it has no room (as kClosedWriter), so that the
+// fast ways below, which look at the room only, fail their test; the slow way, OutWrite, then
+// fails with kWriteError.
+inline Status OutWrite(Compilation& c, const char* data, size_t n) {
+  if (!WriterIsOpen(c.Writer)) return kWriteError;
+  return WriterPut(c.Writer, data, n) ? kOk : kWriteError;
+}
+
 inline Status OutWriteStr(Compilation& c, const char* text) {
-  if (c.OutFile == nullptr) return kWriteError;
-  return WriterPut(*c.OutFile, text, strlen(text)) ? kOk : kWriteError;
+  return OutWrite(c, text, strlen(text));
+}
+
+// OutWrite for a text that stays readable for kWriterSlack bytes from its start.
+inline Status OutWritePadded(Compilation& c, const char* data, size_t n) {
+  return WriterPutPaddedFits(c.Writer, data, n) ? kOk : OutWrite(c, data, n);
 }
 
 // Writes the text of a value (a text from TextNew, whose length is known).
 inline Status OutWriteText(Compilation& c, const char* text) {
-  if (c.OutFile == nullptr) return kWriteError;
   size_t n = TextLen(text);
-  bool ok = TextRoomy(text, kWriterSlack) ? WriterPutPadded(*c.OutFile, text, n)
-                                          : WriterPut(*c.OutFile, text, n);
-  return ok ? kOk : kWriteError;
+  return TextRoomy(text, kWriterSlack) ? OutWritePadded(c, text, n) : OutWrite(c, text, n);
 }
 
 inline Status OutTWrite(Compilation& c, int32_t outTerm) {
   const Language& lang = *c.Lang;
   if (!lang.OutTerms.Exists()) return kNotAllocated;
   if (outTerm < 1 || outTerm > lang.OutTerms.Last) return kBadOutTermCode;
-  if (c.OutFile == nullptr) return kWriteError;
   // A shape lies inside its table entry, which stays readable well past the shape's start.
   static_assert(sizeof(OutTermEntry) - offsetof(OutTermEntry, Shape) >= kWriterSlack);
-  return WriterPutPadded(*c.OutFile, lang.OutTerms[outTerm].Shape, c.Prog->ShapeLen[outTerm])
-             ? kOk
-             : kWriteError;
+  return OutWritePadded(c, lang.OutTerms[outTerm].Shape, c.Prog->ShapeLen[outTerm]);
 }
 
 inline Status OutWriteInt(Compilation& c, int32_t value) {
-  if (c.OutFile == nullptr) return kWriteError;
-  ByteWriter& w = *c.OutFile;
-  if (w.Cap - w.Used >= 16) {  // never after a failed write (see WriterFlush)
+  ByteWriter& w = c.Writer;
+  if (w.Cap - w.Used >= 16) {  // never after a failed write (see WriterFlush) or closed
     w.Used += FormatIntPadded(value, w.Buf + w.Used);
     return kOk;
   }
   char digits[12];
-  return WriterPut(w, digits, FormatInt(value, digits)) ? kOk : kWriteError;
+  return OutWrite(c, digits, FormatInt(value, digits));
 }
 
 inline Status OutWriteChar(Compilation& c, char ch) {
-  if (c.OutFile == nullptr) return kWriteError;
-  return WriterPutc(*c.OutFile, ch) ? kOk : kWriteError;
+  ByteWriter& w = c.Writer;
+  if (w.Used < w.Cap) {
+    w.Buf[w.Used++] = ch;
+    return kOk;
+  }
+  return OutWrite(c, &ch, 1);
 }
 
 // Blanks to copy from, a whole padded write's worth and more.
@@ -59,14 +68,13 @@ static_assert(sizeof kBlanks - 1 >= 2 * kWriterSlack);
 
 // Writes n blanks, 1 <= n <= kWriterSlack.
 inline Status OutWriteFewSpaces(Compilation& c, uint32_t n) {
-  if (c.OutFile == nullptr) return kWriteError;
-  ByteWriter& w = *c.OutFile;
+  ByteWriter& w = c.Writer;
   if (n < w.Cap - w.Used) {
     memcpy(w.Buf + w.Used, kBlanks, kWriterSlack);
     w.Used += n;
     return kOk;
   }
-  return WriterPut(w, kBlanks, n) ? kOk : kWriteError;
+  return OutWrite(c, kBlanks, n);
 }
 
 // Writes |count| blanks.
@@ -74,11 +82,11 @@ inline Status OutWriteSpaces(Compilation& c, int32_t count) {
   // The absolute value, computed without overflow for the most negative count.
   uint32_t n = count < 0 ? 0u - static_cast<uint32_t>(count) : static_cast<uint32_t>(count);
   if (n == 0) return kOk;
-  if (c.OutFile == nullptr) return kWriteError;
-  if (n <= kWriterSlack) return WriterPutPadded(*c.OutFile, kBlanks, n) ? kOk : kWriteError;
+  if (n <= kWriterSlack) return OutWritePadded(c, kBlanks, n);
   while (n > 0) {
     uint32_t part = n < sizeof kBlanks - 1 ? n : sizeof kBlanks - 1;
-    if (!WriterPut(*c.OutFile, kBlanks, part)) return kWriteError;
+    Status st = OutWrite(c, kBlanks, part);
+    if (st != kOk) return st;
     n -= part;
   }
   return kOk;

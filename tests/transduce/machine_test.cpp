@@ -173,7 +173,6 @@ ActionRun RunActions(Language& lang, bool decoded, int32_t first = 1, int32_t la
   Compilation& c = prepared.c;
   EXPECT_EQ(prepared.St, kOk);
   EXPECT_EQ(WriterCreate(c.Writer, target.Path().c_str(), TestDiag()), kOk);
-  c.OutFile = &c.Writer;
   if (!decoded && prepared.Prog->ActionOp != nullptr) {
     // Every action to the general step.
     for (int32_t a = 0; a <= lang.Actions.Last; ++a) prepared.Prog->ActionOp[a] = 0;
@@ -251,7 +250,6 @@ TEST(Machine, FailureKeepsTheInstructionPointer) {
   PreparedRun run(*lang.Lang);
   Compilation& c = run.c;
   ASSERT_EQ(WriterCreate(c.Writer, target.Path().c_str(), TestDiag()), kOk);
-  c.OutFile = &c.Writer;
   ConsoleCapture capture;
   EXPECT_EQ(PerformInstr(c, 2), kOk);
   EXPECT_EQ(c.InstrPtr, 3);

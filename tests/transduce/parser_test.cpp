@@ -514,19 +514,38 @@ TEST(Parser, JumpTablesAgreeWithTheWalk) {
 
 // ---- Writers ----
 
+// Every kind of write to the target, each of a few bytes or none.
+struct WriteCase {
+  const char* name;
+  Status (*write)(Compilation&);
+};
+const WriteCase kEveryWrite[] = {
+    {"a character", [](Compilation& k) { return OutWriteChar(k, 'y'); }},
+    {"a number", [](Compilation& k) { return OutWriteInt(k, 7); }},
+    {"a text", [](Compilation& k) { return OutWriteStr(k, "ab"); }},
+    {"an empty text", [](Compilation& k) { return OutWriteStr(k, ""); }},
+    {"a value's text",
+     [](Compilation& k) {
+       char* text = TextNew(k.Ses->Texts, "ab", 2);
+       Status st = text == nullptr ? kNoMemory : OutWriteText(k, text);
+       TextFree(k.Ses->Texts, text);
+       return st;
+     }},
+    {"a few blanks", [](Compilation& k) { return OutWriteFewSpaces(k, 3); }},
+    {"many blanks", [](Compilation& k) { return OutWriteSpaces(k, 100); }},
+    {"an output terminal", [](Compilation& k) { return OutTWrite(k, 1); }},
+};
+
 TEST(Writers, WriteToTheTarget) {
   LoadedLanguage lang(Sums().Text());
   ASSERT_EQ(lang.St, kOk);
   TempFile target;
   PreparedRun run(*lang.Lang);
   Compilation& c = run.c;
-  EXPECT_EQ(OutWriteStr(c, "x"), kWriteError);  // no target open
-  EXPECT_EQ(OutWriteInt(c, 1), kWriteError);
-  EXPECT_EQ(OutWriteChar(c, 'x'), kWriteError);
-  EXPECT_EQ(OutWriteSpaces(c, 1), kWriteError);
+  // No target open: every write fails, an empty one too.
+  for (const WriteCase& t : kEveryWrite) EXPECT_EQ(t.write(c), kWriteError) << t.name;
   EXPECT_EQ(OutWriteSpaces(c, 0), kOk);  // writes nothing, so needs no target
   ASSERT_EQ(WriterCreate(c.Writer, target.Path().c_str(), TestDiag()), kOk);
-  c.OutFile = &c.Writer;
   EXPECT_EQ(OutWriteStr(c, "ab"), kOk);
   EXPECT_EQ(OutWriteInt(c, -2147483647 - 1), kOk);
   EXPECT_EQ(OutWriteChar(c, '|'), kOk);
@@ -540,6 +559,9 @@ TEST(Writers, WriteToTheTarget) {
   EXPECT_EQ(OutTWrite(c, 3), kOk);
   EXPECT_EQ(OutWriteSpaces(c, 100), kOk);
   ASSERT_EQ(WriterClose(c.Writer), kOk);
+  EXPECT_EQ(target.Read(), "ab-2147483648|0     +>" + std::string(100, ' '));
+  // Closed again: every write fails and leaves the file as it is.
+  for (const WriteCase& t : kEveryWrite) EXPECT_EQ(t.write(c), kWriteError) << t.name;
   EXPECT_EQ(target.Read(), "ab-2147483648|0     +>" + std::string(100, ' '));
 }
 
@@ -556,26 +578,11 @@ TEST(Writers, EveryWriteFailsAfterAFailedFlush) {
     return false;
   };
   ASSERT_EQ(WriterOpenPush(c.Writer, refuse, &pushes), kOk);
-  c.OutFile = &c.Writer;
   ASSERT_EQ(OutWriteChar(c, 'x'), kOk);  // buffered
   EXPECT_FALSE(WriterFlush(c.Writer));
   EXPECT_EQ(pushes, 1);
-  struct Case {
-    const char* name;
-    Status (*write)(Compilation&);
-  };
-  const Case cases[] = {
-      {"a character", [](Compilation& k) { return OutWriteChar(k, 'y'); }},
-      {"a number", [](Compilation& k) { return OutWriteInt(k, 7); }},
-      {"a text", [](Compilation& k) { return OutWriteStr(k, "ab"); }},
-      {"an empty text", [](Compilation& k) { return OutWriteStr(k, ""); }},
-      {"a few blanks", [](Compilation& k) { return OutWriteFewSpaces(k, 3); }},
-      {"many blanks", [](Compilation& k) { return OutWriteSpaces(k, 100); }},
-      {"an output terminal", [](Compilation& k) { return OutTWrite(k, 1); }},
-  };
-  for (const Case& t : cases) EXPECT_EQ(t.write(c), kWriteError) << t.name;
+  for (const WriteCase& t : kEveryWrite) EXPECT_EQ(t.write(c), kWriteError) << t.name;
   EXPECT_EQ(c.Writer.Used, 0u);
-  c.OutFile = nullptr;
   EXPECT_EQ(WriterClose(c.Writer), kWriteError);
   EXPECT_EQ(pushes, 1);
 }

@@ -56,8 +56,10 @@ struct Compilation {
   int32_t StackHigh;  // highest slot that has held a value
 
   ByteReader Reader;
-  ByteWriter Writer;   // the target; while it is not open, every write to it fails
-  int32_t TermReal;    // queued terminals read from the source text (not the end-of-input one)
+  ByteWriter Writer;  // the target; while it is not open, every write to it fails
+  // Per slot of TermBuf: 1 for a terminal read from the source text, 0 for the end-of-input one
+  // (what consuming it adds to Consumed).
+  unsigned char TermFromText[kQueueRing];
   uint64_t Consumed;   // source terminals consumed so far
   ParseFrame* Frames;  // the parse stack
   int64_t FrameCap;
@@ -71,12 +73,11 @@ struct Compilation {
   uint64_t Line;
   uint64_t LineStart;
   // The queued terminals' places, in step with TermBuf; the slot after the last queued one
-  // holds the start of the terminal being recognised. The extra slot kQueueRing stays empty:
-  // the place of "no terminal read yet".
-  SourcePlace TermAt[kQueueRing + 1];
-  int32_t TokSlot;   // slot of the terminal being recognised: the one after the queued ones
-  int32_t LastSlot;  // slot of the terminal consumed last; the ring never reuses it while the
-                     // queue holds at most five, fewer than the ring's other seven slots
+  // holds the start of the terminal being recognised, and the one before the oldest the place of
+  // the terminal consumed last (empty before the first): the ring never reuses it while the
+  // queue holds at most five, fewer than the ring's other seven slots.
+  SourcePlace TermAt[kQueueRing];
+  int32_t TokSlot;  // slot of the terminal being recognised: the one after the queued ones
 
   // The lexer's optional settings (LangLexExtras), made by LexOpen: whether any is on, and
   // then the character classes they give (kLex* bits).
@@ -106,7 +107,7 @@ inline int32_t TermSlot(const Compilation& c, int32_t k) {
 }
 // The place of the terminal consumed last.
 inline const SourcePlace& LastRead(const Compilation& c) {
-  return c.TermAt[c.LastSlot];
+  return c.TermAt[(c.TermHead - 1) & (kQueueRing - 1)];
 }
 // The place of the terminal being recognised (or recognised last).
 inline SourcePlace& TokenStart(Compilation& c) {

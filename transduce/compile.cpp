@@ -16,14 +16,12 @@ Status CharFillTo(Compilation& c, int32_t count) {
 Status LexOpen(Compilation& c) {
   c.TermCount = 0;
   c.TermHead = 0;
-  c.LastSlot = kQueueRing;
-  c.TermAt[kQueueRing] = SourcePlace{};
+  c.TermAt[kQueueRing - 1] = SourcePlace{};  // the place of the terminal consumed last: none
   c.CharCount = 0;
   c.FastReady = false;
   for (SemValue& v : c.ValBuf) SemClear(c.Ses->Texts, v);  // values left by an earlier opening
   c.ValCount = 0;
   c.ValHead = 0;
-  c.TermReal = 0;
   c.EolMark = c.Consumed;
   c.Reported = false;
   LexMakeClasses(c);
@@ -41,7 +39,6 @@ Status LexOpen(Compilation& c) {
 
 Status LexClose(Compilation& c) {
   c.TermCount = 0;
-  c.TermReal = 0;
   c.FastReady = false;
   if (c.InFile == nullptr) return kOk;
   // A source that could not be read (standard input that is a directory, an I/O error): why.

@@ -62,7 +62,7 @@ void LexFailedAt(Compilation& c, const SourcePlace& at, unsigned char ch) {
 // Appends a terminal read from the source text (as opposed to the end of the input).
 Status AddFromText(Compilation& c, int32_t term) {
   Status st = LexAdd(c, term);
-  if (st == kOk) ++c.TermReal;
+  if (st == kOk) c.TermFromText[TermSlot(c, c.TermCount - 1)] = 1;
   return st;
 }
 
@@ -77,8 +77,8 @@ Status AddFromText(Compilation& c, int32_t term) {
   if (c.TermCount >= c.Lang->Lookahead) return kTermBufferFull;
   at.Length = static_cast<uint32_t>(c.Offset - from);
   c.TermBuf[slot] = term;
+  c.TermFromText[slot] = 1;
   ++c.TermCount;
-  ++c.TermReal;
   return kOk;
 }
 
@@ -873,8 +873,8 @@ constexpr size_t kFastRoom = kLexemeMax + 2;
   }
   at = SourcePlace{from, c.Line, c.LineStart, static_cast<uint32_t>(to - from)};
   c.TermBuf[slot] = term;
+  c.TermFromText[slot] = 1;
   c.TermCount = count + 1;
-  ++c.TermReal;
   return kOk;
 }
 
@@ -1125,6 +1125,13 @@ void SkipCommentBytes(Compilation& c, unsigned char stop) {
   r.Pos = static_cast<size_t>(p - r.Buf);
 }
 
+// Source terminals recognised so far: consumed, and queued.
+uint64_t FromTextSoFar(const Compilation& c) {
+  uint64_t n = c.Consumed;
+  for (int32_t k = 0; k < c.TermCount; ++k) n += c.TermFromText[TermSlot(c, k)];
+  return n;
+}
+
 Status LexBetween(Compilation& c, unsigned char ch, int& what) {
   const Language& lang = *c.Lang;
   what = kBetweenNothing;
@@ -1136,12 +1143,12 @@ Status LexBetween(Compilation& c, unsigned char ch, int& what) {
     what = kBetweenSkipped;
     if (len == 0) return CharSkip(c, 1);  // a CR alone is white space
     // A line end counts only after a terminal of its line: blank lines are folded.
-    bool gives = c.Consumed + static_cast<uint64_t>(c.TermReal) != c.EolMark;
+    bool gives = FromTextSoFar(c) != c.EolMark;
     st = CharSkip(c, len);
     if (st != kOk || !gives) return st;
     st = AddFromText(c, lang.EolCode);
     if (st != kOk) return st;
-    c.EolMark = c.Consumed + static_cast<uint64_t>(c.TermReal);
+    c.EolMark = FromTextSoFar(c);
     what = kBetweenTerm;
     return kOk;
   }
@@ -1350,6 +1357,7 @@ Status LexAdd(Compilation& c, int32_t term) {
   SourcePlace& at = c.TermAt[slot];  // its start was put there when it began
   at.Length = static_cast<uint32_t>(c.Offset - at.Offset);
   c.TermBuf[slot] = term;
+  c.TermFromText[slot] = 0;
   return kOk;
 }
 

@@ -142,14 +142,11 @@ inline Status LexReadTerm(Compilation& c, int32_t& term) {
     Status st = LexGetTerm(c);
     if (st != kOk) return st;
   }
-  term = c.TermBuf[c.TermHead];
-  c.LastSlot = c.TermHead;
-  c.TermHead = (c.TermHead + 1) & (kQueueRing - 1);
+  const int32_t head = c.TermHead;
+  term = c.TermBuf[head];
+  c.Consumed += c.TermFromText[head];
+  c.TermHead = (head + 1) & (kQueueRing - 1);
   --c.TermCount;
-  if (c.TermReal > 0) {
-    --c.TermReal;
-    ++c.Consumed;
-  }
   return kOk;
 }
 

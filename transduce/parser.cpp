@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -550,9 +551,15 @@ Status ProgramParseSteps(Program& p) {
       case kOutTermEdge:
         s.Kind = kStepOutTermSlow;
         if (p.ShapeLen != nullptr && lang.OutTerms.Exists() && edge.Code >= 1 &&
-            edge.Code <= lang.OutTerms.Last) {
-          s.Kind = kStepOutTerm;
-          s.Aux = p.ShapeLen[edge.Code];
+            edge.Code <= lang.OutTerms.Last && p.ShapeLen[edge.Code] <= kWriterSlack) {
+          int64_t at =
+              static_cast<int64_t>(edge.Code) * static_cast<int64_t>(sizeof(OutTermEntry)) +
+              static_cast<int64_t>(offsetof(OutTermEntry, Shape));
+          if (at <= INT32_MAX) {
+            s.Kind = kStepOutTerm;
+            s.Code = static_cast<int32_t>(at);
+            s.Aux = p.ShapeLen[edge.Code];
+          }
         }
         break;
       case kEndEdge:
@@ -729,8 +736,8 @@ Status ParseLoop(Compilation& c, int32_t nont) {
 #endif
       }
       STEP(kStepOutTerm) {
-        const char* shape = lang.OutTerms[sp->Code].Shape;
-        st = OutWritePadded(c, shape, sp->Aux);
+        const char* shape = reinterpret_cast<const char*>(lang.OutTerms.Entries) + sp->Code;
+        st = OutWriteFew(c, shape, static_cast<uint32_t>(sp->Aux));
         if (st != kOk) [[unlikely]]
           return st;
         step = sp->Next;

@@ -26,7 +26,9 @@
 //   kStepNontEmpty     a nonterminal beyond the last one defined: it has no productions
 //   kStepAction        Code: the action; Aux: its decoded list
 //   kStepActionSlow    an action run by SemRunDecoded
-//   kStepOutTerm       Code: the output terminal; Aux: its shape's length
+//   kStepOutTerm       an output terminal whose shape fits kWriterSlack: Code: where the
+//                      shape lies, in bytes from the output terminals' first entry; Aux: its
+//                      length
 //   kStepOutTermSlow   an output terminal written by OutTWrite
 //   kStepEnd           a production's end, in the activations of more than one nonterminal
 //                      (a damaged table): the view and round of the one at hand

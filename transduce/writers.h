@@ -66,15 +66,20 @@ inline constexpr char kBlanks[] =
     "                                                                ";
 static_assert(sizeof kBlanks - 1 >= 2 * kWriterSlack);
 
-// Writes n blanks, 1 <= n <= kWriterSlack.
-inline Status OutWriteFewSpaces(Compilation& c, uint32_t n) {
+// OutWritePadded for n <= kWriterSlack.
+inline Status OutWriteFew(Compilation& c, const char* data, uint32_t n) {
   ByteWriter& w = c.Writer;
   if (n < w.Cap - w.Used) {
-    memcpy(w.Buf + w.Used, kBlanks, kWriterSlack);
+    memcpy(w.Buf + w.Used, data, kWriterSlack);
     w.Used += n;
     return kOk;
   }
-  return OutWrite(c, kBlanks, n);
+  return OutWrite(c, data, n);
+}
+
+// Writes n blanks, 1 <= n <= kWriterSlack.
+inline Status OutWriteFewSpaces(Compilation& c, uint32_t n) {
+  return OutWriteFew(c, kBlanks, n);
 }
 
 // Writes |count| blanks.

@@ -467,6 +467,27 @@ TEST(Parser, SharedProductionEndChecksTheActivationsView) {
 // along the list stops, for every terminal (those of no alternative and codes out of range
 // too), and the trace of a decision through it has the lines of the walk, the long walks (one
 // span) and the short ones (line by line), also when no alternative fits.
+// Output terminals of every length (none, one of the short copy's size and one past it, the
+// longest) are written whole, also where the target's buffer fills.
+TEST(Parser, ShapesOfEveryLengthAreWrittenWhole) {
+  LangText text =
+      Letters("S ::= [A](eoi)\nA ::= (a)<o>\nA ::= [A](a)<none><o1><p31><p32><p33><p50><o>\n");
+  text.outTerms += "p31\np32\np33\np50\n";
+  const std::string p31(31, 'e'), p32(32, 'f'), p33(33, 'g'), p50(50, 'h');
+  text.shapes += "p31 = " + p31 + "\np32 = " + p32 + "\np33 = " + p33 + "\np50 = " + p50 + "\n";
+  LoadedLanguage lang(text.Text());
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  std::string source = "a";
+  std::string expected = "o";
+  for (int i = 0; i < 20000; ++i) {
+    source += " a";
+    expected += "first" + p31 + p32 + p33 + p50 + "o";
+  }
+  std::string target;
+  ASSERT_EQ(Transduce(*lang.Lang, source, &target, nullptr), kOk);
+  EXPECT_EQ(target, expected);
+}
+
 TEST(Parser, JumpTablesAgreeWithTheWalk) {
   LangText text = Letters(
       "S ::= (a)<o>(eoi)\nS ::= (b)<o1>(eoi)\nS ::= (c)<o2>(eoi)\nS ::= (d)<o>(eoi)\n"

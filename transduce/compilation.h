@@ -40,10 +40,10 @@ struct Compilation {
   int32_t TermCount;
   unsigned char CharBuf[8];  // characters read ahead, at positions 1..5
   int32_t CharCount;
-  // Whether the character input stands as the lexer's fast way leaves it: one character read
-  // ahead, the one just before the reader's position; then FastStop is where the read buffer
-  // stops holding a longest word ahead. Every other change to the input clears it.
-  bool FastReady;
+  // Whether the character input stands as the lexer's fast way leaves it (kFast*): one
+  // character read ahead, the one just before the reader's position; then FastStop is where the
+  // read buffer stops holding a longest word ahead. Every other change to the input clears it.
+  unsigned char FastReady;
   const unsigned char* FastStop;
   SemValue ValBuf[kQueueRing];  // queued values, a ring: the oldest at ValHead
   int32_t ValHead;
@@ -90,6 +90,10 @@ struct Compilation {
   // A failure whose diagnostic is recorded already, with its own place.
   bool Reported;
 };
+
+// Values of Compilation::FastReady: not known to be ready, ready for the way without the
+// lexer's optional settings, ready for the way with them.
+enum : unsigned char { kFastNot = 0, kFastPlain = 1, kFastExtra = 2 };
 
 // Bits of Compilation::CommentStop: the bytes at which skipping a comment stops to look.
 enum : unsigned char { kStopLine = 1, kStopBlock = 2 };

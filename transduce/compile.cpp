@@ -18,7 +18,7 @@ Status LexOpen(Compilation& c) {
   c.TermHead = 0;
   c.TermAt[kQueueRing - 1] = SourcePlace{};  // the place of the terminal consumed last: none
   c.CharCount = 0;
-  c.FastReady = false;
+  c.FastReady = kFastNot;
   for (SemValue& v : c.ValBuf) SemClear(c.Ses->Texts, v);  // values left by an earlier opening
   c.ValCount = 0;
   c.ValHead = 0;
@@ -39,7 +39,7 @@ Status LexOpen(Compilation& c) {
 
 Status LexClose(Compilation& c) {
   c.TermCount = 0;
-  c.FastReady = false;
+  c.FastReady = kFastNot;
   if (c.InFile == nullptr) return kOk;
   // A source that could not be read (standard input that is a directory, an I/O error): why.
   if (c.InFile->Failed && c.InFile->Error != 0)

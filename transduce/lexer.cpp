@@ -554,7 +554,7 @@ struct BufferScan {
     }
   }
   [[gnu::always_inline]] void Sync() {
-    c.FastReady = false;
+    c.FastReady = kFastNot;
     c.CharBuf[1] = ch;
     c.Offset = offset;
     r.Pos = static_cast<size_t>(q - r.Buf);
@@ -973,7 +973,7 @@ template <bool kExtra>
     c.Offset = offset + static_cast<uint64_t>(limit + 1 - p);
     in.Pos = static_cast<size_t>(limit + 1 - in.Buf);
     c.CharCount = 0;
-    c.FastReady = false;
+    c.FastReady = kFastNot;
     return LexFailedFast(c, kStringTooLong, *p);
   }
   SyncFast(c, e + 1, offset + static_cast<uint64_t>(e + 1 - p));
@@ -1008,23 +1008,29 @@ template <bool kExtra>
   return kOk;
 }
 
-// The fast way of LexGetTerm: the character at position 1 read from the buffer just before the
-// reader's position, and the buffer holding kFastRoom bytes from there. Blanks, words, numbers
-// and symbols are then scanned with one pointer and no look at the buffer's end; each such
-// terminal queues itself with its place made at once. Every other case goes on in a function of
-// its own, entered by a tail call, so that the fast way pays for no frame of theirs. kExtra: the
-// lexer's optional settings are on (their classes apply; comments and line ends, which start no
-// terminal of the fast way, are left to LexGetTermExtra).
+// The fast way of LexGetTerm, once FastCanStart: the character at position 1 read from the buffer
+// just before the reader's position, and while the buffer holds kFastRoom bytes from there. Blanks,
+// words, numbers and symbols are then scanned with one pointer and no look at the buffer's end;
+// each such terminal queues itself with its place made at once. Every other case goes on in a
+// function of its own, entered by a tail call, so that the fast way pays for no frame of theirs.
+// kExtra: the lexer's optional settings are on (their classes apply; comments and line ends, which
+// start no terminal of the fast way, are left to LexGetTermExtra). Whether the character input
+// stands as the fast way wants it; then FastReady says so (for kExtra or not) until another change
+// to the input clears it.
+template <bool kExtra>
+[[gnu::always_inline]] inline bool FastCanStart(Compilation& c) {
+  const ByteReader* in = c.InFile;
+  if (c.CharCount != 1 || in == nullptr || in->Pos == 0 || in->Buf[in->Pos - 1] != c.CharBuf[1]) {
+    return false;
+  }
+  c.FastReady = kExtra ? kFastExtra : kFastPlain;
+  c.FastStop = in->Len >= kFastRoom ? in->Buf + (in->Len - kFastRoom) : in->Buf;
+  return true;
+}
+
 template <bool kExtra>
 [[gnu::always_inline]] inline Status LexFast(Compilation& c) {
   ByteReader* in = c.InFile;
-  if (!c.FastReady) [[unlikely]] {
-    if (c.CharCount != 1 || in == nullptr || in->Pos == 0 || in->Buf[in->Pos - 1] != c.CharBuf[1]) {
-      return LexGetTermOther<kExtra>(c);
-    }
-    c.FastReady = true;  // kept so by the fast way, cleared by every other change to the input
-    c.FastStop = in->Len >= kFastRoom ? in->Buf + (in->Len - kFastRoom) : in->Buf;
-  }
   const unsigned char* const stop = c.FastStop;           // the fast way stays before
   const unsigned char* const at = in->Buf + in->Pos - 1;  // the character at position 1
   const unsigned char* p = at;
@@ -1068,6 +1074,7 @@ template <bool kExtra>
 }
 
 [[gnu::noinline]] Status LexFastExtra(Compilation& c) {
+  if (c.FastReady != kFastExtra && !FastCanStart<true>(c)) return LexGetTermExtra(c);
   return LexFast<true>(c);
 }
 
@@ -1075,7 +1082,10 @@ template <bool kExtra>
 
 // The usual way, without the lexer's optional settings, runs here.
 Status LexGetTerm(Compilation& c) {
-  if (c.Extras) return LexFastExtra(c);
+  if (c.FastReady != kFastPlain) [[unlikely]] {
+    if (c.Extras) return LexFastExtra(c);
+    if (!FastCanStart<false>(c)) return LexGetTermPlain(c);
+  }
   return LexFast<false>(c);
 }
 

@@ -35,7 +35,7 @@ Status CompTerm(Compilation& c, const char* sourceName);
 inline Status CharFetch(Compilation& c) {
   if (c.InFile == nullptr) return kFileNotOpen;
   if (c.CharCount >= 5) return kCharBufferFull;
-  c.FastReady = false;
+  c.FastReady = kFastNot;
   int b = ReaderGet(*c.InFile);
   if (b < 0) {
     if (c.InFile->Failed) return kReadError;
@@ -71,7 +71,7 @@ inline Status CharSkip(Compilation& c, int32_t count) {
     Status st = CharFillTo(c, count);
     if (st != kOk) return st;
   }
-  c.FastReady = false;
+  c.FastReady = kFastNot;
   for (int32_t i = 1; i <= count; ++i) CharConsumed(c, c.CharBuf[i]);
   c.CharCount -= count;
   for (int32_t i = 1; i <= c.CharCount; ++i) c.CharBuf[i] = c.CharBuf[i + count];
@@ -82,7 +82,7 @@ inline Status CharSkip(Compilation& c, int32_t count) {
 // after it. The lexer's loops over identifiers, numbers and white space run on this.
 template <bool kMayBeLineEnd>
 inline Status CharStepOf(Compilation& c, unsigned char& ch) {
-  c.FastReady = false;
+  c.FastReady = kFastNot;
   if (c.CharCount == 1 && c.InFile != nullptr) {
     if (kMayBeLineEnd) {
       CharConsumed(c, c.CharBuf[1]);
@@ -119,7 +119,7 @@ inline Status CharRead(Compilation& c, unsigned char& ch) {
     if (st != kOk) return st;
   }
   ch = c.CharBuf[1];
-  c.FastReady = false;
+  c.FastReady = kFastNot;
   CharConsumed(c, ch);
   --c.CharCount;
   for (int32_t i = 1; i <= c.CharCount; ++i) c.CharBuf[i] = c.CharBuf[i + 1];

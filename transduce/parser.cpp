@@ -595,7 +595,7 @@ Status ProgramParseSteps(Program& p) {
     }
     if (s.Kind == kStepEnd && owner[e] > 0) {
       const NontRun& run = p.NontRuns[owner[e]];
-      s.Kind = run.DLRF != 0 ? kStepEndView : kStepEndNoView;
+      s.Kind = run.DLRF != 0 ? kStepEndView : once[owner[e]] ? kStepEndNoViewOnce : kStepEndNoView;
       s.Aux = run.DLRF;
       s.Next = run.RecStart;
     }
@@ -712,14 +712,15 @@ Status ParseLoop(Compilation& c, int32_t nont) {
       }
       STEP(kStepNontOnce) {
         // Never entered again with nothing read: no check, and its start is not kept.
-        enter = sp->Code;
         ++f;
         if (f == limit) [[unlikely]] {
+          enter = sp->Code;
           step = sp->Next;
-          goto push;
+          goto push;  // which grows the stack and comes back
         }
-        *f = ParseFrame{enter, sp->Next, kNoRound, -1};
-        if constexpr (kLog) ParseLogAdd(*c.Ses->Log, kLogEnter, enter);
+      entered_once:
+        *f = ParseFrame{sp->Code, sp->Next, kNoRound, -1};
+        if constexpr (kLog) ParseLogAdd(*c.Ses->Log, kLogEnter, sp->Code);
         step = sp->Aux;
         NEXT_STEP();
       }
@@ -751,6 +752,14 @@ Status ParseLoop(Compilation& c, int32_t nont) {
           return st;
         TraceCheck<kTrace>(c, t);
         break;
+      }
+      STEP(kStepEndNoViewOnce) {
+        int32_t t = 0;
+        st = LexTermAhead(c, t, 1);
+        if (st != kOk) [[unlikely]]
+          return st;
+        TraceCheck<kTrace>(c, t);
+        goto ended_once;
       }
       STEP(kStepEnd) {
         const NontRun& n = nonts[f->Nont];
@@ -846,6 +855,17 @@ Status ParseLoop(Compilation& c, int32_t nont) {
     step = f->Ret;
     --f;
     NEXT_STEP();
+  ended_once:
+    // The activation at f, entered without the check, ends: its start was not kept (only the
+    // parse's own activation keeps it).
+    if constexpr (kLog) ParseLogAdd(*c.Ses->Log, kLogLeave, 0);
+    if (f == c.Frames) {
+      open[f->Nont] = f->PrevOpen;
+      return kOk;
+    }
+    step = f->Ret;
+    --f;
+    NEXT_STEP();
   push:
     // An activation of `enter` begins at f, to go on at `step` when it ends.
     if (f == limit) [[unlikely]] {
@@ -857,6 +877,8 @@ Status ParseLoop(Compilation& c, int32_t nont) {
       c.FrameCap = cap;
       f = c.Frames + depth;
       limit = c.Frames + cap;
+      // An activation entered without the check keeps no start, after a growth too.
+      if (sp->Kind == kStepNontOnce) goto entered_once;
     }
     {
       // In a block of its own: the labels of the action cases below may not lie in its scope.

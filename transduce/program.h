@@ -35,6 +35,8 @@
 //   kStepEndView       a production's end of one nonterminal: Aux: its view (DLRF, not 0);
 //                      Next: where its rounds start
 //   kStepEndNoView     a production's end of a nonterminal without a view: the activation ends
+//   kStepEndNoViewOnce kStepEndNoView of a nonterminal entered without the check for endless
+//                      re-entry: the activation's end restores no start
 //   kStepFail          fails with status Aux
 #define QUILLOP_STEP_KINDS(X) \
   X(kStepPop)                 \
@@ -50,6 +52,7 @@
   X(kStepEnd)                 \
   X(kStepEndView)             \
   X(kStepEndNoView)           \
+  X(kStepEndNoViewOnce)       \
   X(kStepFail)
 
 #define QUILLOP_STEP_ENUM(kind) kind,

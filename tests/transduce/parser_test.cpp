@@ -323,6 +323,33 @@ const RunCase kEndlessCases[] = {
 INSTANTIATE_TEST_SUITE_P(Parser, EndlessTable, ::testing::ValuesIn(kEndlessCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A nonterminal that reads nothing, entered where the parse stack grows (it starts with 64
+// frames, then doubles) and again where it grows next, with only the end of input read in
+// between (it counts as no terminal of the source), is no re-entry: the first activation
+// ended before the second began. S reads 62 a's, one frame each; then C1 enters N at frame 64,
+// and the chain C2..C65 enters it again at frame 128.
+TEST(DeepNesting, EmptyNonterminalWhereTheStackGrows) {
+  constexpr int kChain = 65;
+  std::string nonts = "S\nN\n", prods = "S ::= (a)[S]\nS ::= [C1]\nN ::=\nC1 ::= [N](eoi)[C2]\n";
+  for (int i = 1; i <= kChain; ++i) nonts += "C" + std::to_string(i) + "\n";
+  for (int i = 2; i < kChain; ++i) {
+    prods += "C" + std::to_string(i) + " ::= [C" + std::to_string(i + 1) + "]\n";
+  }
+  prods += "C" + std::to_string(kChain) + " ::= [N](eoi)\n";
+  LoadedLanguage lang(
+      "[Language]\nStartingSymbol = S\nEofName = eoi\nLookahead = 1\nTerminals = 5\n"
+      "Nonterminals = 80\nProductions = 80\nEdges = 400\nViews = 400\nNodes = 400\n"
+      "Keywords = 5\n[Terminals]\na\neoi\n[Nonterminals]\n" +
+      nonts + "[Productions]\n" + prods + "[Keywords]\na = a\n");
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  // One a more or fewer: N is entered on either side of the growths.
+  for (int as : {61, 62, 63}) {
+    std::string source;
+    for (int i = 0; i < as; ++i) source += "a ";
+    EXPECT_EQ(Transduce(*lang.Lang, source, nullptr, nullptr), kOk) << as;
+  }
+}
+
 // The two grammars through the built program, bounded the same way.
 TEST(EndlessProgram, FailsWith51) {
   const struct {

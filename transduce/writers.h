@@ -1,4 +1,6 @@
-// The target writers of a transduction: every call is on the hot path, so they are inline.
+// The target writers of a transduction: every call is on the hot path, so they are inline; those
+// the decoded instructions call always, as the parse loop they run in is large enough for the
+// compiler to call them otherwise.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +30,7 @@ inline Status OutWritePadded(Compilation& c, const char* data, size_t n) {
 }
 
 // Writes the text of a value (a text from TextNew, whose length is known).
-inline Status OutWriteText(Compilation& c, const char* text) {
+[[gnu::always_inline]] inline Status OutWriteText(Compilation& c, const char* text) {
   size_t n = TextLen(text);
   return TextRoomy(text, kWriterSlack) ? OutWritePadded(c, text, n) : OutWrite(c, text, n);
 }
@@ -42,7 +44,7 @@ inline Status OutTWrite(Compilation& c, int32_t outTerm) {
   return OutWritePadded(c, lang.OutTerms[outTerm].Shape, c.Prog->ShapeLen[outTerm]);
 }
 
-inline Status OutWriteInt(Compilation& c, int32_t value) {
+[[gnu::always_inline]] inline Status OutWriteInt(Compilation& c, int32_t value) {
   ByteWriter& w = c.Writer;
   if (w.Cap - w.Used >= 16) {  // never after a failed write (see WriterFlush) or closed
     w.Used += FormatIntPadded(value, w.Buf + w.Used);

@@ -134,6 +134,28 @@ template <bool kTrace>
   return kOk;
 }
 
+// ViewHolds by the view's table (NontRun::ViewList): per lookahead terminal, one bound and one
+// entry.
+template <bool kTrace>
+[[gnu::always_inline]] inline Status ViewByTable(Compilation& c, const int32_t* list, bool& valid) {
+  for (int32_t i = 1;; ++i) {
+    int32_t t = 0;
+    Status st = LexTermAhead(c, t, i);
+    if (st != kOk) return st;
+    TraceCheck<kTrace>(c, t);
+    int32_t to = 0;
+    if (static_cast<uint32_t>(t) >= static_cast<uint32_t>(list[0]) || (to = list[1 + t]) == 0) {
+      valid = false;
+      return kOk;
+    }
+    if (to == kViewHolds) {
+      valid = true;
+      return kOk;
+    }
+    list += to;
+  }
+}
+
 // The failures of the parse loop, kept out of its way.
 [[gnu::cold, gnu::noinline]] Status NoAlternative(Compilation& c, int32_t k, int32_t t,
                                                   int32_t level, int32_t nont) {
@@ -256,6 +278,122 @@ Status ProgramNodeJumps(Program& p, int32_t nodes, int64_t steps) {
     jump[1] = last;
     jump[2] = spans ? 1 : 0;
   }
+  return kOk;
+}
+
+// Gives the DLRF views their tables (NontRun::ViewList), within a budget of a few entries per
+// view; the views beyond it, and those whose lists the tables cannot follow as the walk does
+// (members out of range or below terminal 0, a member whose next level is its own list, lists
+// that go round), are walked. A nonterminal's lists are those its view reaches by the members'
+// Next; lists that views share have one table. The tables lie after the `count` steps, in
+// their block, so that an end step names its view's table by its place in bytes as it names
+// steps.
+Status ProgramViewTables(Program& p, int64_t count) {
+  const Language& lang = *p.Lang;
+  const int32_t views = lang.Views.Exists() ? lang.Views.Last : 0;
+  const int32_t nonts = lang.Nonterminals.Last;
+  if (views == 0 || lang.Lookahead < 1) return kOk;
+  const int64_t cap = 8 * static_cast<int64_t>(views) + 4096;  // entries in all
+  int64_t walks = 4 * static_cast<int64_t>(views) + 4096;      // members looked at in all
+  int64_t used = kViewEmpty + 1;  // entry 0 is no list's; kViewEmpty has no members
+  // Per view: where the table of the list it begins is (0: none; negative while the lists of
+  // the nonterminal at hand are found), the level it is on (0: none yet), and those lists.
+  auto* listAt = static_cast<int64_t*>(calloc(static_cast<size_t>(views) + 1, sizeof(int64_t)));
+  auto* level = static_cast<int32_t*>(calloc(static_cast<size_t>(views) + 1, sizeof(int32_t)));
+  auto* todo = static_cast<int32_t*>(malloc((static_cast<size_t>(views) + 1) * sizeof(int32_t)));
+  auto* tabs = static_cast<int32_t*>(calloc(static_cast<size_t>(cap), sizeof(int32_t)));
+  auto release = [&] {
+    free(listAt);
+    free(level);
+    free(todo);
+    free(tabs);
+  };
+  if (listAt == nullptr || level == nullptr || todo == nullptr || tabs == nullptr) {
+    release();
+    return kNoMemory;
+  }
+  for (int32_t n = 1; n <= nonts && walks > 0; ++n) {
+    const int32_t view = p.NontRuns[n].DLRF;
+    if (view < 1 || view > views || listAt[view] != 0 || level[view] != 0) continue;
+    // The lists not made yet, each with room for its entries and on one level only; then
+    // their entries.
+    int32_t found = 0, done = 0;
+    bool ok = true;
+    int64_t end = used;
+    listAt[view] = -1;
+    level[view] = 1;
+    todo[found++] = view;
+    while (ok && done < found) {
+      const int32_t list = todo[done++];
+      const int32_t deeper = level[list] + 1;
+      int32_t high = -1;
+      int32_t members = 0;
+      for (int32_t v = list; ok && v != 0; v = lang.Views[v].Altr) {
+        const View* member = v > 0 && v <= views ? &lang.Views[v] : nullptr;
+        ok = member != nullptr && ++members <= 4096 && --walks >= 0 && member->Term >= 0 &&
+             member->Next >= 0 && member->Next <= views;
+        if (!ok) break;
+        if (member->Term > high) high = member->Term;
+        if (member->Next == 0 || deeper > lang.Lookahead) continue;
+        if (level[member->Next] == 0) {
+          level[member->Next] = deeper;
+          listAt[member->Next] = -1;
+          todo[found++] = member->Next;
+        }
+        ok = level[member->Next] == deeper;
+      }
+      const int64_t entries = static_cast<int64_t>(high) + 1;
+      if (end + 1 + entries > cap) ok = false;
+      listAt[list] = -(end + 1);  // its place, negated and less one until every list is found
+      end += 1 + entries;
+    }
+    for (int32_t i = 0; i < found; ++i) {
+      listAt[todo[i]] = ok ? -listAt[todo[i]] - 1 : 0;
+      if (!ok) level[todo[i]] = 0;
+    }
+    if (!ok) continue;
+    for (int32_t i = 0; i < found; ++i) {
+      const int32_t list = todo[i];
+      const bool last = level[list] == lang.Lookahead;
+      int32_t* table = tabs + listAt[list];
+      int32_t high = -1;
+      for (int32_t v = list; v != 0; v = lang.Views[v].Altr) {
+        if (lang.Views[v].Term > high) high = lang.Views[v].Term;
+      }
+      table[0] = high + 1;
+      // The walk stops at the first member whose terminal is not below t: member v takes the
+      // terminals above every earlier member's, up to its own, and finds its own. The entry is
+      // the next level's table, from this one, or on the last level kViewHolds.
+      int32_t below = -1;
+      for (int32_t v = list; v != 0; v = lang.Views[v].Altr) {
+        const View& member = lang.Views[v];
+        if (member.Term <= below) continue;
+        const int64_t next = member.Next == 0 ? kViewEmpty : listAt[member.Next];
+        table[1 + member.Term] = last ? kViewHolds : static_cast<int32_t>(next - listAt[list]);
+        below = member.Term;
+      }
+    }
+    used = end;
+  }
+  // Behind the steps, while every table is named by a place in bytes that an int32_t holds.
+  const int64_t stepBytes = count * static_cast<int64_t>(sizeof(ParseStep));
+  if (used > kViewEmpty + 1 && stepBytes + used * 4 <= INT32_MAX) {
+    void* grown = realloc(p.Steps, static_cast<size_t>(stepBytes + used * 4));
+    if (grown == nullptr) {
+      release();
+      return kNoMemory;
+    }
+    p.Steps = static_cast<ParseStep*>(grown);
+    p.ViewTabs = reinterpret_cast<int32_t*>(p.Steps + count);
+    memcpy(p.ViewTabs, tabs, static_cast<size_t>(used) * sizeof(int32_t));
+    for (int32_t n = 1; n <= nonts; ++n) {
+      const int32_t view = p.NontRuns[n].DLRF;
+      if (view >= 1 && view <= views && listAt[view] > 0 && level[view] == 1) {
+        p.NontRuns[n].ViewList = p.ViewTabs + listAt[view];
+      }
+    }
+  }
+  release();
   return kOk;
 }
 
@@ -578,6 +716,7 @@ Status ProgramParseSteps(Program& p) {
     run.DLRF = entry.DLRF;
   }
   Status st = ProgramNodeJumps(p, nodes, count);
+  if (st == kOk) st = ProgramViewTables(p, count);
   if (st != kOk) return st;
   // Nonterminals that cannot be entered again with nothing read are entered without the check.
   auto* once = static_cast<bool*>(calloc(static_cast<size_t>(nonts) + 1, sizeof(bool)));
@@ -595,9 +734,14 @@ Status ProgramParseSteps(Program& p) {
     }
     if (s.Kind == kStepEnd && owner[e] > 0) {
       const NontRun& run = p.NontRuns[owner[e]];
-      s.Kind = run.DLRF != 0 ? kStepEndView : once[owner[e]] ? kStepEndNoViewOnce : kStepEndNoView;
-      s.Aux = run.DLRF;
-      s.Next = run.RecStart;
+      if (run.DLRF == 0) {
+        s.Kind = once[owner[e]] ? kStepEndNoViewOnce : kStepEndNoView;
+      } else if (run.ViewList != nullptr) {
+        s.Kind = kStepEndView;
+        s.Aux = static_cast<int32_t>(reinterpret_cast<const char*>(run.ViewList) -
+                                     reinterpret_cast<const char*>(&s));
+        s.Next = run.RecStart;
+      }
     }
   }
   free(owner);
@@ -684,7 +828,7 @@ Status ParseLoop(Compilation& c, int32_t nont) {
   ParseFrame* limit = c.Frames + c.FrameCap;
   int32_t step = 0;  // where the activation at f goes on
   int32_t enter = nont;
-  int32_t view = 0, rounds = 0;  // of the production's end at hand
+  int32_t rounds = 0;  // where the rounds of the production's end at hand start
   const ParseStep* sp = steps;
   goto push;
   for (;;) {
@@ -762,20 +906,30 @@ Status ParseLoop(Compilation& c, int32_t nont) {
         goto ended_once;
       }
       STEP(kStepEnd) {
+        // The walk along the view of the nonterminal at hand.
         const NontRun& n = nonts[f->Nont];
-        view = n.DLRF;
+        {
+          bool valid = false;
+          st = ViewHolds<kTrace>(c, n.DLRF, valid);
+          if (st != kOk) [[unlikely]]
+            return st;
+          if (!valid) break;  // the activation ends
+        }
         rounds = n.RecStart;
-        goto production_end;
+        goto production_round;
       }
       STEP(kStepEndView) {
-        view = sp->Aux;
+        // The view by its tables, which lie after the steps.
+        {
+          const char* list = reinterpret_cast<const char*>(sp) + sp->Aux;
+          bool valid = false;
+          st = ViewByTable<kTrace>(c, reinterpret_cast<const int32_t*>(list), valid);
+          if (st != kOk) [[unlikely]]
+            return st;
+          if (!valid) break;  // the activation ends
+        }
         rounds = sp->Next;
-      production_end:
-        bool valid = false;
-        st = ViewHolds<kTrace>(c, view, valid);
-        if (st != kOk) [[unlikely]]
-          return st;
-        if (!valid) break;  // the activation ends
+      production_round:
         // A new left-recursive round needs a source terminal since the previous one began;
         // the first round may follow a production that read nothing (a list's empty base).
         if (f->RoundStart != kNoRound && c.Consumed == f->RoundStart) [[unlikely]] {

@@ -31,9 +31,11 @@
 //                      length
 //   kStepOutTermSlow   an output terminal written by OutTWrite
 //   kStepEnd           a production's end, in the activations of more than one nonterminal
-//                      (a damaged table): the view and round of the one at hand
-//   kStepEndView       a production's end of one nonterminal: Aux: its view (DLRF, not 0);
-//                      Next: where its rounds start
+//                      (a damaged table) or of one whose view has no tables: the view and
+//                      round of the one at hand, the view walked
+//   kStepEndView       a production's end of one nonterminal whose view has tables: Aux: the
+//                      table of its first level, in bytes from this step; Next: where its
+//                      rounds start
 //   kStepEndNoView     a production's end of a nonterminal without a view: the activation ends
 //   kStepEndNoViewOnce kStepEndNoView of a nonterminal entered without the check for endless
 //                      re-entry: the activation's end restores no start
@@ -94,12 +96,23 @@ struct TraceRef {
   uint16_t SwitchLen;
 };
 
-// Per nonterminal: where its activations start, its left-recursive rounds and its DLRF view.
+// Per nonterminal: where its activations start, its left-recursive rounds, its DLRF view and
+// the table of the view's first level in ViewTabs (nullptr: none, the view is walked).
 struct NontRun {
   int32_t Start;
   int32_t RecStart;
   int32_t DLRF;
+  const int32_t* ViewList;
 };
+
+// A view's tables give, for every list of its levels, at once for every lookahead terminal,
+// what the walk along the list (on by Altr while the view's terminal is below the lookahead
+// terminal) finds: the entries E, then for terminal t = 0..E-1 how far from this table the table
+// of the next level after t's member is, kViewHolds on the last level, or 0 when the walk finds
+// no member of terminal t (and for every terminal from E on). The table at kViewEmpty has no
+// entries: the level after a member without one.
+constexpr int32_t kViewEmpty = 1;
+constexpr int32_t kViewHolds = INT32_MIN;
 
 // Registers of the semantic machine, as a decoded instruction names them: r0..r2, then g0..g2.
 constexpr int32_t kRegisters = 6;
@@ -225,6 +238,11 @@ struct Program {
   // walk along the list: Parser.JumpTablesAgreeWithTheWalk decides every lookahead both ways.
   int32_t* NodeJumps;
   int32_t* NodeJumpAt;
+  // The tables of the DLRF views (see kViewEmpty), where NontRun::ViewList says; they lie in
+  // the block of Steps, after the last step. A fast path
+  // beside the walk along the view: Parser.ViewTablesAgreeWithTheWalk judges every lookahead
+  // string both ways.
+  int32_t* ViewTabs;
   // Lengths of the output terminals' shapes, by code; nullptr without output terminals.
   uint8_t* ShapeLen;
   // Every action's instructions, decoded, each action's list ending with its return (or with
@@ -273,6 +291,29 @@ inline int32_t NodeWalkStop(const Program& p, int32_t first, int32_t t) {
   int32_t node = first;
   while (node != 0 && p.RunNodes[node].Term < t) node = p.RunNodes[node].Altr;
   return node;
+}
+// Whether the lookahead terminals terms[0..Lookahead-1] spell a string of the DLRF view of
+// nonterminal `nont`, by the view's table: -1 when it has none.
+inline int32_t ViewTableHolds(const Program& p, int32_t nont, const int32_t* terms) {
+  const int32_t* list = p.NontRuns[nont].ViewList;
+  if (list == nullptr) return -1;
+  for (int32_t i = 0; i < p.Lang->Lookahead; ++i) {
+    if (static_cast<uint32_t>(terms[i]) >= static_cast<uint32_t>(list[0])) return 0;
+    const int32_t to = list[1 + terms[i]];
+    if (to == 0) return 0;
+    if (to == kViewHolds) return i == p.Lang->Lookahead - 1 ? 1 : 0;
+    list += to;
+  }
+  return 0;
+}
+// The same by the walk along the view.
+inline int32_t ViewWalkHolds(const Language& lang, int32_t view, const int32_t* terms) {
+  for (int32_t i = 0; i < lang.Lookahead; ++i) {
+    while (view != 0 && lang.Views[view].Term < terms[i]) view = lang.Views[view].Altr;
+    if (view == 0 || lang.Views[view].Term > terms[i]) return 0;
+    view = lang.Views[view].Next;
+  }
+  return 1;
 }
 
 // The decoded list of an action, nullptr when it runs by the general step.

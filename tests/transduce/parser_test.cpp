@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "support/support.h"
 #include "transduce/transduce.h"
@@ -558,6 +559,72 @@ TEST(Parser, JumpTablesAgreeWithTheWalk) {
     EXPECT_EQ(printed.substr(0, lines.size()), lines) << word;
     EXPECT_EQ(printed.find("... testing", lines.size()), std::string::npos) << word;
   }
+}
+
+// Every string of lookahead terminals (codes out of range too) is judged alike by a view's
+// tables and by the walk along it: on the views the analysis makes, lists of several members on
+// every level, and on views damaged by hand (lists out of order, with a member twice, a member
+// whose next level is its own list, a list that goes round), which keep the walk where the
+// tables could not follow it.
+TEST(Parser, ViewTablesAgreeWithTheWalk) {
+  LangText text = Letters(
+      "S ::= [A](eoi)\nA ::= (x)\nA ::= [A](a)(b)<o>\nA ::= [A](a)(c)(d)<o1>\n"
+      "A ::= [A](b)(a)(c)<o2>\nA ::= [A](e)\n",
+      "Lookahead = 3\n");
+  LoadedLanguage lang(text.Text());
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  Language& l = *lang.Lang;
+  const int32_t nont = 2;  // A
+  const int32_t view = l.Nonterminals[nont].DLRF;
+  ASSERT_NE(view, 0);
+  // Judges every string of three codes from -1 to one past the last terminal both ways; the
+  // tables must exist unless `walked`.
+  auto agree = [&](const char* what, bool walked) {
+    PreparedRun run(l);
+    ASSERT_EQ(run.St, kOk) << what;
+    const Program& p = *run.Prog;
+    EXPECT_EQ(p.NontRuns[nont].ViewList == nullptr, walked) << what;
+    if (walked) return;
+    int32_t holding = 0;
+    const int32_t high = l.Terminals.Last + 1;
+    for (int32_t t1 = -1; t1 <= high; ++t1) {
+      for (int32_t t2 = -1; t2 <= high; ++t2) {
+        for (int32_t t3 = -1; t3 <= high; ++t3) {
+          const int32_t terms[3] = {t1, t2, t3};
+          const int32_t walk = ViewWalkHolds(l, view, terms);
+          holding += walk;
+          EXPECT_EQ(ViewTableHolds(p, nont, terms), walk)
+              << what << ": " << t1 << " " << t2 << " " << t3;
+        }
+      }
+    }
+    EXPECT_GT(holding, 0) << what;
+  };
+  agree("as made", false);
+  ASSERT_NE(l.Views[view].Altr, 0);
+  const int32_t second = l.Views[view].Altr;
+  // The first level in the wrong order: the walk stops at the first member, whatever comes next.
+  std::swap(l.Views[view].Term, l.Views[second].Term);
+  agree("out of order", false);
+  // The same terminal twice: the walk takes the first.
+  const int32_t term = l.Views[view].Term;
+  l.Views[view].Term = l.Views[second].Term;
+  agree("a member twice", false);
+  l.Views[view].Term = term;
+  std::swap(l.Views[view].Term, l.Views[second].Term);
+  agree("in order again", false);
+  // A member whose next level is its own list, then a list that goes round.
+  const int32_t next = l.Views[view].Next;
+  l.Views[view].Next = view;
+  agree("next level its own", true);
+  l.Views[view].Next = next;
+  const int32_t altr = l.Views[second].Altr;
+  l.Views[second].Altr = view;
+  agree("going round", true);
+  l.Views[second].Altr = altr;
+  // A terminal below 0 could be found by the walk only.
+  l.Views[second].Term = -1;
+  agree("a terminal below 0", true);
 }
 
 // ---- Writers ----

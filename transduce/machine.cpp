@@ -210,6 +210,12 @@ int32_t RegisterOf(int32_t operand) {
   return operand >= 4 && operand <= 9 ? operand - 4 : -1;
 }
 
+// A register's place in bytes in Compilation::Regs, as a decoded instruction names it; -1
+// stays -1 (none).
+int32_t RegAt(int32_t reg) {
+  return reg >= 0 ? reg * static_cast<int32_t>(sizeof(SemValue)) : reg;
+}
+
 // Whether the general step has an operation for the opcode (it fails on every other).
 bool StepRuns(int32_t opcode) {
   switch (opcode) {
@@ -243,7 +249,12 @@ QuickOp Decode(const Language& lang, int32_t number) {
   // A kind that reads a value: the one after it reads the immediate.
   auto with = [&](int32_t kind, int32_t d, int32_t s) {
     if ((d >= 0 || !(SemOpUse[in.Opcode] & 2)) && (s >= 0 || imm != nullptr)) {
-      op = {imm != nullptr && kind != kQuickSpacesN ? kind + 1 : kind, number, 0, d, s, imm};
+      op = {imm != nullptr && kind != kQuickSpacesN ? kind + 1 : kind,
+            number,
+            0,
+            RegAt(d),
+            RegAt(s),
+            imm};
     }
   };
   switch (in.Opcode) {
@@ -265,10 +276,10 @@ QuickOp Decode(const Language& lang, int32_t number) {
       with(kQuickPut, none, src);
       break;
     case kOpFetch:
-      if (dst >= 0) op = {kQuickFetch, number, 0, dst, none, nullptr};
+      if (dst >= 0) op = {kQuickFetch, number, 0, RegAt(dst), none, nullptr};
       break;
     case kOpPop:
-      if (dst >= 0) op = {kQuickPop, number, 0, dst, none, nullptr};
+      if (dst >= 0) op = {kQuickPop, number, 0, RegAt(dst), none, nullptr};
       break;
     case kOpWriteln:
       op.Kind = kQuickWriteln;

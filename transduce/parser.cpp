@@ -630,6 +630,10 @@ Status ProgramStepOwners(const Program& p, int64_t count, int32_t nodes, int32_t
 inline const ParseStep* StepAt(const ParseStep* steps, int32_t at) {
   return reinterpret_cast<const ParseStep*>(reinterpret_cast<const char*>(steps) + at);
 }
+// The decoded instruction `at` bytes from the first.
+inline const QuickOp* QuickAt(const Program& p, int32_t at) {
+  return reinterpret_cast<const QuickOp*>(reinterpret_cast<const char*>(p.ActionOps) + at);
+}
 
 }  // namespace
 
@@ -682,8 +686,12 @@ Status ProgramParseSteps(Program& p) {
       case kActionEdge:
         s.Kind = kStepActionSlow;
         if (const QuickOp* op = DecodedAction(p, edge.Code)) {
-          s.Aux = static_cast<int32_t>(op - p.ActionOps);
-          s.Kind = kStepAction;
+          int64_t at =
+              static_cast<int64_t>(op - p.ActionOps) * static_cast<int64_t>(sizeof(QuickOp));
+          if (at <= INT32_MAX) {
+            s.Aux = static_cast<int32_t>(at);
+            s.Kind = kStepAction;
+          }
         }
         break;
       case kOutTermEdge:
@@ -870,10 +878,10 @@ Status ParseLoop(Compilation& c, int32_t nont) {
       }
       STEP(kStepAction) {
 #ifdef QUILLOP_STEP_LABELS
-        op = prog.ActionOps + sp->Aux;
+        op = QuickAt(prog, sp->Aux);
         goto* kOpLabels[op->Kind];
 #else
-        st = SemRunQuick(c, prog.ActionOps + sp->Aux);
+        st = SemRunQuick(c, QuickAt(prog, sp->Aux));
         if (st != kOk) [[unlikely]]
           return ActionFailed(c, st, sp->Code, f->Nont);
         step = sp->Next;

@@ -24,7 +24,8 @@
 //                      terminal is read, entered without the check for endless re-entry;
 //                      Aux: where its activations start
 //   kStepNontEmpty     a nonterminal beyond the last one defined: it has no productions
-//   kStepAction        Code: the action; Aux: its decoded list
+//   kStepAction        Code: the action; Aux: its decoded list, by its place in bytes
+//                      from the first decoded instruction
 //   kStepActionSlow    an action run by SemRunDecoded
 //   kStepOutTerm       an output terminal whose shape fits kWriterSlack: Code: where the
 //                      shape lies, in bytes from the output terminals' first entry; Aux: its
@@ -181,15 +182,16 @@ static_assert(kQuickSpacesImm == kQuickSpaces + 1 && kQuickPutImm == kQuickPut +
 
 // An instruction of an action decoded once: its operands resolved to the registers or the
 // immediate they name, so that running it needs no decoding. Registers are named by their
-// index in Compilation::Regs, so that one decoded list serves every translation. Instructions
+// place in bytes in Compilation::Regs (the index times sizeof(SemValue)), so that one decoded
+// list serves every translation and reaching a register needs no scaling. Instructions
 // with operands that move (the stack slots) or that fail whenever they run go to the general
 // step (kQuickStep).
 struct QuickOp {
   int32_t Kind;
   int32_t Instr;        // the instruction's number
   uint32_t N;           // kQuickSpacesN: the count
-  int32_t Dst;          // the register written, when the kind writes one
-  int32_t Src;          // the register read, by the kinds that read a register
+  int32_t Dst;          // the register written, when the kind writes one (in bytes)
+  int32_t Src;          // the register read, by the kinds that read a register (in bytes)
   const SemValue* Imm;  // the immediate read, in the language's instruction table
 };
 

@@ -8,10 +8,10 @@
 // The register a decoded instruction writes, and the register it reads (the kinds that read
 // the immediate take op->Imm instead).
 inline SemValue* QuickDst(Compilation& c, const QuickOp* op) {
-  return &c.Regs[op->Dst];
+  return reinterpret_cast<SemValue*>(reinterpret_cast<char*>(c.Regs) + op->Dst);
 }
 inline SemValue* QuickReg(Compilation& c, const QuickOp* op) {
-  return &c.Regs[op->Src];
+  return reinterpret_cast<SemValue*>(reinterpret_cast<char*>(c.Regs) + op->Src);
 }
 
 // add, sub or mul (by the opcode) of two values, which must be integers; wraps.

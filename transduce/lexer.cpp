@@ -1008,15 +1008,8 @@ template <bool kExtra>
   return kOk;
 }
 
-// The fast way of LexGetTerm, once FastCanStart: the character at position 1 read from the buffer
-// just before the reader's position, and while the buffer holds kFastRoom bytes from there. Blanks,
-// words, numbers and symbols are then scanned with one pointer and no look at the buffer's end;
-// each such terminal queues itself with its place made at once. Every other case goes on in a
-// function of its own, entered by a tail call, so that the fast way pays for no frame of theirs.
-// kExtra: the lexer's optional settings are on (their classes apply; comments and line ends, which
-// start no terminal of the fast way, are left to LexGetTermExtra). Whether the character input
-// stands as the fast way wants it; then FastReady says so (for kExtra or not) until another change
-// to the input clears it.
+// Whether the character input stands as the fast way wants it; then FastReady says so (for
+// kExtra or not) until another change to the input clears it.
 template <bool kExtra>
 [[gnu::always_inline]] inline bool FastCanStart(Compilation& c) {
   const ByteReader* in = c.InFile;
@@ -1028,6 +1021,81 @@ template <bool kExtra>
   return true;
 }
 
+// The comment of the fast way that starts at `p` (`at` being the character at position 1, at
+// offset c.Offset), as LexBetween skips it: the longest marker that stands there, then up to the
+// line end (left for what follows) or past the closing marker, nested ones counted where they
+// nest, line feeds counted. Gives where the input goes on, or nullptr where the general way must
+// decide: no marker stands there, or the comment does not end well inside the read buffer (or
+// not before a byte that ends the input); then nothing is consumed.
+[[gnu::noinline]] const unsigned char* FastComment(Compilation& c, const unsigned char* p,
+                                                   const unsigned char* at) {
+  const Language& lang = *c.Lang;
+  size_t best = 0;
+  bool block = false;
+  for (int i = 0; i <= kLineMarkers; ++i) {  // the buffer holds kFastRoom bytes from p
+    const char* marker = i < kLineMarkers ? lang.LineComment[i] : lang.BlockComment[0];
+    if (static_cast<unsigned char>(marker[0]) != *p) continue;
+    size_t n = strlen(marker);
+    if (n > best && memcmp(p, marker, n) == 0) {
+      best = n;
+      block = i == kLineMarkers;
+    }
+  }
+  if (best == 0) return nullptr;
+  const ByteReader& in = *c.InFile;
+  // Room for a marker and the byte after it, as the general way looks ahead.
+  const unsigned char* const limit = in.Buf + in.Len - (kMarkerMax + 1);
+  const unsigned char* q = p + best;
+  if (!block) {
+    for (; q < limit; ++q) {
+      const unsigned char b = *q;
+      if ((c.CommentStop[b] & kStopLine) == 0) continue;
+      if (b != '\r' || q[1] == '\n') return q;  // a CR alone goes on the comment
+    }
+    return nullptr;
+  }
+  const char* const open = lang.BlockComment[0];
+  const char* const close = lang.BlockComment[1];
+  const size_t openLen = strlen(open), closeLen = strlen(close);
+  uint64_t lines = 0, lineStart = c.LineStart;
+  int32_t depth = 1;
+  while (q < limit) {
+    const unsigned char b = *q;
+    if ((c.CommentStop[b] & kStopBlock) == 0) {
+      ++q;
+    } else if (b == '\n') {
+      ++lines;
+      lineStart = c.Offset + static_cast<uint64_t>(q + 1 - at);
+      ++q;
+    } else if (b == kEndOfInput) {
+      return nullptr;
+    } else if (memcmp(q, close, closeLen) == 0) {
+      q += closeLen;
+      if (--depth == 0) {
+        c.Line += lines;
+        c.LineStart = lineStart;
+        return q;
+      }
+    } else if (lang.NestedComments && memcmp(q, open, openLen) == 0) {
+      q += openLen;
+      ++depth;
+    } else {
+      ++q;
+    }
+  }
+  return nullptr;
+}
+
+[[gnu::noinline]] Status LexCommentsFast(Compilation& c);
+
+// The fast way of LexGetTerm, once FastCanStart: the character at position 1 read from the buffer
+// just before the reader's position, and while the buffer holds kFastRoom bytes from there.
+// Blanks, words, numbers and symbols are then scanned with one pointer and no look at the
+// buffer's end; each such terminal queues itself with its place made at once. Every other case
+// goes on in a function of its own, entered by a tail call, so that the fast way pays for no
+// frame of theirs. kExtra: the lexer's optional settings are on (their classes apply; comments
+// that end well inside the buffer are skipped as blanks are, and line ends, which start no
+// terminal of the fast way, are left to LexGetTermExtra).
 template <bool kExtra>
 [[gnu::always_inline]] inline Status LexFast(Compilation& c) {
   ByteReader* in = c.InFile;
@@ -1050,6 +1118,12 @@ template <bool kExtra>
   }
   const uint64_t offset = c.Offset + static_cast<uint64_t>(p - at);
   const int32_t start = c.Prog->StartOf[ch];
+  if constexpr (kExtra) {
+    if (start == kStartComment) {
+      SyncFast(c, p, offset);
+      return LexCommentsFast(c);
+    }
+  }
   if (start > 0) {  // a one-character symbol
     SyncFast(c, p + 1, offset + 1);
     Status st = EmitFast(c, start, offset, offset + 1);
@@ -1065,12 +1139,38 @@ template <bool kExtra>
           static_cast<int64_t>(c.Lang->SymbNodes.Last) + 1) {
     return LexStepsFast(c, p, offset);
   }
-  // The rest (with kExtra also comments and line ends) as before; a symbol tree deeper than the
-  // room is walked there too.
+  // The rest (with kExtra also line ends and the comments FastComment left) as before; a symbol
+  // tree deeper than the room is walked there too.
   if (kExtra || start == kStartSymbolSteps) return LexGetTermOther<kExtra>(c);
   if (start == kStartString) return LexStringFast(c, p, offset);
   MarkStart(c, offset);
   return LexGeneral(c, ch);
+}
+
+// The fast way with the lexer's optional settings where a comment may start at position 1: the
+// comments that FastComment skips, and the blanks after each, then the terminal after them by
+// the fast way (which finds no comment there), or by the general way from where they stop.
+[[gnu::noinline]] Status LexCommentsFast(Compilation& c) {
+  const ByteReader& in = *c.InFile;
+  const unsigned char* const stop = c.FastStop;
+  const unsigned char* const at = in.Buf + in.Pos - 1;
+  const unsigned char* p = at;
+  for (;;) {
+    const unsigned char* e = FastComment(c, p, at);
+    if (e == nullptr) break;
+    p = e;
+    while (p < stop && FastWhite<true>(c, *p)) {
+      if (*p == '\n') {
+        ++c.Line;
+        c.LineStart = c.Offset + static_cast<uint64_t>(p + 1 - at);
+      }
+      ++p;
+    }
+    if (p >= stop || c.Prog->StartOf[*p] != kStartComment) break;
+  }
+  SyncFast(c, p, c.Offset + static_cast<uint64_t>(p - at));
+  if (p >= stop || c.Prog->StartOf[*p] == kStartComment) return LexGetTermExtra(c);
+  return LexFast<true>(c);
 }
 
 [[gnu::noinline]] Status LexFastExtra(Compilation& c) {

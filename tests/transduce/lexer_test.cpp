@@ -677,7 +677,8 @@ TEST(Lexer, FastScanAgreesNearTheEndOfTheReadBuffer) {
   const std::string configs[] = {
       kLiterals,
       std::string(kEscapes) + kComments + "IdChars = _$\nIdStart = _\nKeywordCase = ignore\n",
-      std::string(kLiterals) + kLineEnds + "LineComment = #\n", kShared};
+      std::string(kLiterals) + kLineEnds + "LineComment = #\n", kShared,
+      std::string(kNested) + kLineEnds};
   const size_t kBlock = 1 << 16;  // bytes the reader takes at a time
   const std::string texts[] = {
       "a",
@@ -709,6 +710,15 @@ TEST(Lexer, FastScanAgreesNearTheEndOfTheReadBuffer) {
       "/* x */",
       "// y",
       "\r\n",  // literals, comments, a CR LF
+      "/* x\ny */",
+      "/* /* x */ */",
+      "/* x",
+      "// x\r\n",
+      "# x\ry\n",
+      "// x\x16",
+      "/* x\x16 */",
+      "/*" + std::string(300, 'c') + "*/",
+      "//" + std::string(300, 'c'),  // comments over lines, nested, unclosed, long
       std::string(1, '\0'),
       "\x80",
       "\xff",

@@ -94,8 +94,8 @@ template <bool kTrace>
 // Records the nonterminals from the open activation of `nont` to the frame entering it again.
 void RecordReentry(const Compilation& c, int64_t top, int32_t nont) {
   int64_t from = top - 1;
-  while (from >= 0 && c.Frames[from].Nont != nont) --from;
-  if (from < 0) from = 0;
+  while (from >= 1 && c.Frames[from].Nont != nont) --from;  // frame 0 is no activation
+  if (from < 1) from = 1;
   if (top - from > kDiagChainMax - 1) from = top - (kDiagChainMax - 1);
   c.Ses->Diag.Kind = kDiagNotKind;
   c.Ses->Diag.ChainLen = 0;
@@ -646,7 +646,7 @@ Status ProgramParseSteps(Program& p) {
   const int32_t nodes = lang.Nodes.Exists() ? lang.Nodes.Last : 0;
   const int32_t nonts = lang.Nonterminals.Last;
   const int32_t fail = edges + 1;
-  const int64_t count = 2 * static_cast<int64_t>(edges) + 2 + 2 * static_cast<int64_t>(nonts);
+  const int64_t count = 2 * static_cast<int64_t>(edges) + 3 + 2 * static_cast<int64_t>(nonts);
   // The steps are named by their place in bytes: a program beyond 2 GB of steps cannot be named
   // so, and is refused as memory that cannot be had.
   if (count > INT32_MAX / static_cast<int64_t>(sizeof(ParseStep))) return kNoMemory;
@@ -656,6 +656,7 @@ Status ProgramParseSteps(Program& p) {
   if (p.Steps == nullptr || p.RunNodes == nullptr || p.NontRuns == nullptr) return kNoMemory;
   p.Steps[0] = ParseStep{kStepPop, 0, 0, 0};
   p.Steps[fail] = ParseStep{kStepFail, 0, 0, kBadEdgeType};
+  p.Steps[count - 1] = ParseStep{kStepFail, 0, 0, kOk};
   for (int32_t n = 1; n <= nodes; ++n) {
     const Node& from = lang.Nodes[n];
     auto link = [nodes](int32_t to) { return to >= 0 && to <= nodes ? to : 0; };
@@ -766,6 +767,7 @@ Status ProgramParseSteps(Program& p) {
     p.NontRuns[n].Start *= kSize;
     p.NontRuns[n].RecStart *= kSize;
   }
+  p.Done = static_cast<int32_t>(count - 1) * kSize;
   return kOk;
 }
 
@@ -831,10 +833,11 @@ Status ParseLoop(Compilation& c, int32_t nont) {
   const NontRun* nonts = prog.NontRuns;
   int64_t* open = c.Open;
   Status st;
-  // The open activations: the innermost at f, the parse's own at c.Frames[0].
-  ParseFrame* f = c.Frames;
+  // The open activations: the innermost at f, the parse's own at c.Frames[1], which returns to
+  // the step that ends the parse (frame 0 is no activation: the ends need no test of depth).
+  ParseFrame* f = c.Frames + 1;
   ParseFrame* limit = c.Frames + c.FrameCap;
-  int32_t step = 0;  // where the activation at f goes on
+  int32_t step = prog.Done;  // where the activation at f goes on
   int32_t enter = nont;
   int32_t rounds = 0;  // where the rounds of the production's end at hand start
   const ParseStep* sp = steps;
@@ -1013,18 +1016,13 @@ Status ParseLoop(Compilation& c, int32_t nont) {
     // The activation at f ends.
     if constexpr (kLog) ParseLogAdd(*c.Ses->Log, kLogLeave, 0);
     open[f->Nont] = f->PrevOpen;
-    if (f == c.Frames) return kOk;
     step = f->Ret;
     --f;
     NEXT_STEP();
   ended_once:
     // The activation at f, entered without the check, ends: its start was not kept (only the
-    // parse's own activation keeps it).
+    // parse's own activation keeps it; Parse restores it).
     if constexpr (kLog) ParseLogAdd(*c.Ses->Log, kLogLeave, 0);
-    if (f == c.Frames) {
-      open[f->Nont] = f->PrevOpen;
-      return kOk;
-    }
     step = f->Ret;
     --f;
     NEXT_STEP();
@@ -1085,10 +1083,16 @@ Status Parse(Compilation& c, int32_t nont) {
         static_cast<ParseFrame*>(malloc(static_cast<size_t>(c.FrameCap) * sizeof(ParseFrame)));
     if (c.Frames == nullptr) return kNoMemory;
   }
+  Status st = kOk;
   if (c.Ses->Log != nullptr) {
-    return c.Ses->Con.Unread ? ParseLoop<false, true>(c, nont) : ParseLoop<true, true>(c, nont);
+    st = c.Ses->Con.Unread ? ParseLoop<false, true>(c, nont) : ParseLoop<true, true>(c, nont);
+  } else {
+    st = c.Ses->Con.Unread ? ParseLoop<false, false>(c, nont) : ParseLoop<true, false>(c, nont);
   }
-  return c.Ses->Con.Unread ? ParseLoop<false, false>(c, nont) : ParseLoop<true, false>(c, nont);
+  // The parse's own activation, at frame 1, restores the start it kept also where it ended
+  // without restoring one.
+  if (st == kOk) c.Open[nont] = c.Frames[1].PrevOpen;
+  return st;
 }
 
 #undef STEP

@@ -226,6 +226,7 @@ struct Program {
   ParseStep* Steps;
   RunNode* RunNodes;
   NontRun* NontRuns;  // entries 0..Nonterminals.Last
+  int32_t Done;       // the step that the parse's own activation returns to: it ends the parse
   // The trace texts of every terminal code: "--- checking term NAME\n" and
   // " switching by NAME\n", where Traces[t] says.
   char* TraceText;

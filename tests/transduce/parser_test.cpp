@@ -324,11 +324,38 @@ const RunCase kEndlessCases[] = {
 INSTANTIATE_TEST_SUITE_P(Parser, EndlessTable, ::testing::ValuesIn(kEndlessCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The diagnostic of an entry again names the nonterminals from the open activation of the one
+// entered again to the entry, the parse's own activation included.
+TEST(Parser, ReentryNamesItsChain) {
+  const struct {
+    const char* name;
+    LangText lang;
+    const char* source;
+    std::string chain;
+  } cases[] = {
+      {"the parse's own", Letters("S ::= [A][S]\n"), "a", "S S"},
+      {"through another", ThreeNonterminals("S ::= [A](a)\nA ::= <o>[B][S]\n"), "a", "S A S"},
+      {"above the parse's own", ThreeNonterminals("S ::= (a)[A]\nA ::= <o>[B][A]\n"), "a", "A A"},
+  };
+  for (const auto& t : cases) {
+    LoadedLanguage lang(t.lang.Text());
+    ASSERT_EQ(lang.St, kOk) << lang.Printed;
+    TestDiag() = Diagnostic{};
+    EXPECT_EQ(Transduce(*lang.Lang, t.source, nullptr, nullptr), kNotKindAny) << t.name;
+    std::string chain;
+    for (int32_t i = 0; i < TestDiag().ChainLen; ++i) {
+      chain += std::string(i > 0 ? " " : "") + lang.Lang->Nonterminals[TestDiag().Chain[i]].Name;
+    }
+    EXPECT_EQ(chain, t.chain) << t.name;
+  }
+}
+
 // A nonterminal that reads nothing, entered where the parse stack grows (it starts with 64
 // frames, then doubles) and again where it grows next, with only the end of input read in
 // between (it counts as no terminal of the source), is no re-entry: the first activation
-// ended before the second began. S reads 62 a's, one frame each; then C1 enters N at frame 64,
-// and the chain C2..C65 enters it again at frame 128.
+// ended before the second began. S reads the a's, one frame each; then C1 enters N, and the
+// chain C2..C65 enters it again 64 frames deeper: with 61 to 63 a's, one of them lies where the
+// stack first grows.
 TEST(DeepNesting, EmptyNonterminalWhereTheStackGrows) {
   constexpr int kChain = 65;
   std::string nonts = "S\nN\n", prods = "S ::= (a)[S]\nS ::= [C1]\nN ::=\nC1 ::= [N](eoi)[C2]\n";

@@ -85,9 +85,11 @@ inline void ConWrite(ConsoleBuffer& con, const char* data, size_t n) {
   }
 }
 // ConWrite for a text whose memory stays readable for kConSlack bytes after its start (the
-// trace texts are padded so): a short text is moved by one fixed-size copy.
+// trace texts are padded so): a short text is moved by one fixed-size copy while the buffer has
+// room for any short text (two tests of constants), by ConWrite otherwise, which still puts it
+// in the buffer when it fits, so that the flushes fall where they did.
 inline void ConWritePadded(ConsoleBuffer& con, const char* data, size_t n) {
-  if (n <= kConSlack && n <= kConCap - con.Used) {
+  if (n <= kConSlack && con.Used <= kConCap - kConSlack) {
     if (n <= kConSlack / 2) {
       memcpy(con.Data + con.Used, data, kConSlack / 2);
     } else {

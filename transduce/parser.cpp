@@ -25,7 +25,7 @@ template <bool kTrace>
     constexpr size_t kCopy = 48;
     static_assert((sizeof kTraceCheck - 1) + kNameMax + 1 <= kCopy && kCopy <= kConSlack);
     ConsoleBuffer& con = c.Ses->Con;
-    if (kConSlack <= kConCap - con.Used) {
+    if (con.Used <= kConCap - kConSlack) {  // the buffer never holds more than kConCap
       memcpy(con.Data + con.Used, p.TraceText + ref.At, kCopy);
       con.Used += ref.Len;
     } else {

@@ -1088,6 +1088,54 @@ template <bool kExtra>
 
 [[gnu::noinline]] Status LexCommentsFast(Compilation& c);
 
+// The number of the fast way that starts at `p` (a digit, `offset` being its place) where its
+// digits are not all plain decimal ones that wrap: as LexNumberWide reads it, with Numbers = c
+// the 0x and 0b prefixes and `_` between two digits, every character counted towards its length.
+// The input stands before the number; a number that fails is left to the general way, which
+// reports it.
+[[gnu::noinline]] Status LexNumberWideFast(Compilation& c, const unsigned char* p,
+                                           uint64_t offset) {
+  const Language& lang = *c.Lang;
+  const bool cForm = lang.Numbers == kNumbersC;
+  uint32_t base = 10;
+  const unsigned char* e = p;  // the buffer holds kFastRoom bytes from p: all that is read here
+  if (cForm && *p == '0') {
+    if (p[1] == 'x' || p[1] == 'X') base = 16;
+    if (p[1] == 'b' || p[1] == 'B') base = 2;
+    if (base != 10) {
+      if (DigitIn(p[2], base) < 0) return LexGetTermExtra(c);
+      e = p + 2;
+    }
+  }
+  uint32_t wrapped = 0;  // modulo 2^32, as all arithmetic is
+  uint64_t exact = 0;    // until it passes the largest integer
+  bool over = false;
+  for (;; ++e) {
+    int d = DigitIn(*e, base);
+    if (d < 0) {
+      if (!cForm || *e != '_' || DigitIn(e[1], base) < 0) break;
+    }
+    if (e - p == kLexemeMax) return LexGetTermExtra(c);  // longer than a number may be
+    if (d >= 0) {
+      wrapped = wrapped * base + static_cast<uint32_t>(d);
+      if (!over) {
+        exact = exact * base + static_cast<uint32_t>(d);
+        over = exact > 2147483647u;
+      }
+    }
+  }
+  if (over && lang.NumberOverflow == kOverflowError) return LexGetTermExtra(c);
+  const uint64_t to = offset + static_cast<uint64_t>(e - p);
+  SyncFast(c, e, to);
+  Status st = EmitFast(c, lang.NumCode, offset, to);
+  if (st != kOk) [[unlikely]]
+    return LexFailedFast(c, st, *p);
+  st = StoreInt(c, static_cast<int32_t>(wrapped));
+  if (st != kOk) [[unlikely]]
+    return LexFailedQueued(c, st, *p);
+  return kOk;
+}
+
 // The fast way of LexGetTerm, once FastCanStart: the character at position 1 read from the buffer
 // just before the reader's position, and while the buffer holds kFastRoom bytes from there.
 // Blanks, words, numbers and symbols are then scanned with one pointer and no look at the
@@ -1141,6 +1189,9 @@ template <bool kExtra>
   }
   // The rest (with kExtra also line ends and the comments FastComment left) as before; a symbol
   // tree deeper than the room is walked there too.
+  if constexpr (kExtra) {
+    if (start == kStartWideDigit) return LexNumberWideFast(c, p, offset);
+  }
   if (kExtra || start == kStartSymbolSteps) return LexGetTermOther<kExtra>(c);
   if (start == kStartString) return LexStringFast(c, p, offset);
   MarkStart(c, offset);
@@ -1411,7 +1462,7 @@ void LexMakeClasses(Compilation& c) {
 void ProgramStartTable(Program& p) {
   const Language& lang = *p.Lang;
   const bool extras = LangLexExtras(lang);
-  // Numbers other than plain decimal ones that wrap are read by the general tests.
+  // Numbers other than plain decimal ones that wrap are read as LexNumberWide reads them.
   const bool wideNumbers =
       extras && (lang.Numbers != kNumbersDecimal || lang.NumberOverflow != kOverflowWrap);
   for (int ch = 0; ch < 256; ++ch) {
@@ -1426,7 +1477,7 @@ void ProgramStartTable(Program& p) {
       continue;
     }
     if (IsDigit(static_cast<unsigned char>(ch))) {
-      if (!wideNumbers) start = kStartDigit;
+      start = wideNumbers ? kStartWideDigit : kStartDigit;
       continue;
     }
     char as = static_cast<char>(ch);

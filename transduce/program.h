@@ -214,6 +214,7 @@ enum : int32_t {
   kStartSymbolSteps = -5,  // a symbol tree in which every prefix is a symbol too
   kStartComment = -6,      // the first character of a comment marker (tried before the rest)
   kStartLineEnd = -7,      // a line end, with LineEnds
+  kStartWideDigit = -8,    // a digit where numbers are not all plain decimal ones that wrap
 };
 
 // The fixed parts of the trace lines, each written once; their lengths come from sizeof.

@@ -677,8 +677,11 @@ TEST(Lexer, FastScanAgreesNearTheEndOfTheReadBuffer) {
   const std::string configs[] = {
       kLiterals,
       std::string(kEscapes) + kComments + "IdChars = _$\nIdStart = _\nKeywordCase = ignore\n",
-      std::string(kLiterals) + kLineEnds + "LineComment = #\n", kShared,
-      std::string(kNested) + kLineEnds};
+      std::string(kLiterals) + kLineEnds + "LineComment = #\n",
+      kShared,
+      std::string(kNested) + kLineEnds,
+      kCNumbers,
+      std::string(kCNumbers) + kOverflow};
   const size_t kBlock = 1 << 16;  // bytes the reader takes at a time
   const std::string texts[] = {
       "a",
@@ -691,7 +694,19 @@ TEST(Lexer, FastScanAgreesNearTheEndOfTheReadBuffer) {
       "x9y",  // words and keywords
       kDigits200,
       kDigits201,
-      "4294967297",  // numbers
+      "4294967297",
+      "2147483648",
+      "0x1F",
+      "0b101",
+      "0x",
+      "0b2",
+      "0x_1",
+      "1_000",
+      "1__0",
+      "0xffffffff1",
+      "0x" + std::string(198, 'f'),
+      "0x" + std::string(199, 'f'),
+      "1_" + std::string(198, '0'),  // numbers
       "<",
       "<<=",
       "<=x",

@@ -134,7 +134,7 @@ template <bool kTrace>
   return kOk;
 }
 
-// ViewHolds by the view's table (NontRun::ViewList): per lookahead terminal, one bound and one
+// ViewHolds by the view's table (NontRun::ViewAt): per lookahead terminal, one bound and one
 // entry.
 template <bool kTrace>
 [[gnu::always_inline]] inline Status ViewByTable(Compilation& c, const int32_t* list, bool& valid) {
@@ -281,7 +281,7 @@ Status ProgramNodeJumps(Program& p, int32_t nodes, int64_t steps) {
   return kOk;
 }
 
-// Gives the DLRF views their tables (NontRun::ViewList), within a budget of a few entries per
+// Gives the DLRF views their tables (NontRun::ViewAt), within a budget of a few entries per
 // view; the views beyond it, and those whose lists the tables cannot follow as the walk does
 // (members out of range or below terminal 0, a member whose next level is its own list, lists
 // that go round), are walked. A nonterminal's lists are those its view reaches by the members'
@@ -385,15 +385,87 @@ Status ProgramViewTables(Program& p, int64_t count) {
     }
     p.Steps = static_cast<ParseStep*>(grown);
     p.ViewTabs = reinterpret_cast<int32_t*>(p.Steps + count);
+    p.ViewTabCount = used;
     memcpy(p.ViewTabs, tabs, static_cast<size_t>(used) * sizeof(int32_t));
     for (int32_t n = 1; n <= nonts; ++n) {
       const int32_t view = p.NontRuns[n].DLRF;
       if (view >= 1 && view <= views && listAt[view] > 0 && level[view] == 1) {
-        p.NontRuns[n].ViewList = p.ViewTabs + listAt[view];
+        p.NontRuns[n].ViewAt = static_cast<int32_t>(listAt[view]);
       }
     }
   }
   release();
+  return kOk;
+}
+
+// Gives the decision steps the tables of their first level for the parse without the trace (a
+// decision step's Next, in bytes from the step; 0: none), within a budget of a few entries per
+// node: for every lookahead terminal t = 0..E-1 after the entries E, what the node where the
+// walk along the list stops gives when its terminal is t: the step it chooses, or the node
+// negated when its next level decides; 0 when the walk finds no node of terminal t. Made once
+// the steps are named in bytes; the tables lie after the steps and the views' tables, in the
+// block of Steps.
+Status ProgramDecideTables(Program& p, int64_t count, int32_t nodes) {
+  const RunNode* run = p.RunNodes;
+  const int64_t cap = 8 * static_cast<int64_t>(nodes) + 4096;  // entries in all
+  int64_t walks = 4 * static_cast<int64_t>(nodes) + 4096;      // nodes looked at in all
+  int64_t used = 0;
+  auto* tableAt = static_cast<int64_t*>(calloc(static_cast<size_t>(nodes) + 1, sizeof(int64_t)));
+  auto* tabs = static_cast<int32_t*>(calloc(static_cast<size_t>(cap), sizeof(int32_t)));
+  if (tableAt == nullptr || tabs == nullptr) {
+    free(tableAt);
+    free(tabs);
+    return kNoMemory;
+  }
+  for (int64_t s = 0; s < count && walks > 0; ++s) {
+    const int32_t first = p.Steps[s].Code;
+    if (p.Steps[s].Kind != kStepDecide || first < 1 || first > nodes || tableAt[first] != 0) {
+      continue;
+    }
+    tableAt[first] = -1;  // none, unless made below (then its place plus one)
+    int32_t high = -1, members = 0;
+    bool ok = true;
+    for (int32_t m = first; ok && m != 0; m = run[m].Altr) {
+      ok = ++members <= 4096 && --walks >= 0;
+      if (run[m].Term > high) high = run[m].Term;
+    }
+    if (!ok || used + 2 + high > cap) continue;
+    int32_t* table = tabs + used;
+    table[0] = high + 1;
+    // The walk stops at the first node whose terminal is not below t: node m takes the
+    // terminals above every earlier node's, up to its own, and decides its own.
+    int32_t below = -1;
+    for (int32_t m = first; m != 0; m = run[m].Altr) {
+      if (run[m].Term <= below) continue;
+      table[1 + run[m].Term] = run[m].Step != 0 ? run[m].Step : -m;
+      below = run[m].Term;
+    }
+    tableAt[first] = used + 1;
+    used += 1 + table[0];
+  }
+  // Behind the steps and the views' tables, while every place in bytes fits an int32_t.
+  const int64_t before = count * static_cast<int64_t>(sizeof(ParseStep)) + p.ViewTabCount * 4;
+  if (used > 0 && before + used * 4 <= INT32_MAX) {
+    void* grown = realloc(p.Steps, static_cast<size_t>(before + used * 4));
+    if (grown == nullptr) {
+      free(tableAt);
+      free(tabs);
+      return kNoMemory;
+    }
+    p.Steps = static_cast<ParseStep*>(grown);
+    if (p.ViewTabs != nullptr) p.ViewTabs = reinterpret_cast<int32_t*>(p.Steps + count);
+    int32_t* block = reinterpret_cast<int32_t*>(reinterpret_cast<char*>(p.Steps) + before);
+    memcpy(block, tabs, static_cast<size_t>(used) * sizeof(int32_t));
+    for (int64_t s = 0; s < count; ++s) {
+      ParseStep& step = p.Steps[s];
+      if (step.Kind != kStepDecide || step.Code < 1 || step.Code > nodes) continue;
+      if (tableAt[step.Code] <= 0) continue;
+      step.Next = static_cast<int32_t>(reinterpret_cast<char*>(block + tableAt[step.Code] - 1) -
+                                       reinterpret_cast<char*>(&step));
+    }
+  }
+  free(tableAt);
+  free(tabs);
   return kOk;
 }
 
@@ -745,9 +817,9 @@ Status ProgramParseSteps(Program& p) {
       const NontRun& run = p.NontRuns[owner[e]];
       if (run.DLRF == 0) {
         s.Kind = once[owner[e]] ? kStepEndNoViewOnce : kStepEndNoView;
-      } else if (run.ViewList != nullptr) {
+      } else if (run.ViewAt != 0) {
         s.Kind = kStepEndView;
-        s.Aux = static_cast<int32_t>(reinterpret_cast<const char*>(run.ViewList) -
+        s.Aux = static_cast<int32_t>(reinterpret_cast<const char*>(p.ViewTabs + run.ViewAt) -
                                      reinterpret_cast<const char*>(&s));
         s.Next = run.RecStart;
       }
@@ -768,7 +840,7 @@ Status ProgramParseSteps(Program& p) {
     p.NontRuns[n].RecStart *= kSize;
   }
   p.Done = static_cast<int32_t>(count - 1) * kSize;
-  return kOk;
+  return ProgramDecideTables(p, count, nodes);
 }
 
 // The parse loop goes from step to step by an indirect jump at the end of every step where the
@@ -952,11 +1024,30 @@ Status ParseLoop(Compilation& c, int32_t nont) {
         NEXT_STEP();
       }
       STEP(kStepDecide) {
-        // Decide among the alternatives by the lookahead terminals.
         int32_t node = sp->Code;
         int32_t level = node;  // first node of the level being searched
+        int32_t k = 1;         // the lookahead terminal's position
         step = sp->Aux;        // the list's first edge, when no node decides
-        for (int32_t k = 1; node != 0; ++k) {
+        if constexpr (!kTrace) {
+          // Without the trace, the first level by its table when the step has one: the step
+          // chosen, or the node whose next level decides.
+          if (sp->Next != 0) {
+            int32_t t = 0;
+            st = LexTermAhead(c, t, 1);
+            if (st != kOk) [[unlikely]]
+              return st;
+            const int32_t to = DecideTableSays(*sp, t);
+            if (to > 0) {
+              step = to;
+              NEXT_STEP();
+            }
+            if (to < 0) {
+              node = level = nodes[-to].Next;
+              k = 2;
+            }
+          }
+        }
+        for (; node != 0; ++k) {
           int32_t t = 0;
           st = LexTermAhead(c, t, k);
           if (st != kOk) [[unlikely]]

@@ -17,7 +17,8 @@
 // sizeof(ParseStep), so that going to it needs no scaling. The list gives the kinds and, in the
 // same order, the labels of the parse loop's dispatch, so that the two cannot drift apart:
 //   kStepPop           the activation ends
-//   kStepDecide        Code: the list's decision tree; Aux: the list's first edge
+//   kStepDecide        Code: the list's decision tree; Aux: the list's first edge; Next: the
+//                      table of the tree's first level, in bytes from this step (0: none)
 //   kStepTerm          Code: the terminal to read
 //   kStepNont          Code: the nonterminal to enter
 //   kStepNontOnce      Code: a nonterminal that cannot be entered again before a source
@@ -98,12 +99,12 @@ struct TraceRef {
 };
 
 // Per nonterminal: where its activations start, its left-recursive rounds, its DLRF view and
-// the table of the view's first level in ViewTabs (nullptr: none, the view is walked).
+// where the table of the view's first level is in ViewTabs (0: none, the view is walked).
 struct NontRun {
   int32_t Start;
   int32_t RecStart;
   int32_t DLRF;
-  const int32_t* ViewList;
+  int32_t ViewAt;
 };
 
 // A view's tables give, for every list of its levels, at once for every lookahead terminal,
@@ -242,11 +243,12 @@ struct Program {
   // walk along the list: Parser.JumpTablesAgreeWithTheWalk decides every lookahead both ways.
   int32_t* NodeJumps;
   int32_t* NodeJumpAt;
-  // The tables of the DLRF views (see kViewEmpty), where NontRun::ViewList says; they lie in
+  // The tables of the DLRF views (see kViewEmpty), where NontRun::ViewAt says; they lie in
   // the block of Steps, after the last step. A fast path
   // beside the walk along the view: Parser.ViewTablesAgreeWithTheWalk judges every lookahead
   // string both ways.
   int32_t* ViewTabs;
+  int64_t ViewTabCount;  // their entries
   // Lengths of the output terminals' shapes, by code; nullptr without output terminals.
   uint8_t* ShapeLen;
   // Every action's instructions, decoded, each action's list ending with its return (or with
@@ -299,8 +301,8 @@ inline int32_t NodeWalkStop(const Program& p, int32_t first, int32_t t) {
 // Whether the lookahead terminals terms[0..Lookahead-1] spell a string of the DLRF view of
 // nonterminal `nont`, by the view's table: -1 when it has none.
 inline int32_t ViewTableHolds(const Program& p, int32_t nont, const int32_t* terms) {
-  const int32_t* list = p.NontRuns[nont].ViewList;
-  if (list == nullptr) return -1;
+  if (p.NontRuns[nont].ViewAt == 0) return -1;
+  const int32_t* list = p.ViewTabs + p.NontRuns[nont].ViewAt;
   for (int32_t i = 0; i < p.Lang->Lookahead; ++i) {
     if (static_cast<uint32_t>(terms[i]) >= static_cast<uint32_t>(list[0])) return 0;
     const int32_t to = list[1 + terms[i]];
@@ -318,6 +320,14 @@ inline int32_t ViewWalkHolds(const Language& lang, int32_t view, const int32_t* 
     view = lang.Views[view].Next;
   }
   return 1;
+}
+
+// What the table of decision step `s` (Next, not 0) gives for lookahead terminal t: the step
+// that the node where the walk along the first level stops chooses, when its terminal is t;
+// that node negated, when its next level decides; 0 when the walk finds no node of terminal t.
+inline int32_t DecideTableSays(const ParseStep& s, int32_t t) {
+  const auto* table = reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(&s) + s.Next);
+  return static_cast<uint32_t>(t) < static_cast<uint32_t>(table[0]) ? table[1 + t] : 0;
 }
 
 // The decoded list of an action, nullptr when it runs by the general step.

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/support.h"
 #include "transduce/transduce.h"
@@ -610,7 +611,7 @@ TEST(Parser, ViewTablesAgreeWithTheWalk) {
     PreparedRun run(l);
     ASSERT_EQ(run.St, kOk) << what;
     const Program& p = *run.Prog;
-    EXPECT_EQ(p.NontRuns[nont].ViewList == nullptr, walked) << what;
+    EXPECT_EQ(p.NontRuns[nont].ViewAt == 0, walked) << what;
     if (walked) return;
     int32_t holding = 0;
     const int32_t high = l.Terminals.Last + 1;
@@ -652,6 +653,77 @@ TEST(Parser, ViewTablesAgreeWithTheWalk) {
   // A terminal below 0 could be found by the walk only.
   l.Views[second].Term = -1;
   agree("a terminal below 0", true);
+}
+
+// The tables of the decision steps' first levels give what the walk along the list finds for
+// every terminal code (out of range too): the step chosen, the node whose next level decides, or
+// nothing; on trees the analysis makes and on a list put out of order, or given one terminal
+// twice, by hand. Without the trace,
+// which takes the tables, every source gives the target and status it gives with the trace.
+TEST(Parser, DecisionTablesAgreeWithTheWalk) {
+  struct Case {
+    const char* name;
+    LangText text;
+    int damage;  // 1: swap the terminals of the start list's first two nodes; 2: the second
+                 // takes the first's
+    std::vector<std::string> sources;
+  };
+  const std::string seven =
+      "S ::= (a)<o>(eoi)\nS ::= (b)<o1>(eoi)\nS ::= (c)<o2>(eoi)\nS ::= (d)<o>(eoi)\n"
+      "S ::= (e)<o1>(eoi)\nS ::= (x)<o2>(eoi)\nS ::= (y)<o>(eoi)\n";
+  const std::string deeper = "S ::= (a)(x)<o1>\nS ::= [A](y)<o2>\nS ::= (b)<o>\nA ::= (a)\n";
+  const Case cases[] = {
+      {"SevenAlternatives", Letters(seven), 0, {"a", "c", "y", "x", "b", "e", "z"}},
+      {"NextLevelDecides",
+       Letters(deeper, "Lookahead = 2\n"),
+       0,
+       {"a x", "a y", "b", "a a", "x", ""}},
+      {"OutOfOrder", Letters(deeper, "Lookahead = 2\n"), 1, {"a x", "a y", "b", "x"}},
+      {"OneTerminalTwice", Letters(seven), 2, {"a", "b", "c", "y"}},
+  };
+  for (const Case& k : cases) {
+    LoadedLanguage lang(k.text.Text());
+    ASSERT_EQ(lang.St, kOk) << k.name << lang.Printed;
+    Language& l = *lang.Lang;
+    if (k.damage != 0) {
+      const int32_t first = l.Nonterminals[1].NodeRoot;
+      const int32_t second = l.Nodes[first].Altr;
+      ASSERT_NE(second, 0) << k.name;
+      if (k.damage == 1) std::swap(l.Nodes[first].Term, l.Nodes[second].Term);
+      if (k.damage == 2) l.Nodes[second].Term = l.Nodes[first].Term;
+    }
+    {
+      PreparedRun run(l);
+      ASSERT_EQ(run.St, kOk) << k.name;
+      const Program& p = *run.Prog;
+      int32_t tables = 0;
+      const int64_t steps = 2 * static_cast<int64_t>(l.Edges.Last) + 2 + 2 * l.Nonterminals.Last;
+      for (int64_t s = 0; s < steps; ++s) {
+        const ParseStep& step = p.Steps[s];
+        if (step.Kind != kStepDecide || step.Next == 0) continue;
+        ++tables;
+        for (int32_t t = -2; t <= l.Terminals.Last + 3; ++t) {
+          const int32_t stop = NodeWalkStop(p, step.Code, t);
+          int32_t walk = 0;
+          if (stop != 0 && p.RunNodes[stop].Term == t) {
+            walk = p.RunNodes[stop].Step != 0 ? p.RunNodes[stop].Step : -stop;
+          }
+          EXPECT_EQ(DecideTableSays(step, t), walk) << k.name << " step " << s << " term " << t;
+        }
+      }
+      EXPECT_GE(tables, 1) << k.name;
+    }
+    for (const std::string& source : k.sources) {
+      std::string traced, quiet;
+      const Status st = Transduce(l, source + "\n", &traced, nullptr);
+      TempFile in(source + "\n"), out;
+      ConDropAll(TestCon());
+      EXPECT_EQ(CompRun(TestSession(), l, in.Path().c_str(), out.Path().c_str()), st)
+          << k.name << ": " << source;
+      ConSetSink(TestCon(), nullptr);
+      EXPECT_EQ(out.Read(), traced) << k.name << ": " << source;
+    }
+  }
 }
 
 // ---- Writers ----

@@ -26,7 +26,8 @@ struct ParseFrame {
   int32_t Nont;
   int32_t Ret;          // the step of the activation that entered this one, after it
   uint64_t RoundStart;  // source terminals consumed when the current round began; kNoRound before
-  int64_t PrevOpen;     // the start of the enclosing open activation of the same nonterminal
+  int64_t PrevOpen;     // the start of the enclosing open activation of the same nonterminal;
+                        // -1 for one entered without the check for endless re-entry
 };
 
 struct Compilation {
@@ -61,7 +62,7 @@ struct Compilation {
   // (what consuming it adds to Consumed).
   unsigned char TermFromText[kQueueRing];
   uint64_t Consumed;   // source terminals consumed so far
-  ParseFrame* Frames;  // the parse stack
+  ParseFrame* Frames;  // the parse stack: frame 0 is no activation, the parse's own is frame 1
   int64_t FrameCap;
   // The prepared program of the language being run (shared, only read) and, per nonterminal
   // code, the start of its innermost open activation (-1 = none).

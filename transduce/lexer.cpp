@@ -913,7 +913,16 @@ template <bool kExtra>
   // At most kLexemeMax characters are consumed, as the general tests consume them.
   const unsigned char* const limit = p + kLexemeMax;
   const unsigned char* e = p + 1;
-  while (e <= limit && FastIdPart<kExtra>(c, *e)) ++e;
+  // The usual word is short: its first characters are looked at without the test of the limit.
+  int32_t n = 0;
+#pragma GCC unroll 8
+  for (; n < 8; ++n) {
+    if (!FastIdPart<kExtra>(c, e[n])) break;
+  }
+  e += n;
+  if (n == 8) {
+    while (e <= limit && FastIdPart<kExtra>(c, *e)) ++e;
+  }
   if (e > limit) {
     SyncFast(c, limit, offset + kLexemeMax);
     MarkStart(c, offset);

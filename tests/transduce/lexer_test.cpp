@@ -691,7 +691,10 @@ TEST(Lexer, FastScanAgreesNearTheEndOfTheReadBuffer) {
       "_a$b",
       k200,
       k201,
-      "x9y",  // words and keywords
+      "x9y",
+      "abcdefgh",
+      "abcdefghi",
+      "abcdefghij",  // words and keywords
       kDigits200,
       kDigits201,
       "4294967297",

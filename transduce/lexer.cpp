@@ -941,10 +941,17 @@ template <bool kExtra>
   uint32_t value = 0;  // wraps modulo 2^32, as all arithmetic does
   uint32_t d = static_cast<uint32_t>(*p) - '0';
   size_t n = 0;  // digits taken
-  do {
+  // The usual number is short: its first digits are taken without the test of the limit.
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i) {
     value = value * 10u + d;
     d = static_cast<uint32_t>(p[++n]) - '0';
-  } while (d < 10 && n < static_cast<size_t>(kLexemeMax));
+    if (d >= 10) break;
+  }
+  while (d < 10 && n < static_cast<size_t>(kLexemeMax)) {
+    value = value * 10u + d;
+    d = static_cast<uint32_t>(p[++n]) - '0';
+  }
   const unsigned char* const e = p + n;
   const uint64_t to = offset + static_cast<uint64_t>(e - p);
   SyncFast(c, e, to);

@@ -204,6 +204,9 @@ Status WriterOpenPush(ByteWriter& w, bool (*push)(void*, const char*, size_t), v
 }
 
 bool WriterFlush(ByteWriter& w) {
+  // A writer that is not open takes nothing: its writes fail rather than wait for room that
+  // never comes.
+  if (!WriterIsOpen(w)) return false;
   if (w.Push != nullptr) {
     if (w.Used > 0 && !w.Failed && !w.Push(w.PushUser, w.Buf, w.Used)) {
       w.Failed = true;

@@ -104,6 +104,8 @@ Status WriterOpenFd(ByteWriter& w, int fd, Diagnostic& why, const char* name = n
 Status WriterOpenPush(ByteWriter& w, bool (*push)(void*, const char*, size_t), void* user);
 // A writer whose write failed keeps no room (Cap 0): every later put takes the slow path and
 // fails there, so that the puts below need not look at Failed.
+// Writes out what the buffer holds: false when a write failed, now or before, or when the
+// writer is not open.
 bool WriterFlush(ByteWriter& w);
 bool WriterPutSlow(ByteWriter& w, const char* data, size_t n);
 // Appends bytes; false once any write has failed.

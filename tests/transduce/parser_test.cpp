@@ -801,6 +801,35 @@ TEST(Writers, EveryWriteFailsAfterAFailedFlush) {
   EXPECT_EQ(pushes, 1);
 }
 
+// The writer's own functions on a writer that was never opened, or was closed: every write
+// fails at once (a write that needed room used to wait for it for ever, and a single character
+// went through a null buffer).
+TEST(Writers, WriterThatIsNotOpenRefusesEveryWrite) {
+  const std::string text(5000, 'x');
+  for (bool opened : {false, true}) {
+    ByteWriter w = kClosedWriter;
+    std::string got;
+    auto keep = [](void* user, const char* data, size_t n) {
+      static_cast<std::string*>(user)->append(data, n);
+      return true;
+    };
+    if (opened) {
+      ASSERT_EQ(WriterOpenPush(w, keep, &got), kOk);
+      ASSERT_TRUE(WriterPut(w, "ab", 2));
+      ASSERT_EQ(WriterClose(w), kOk);
+    }
+    for (size_t n : {size_t{1}, size_t{31}, size_t{32}, size_t{33}, text.size()}) {
+      EXPECT_FALSE(WriterPut(w, text.data(), n)) << n << (opened ? " after a close" : "");
+      EXPECT_FALSE(WriterPutSlow(w, text.data(), n)) << n;
+    }
+    EXPECT_FALSE(WriterPutc(w, 'x'));
+    EXPECT_FALSE(WriterPrintf(w, "%d", 42));
+    EXPECT_FALSE(WriterFlush(w));
+    EXPECT_EQ(WriterClose(w), kOk);  // closing again is harmless
+    EXPECT_EQ(got, opened ? "ab" : "");
+  }
+}
+
 TEST(Writers, NoOutputTerminalTable) {
   LoadedLanguage bare("[Language]\nNonterminals = 1\n[Nonterminals]\n");
   PreparedRun run(*bare.Lang);

@@ -13,14 +13,25 @@ Status CharFillTo(Compilation& c, int32_t count) {
   return kOk;
 }
 
+namespace {
+
+// Frees the texts of the queued values and empties the queue. The slots outside the queue hold
+// stale copies of values fetched already, owned elsewhere.
+void ClearQueuedValues(Compilation& c) {
+  for (int32_t i = 1; i <= c.ValCount; ++i) SemClear(c.Ses->Texts, ValQueued(c, i));
+  c.ValCount = 0;
+}
+
+}  // namespace
+
 Status LexOpen(Compilation& c) {
   c.TermCount = 0;
   c.TermHead = 0;
   c.TermAt[kQueueRing - 1] = SourcePlace{};  // the place of the terminal consumed last: none
   c.CharCount = 0;
   c.FastReady = kFastNot;
-  for (SemValue& v : c.ValBuf) SemClear(c.Ses->Texts, v);  // values left by an earlier opening
-  c.ValCount = 0;
+  ClearQueuedValues(c);  // values left by an earlier opening
+
   c.ValHead = 0;
   c.EolMark = c.Consumed;
   c.Reported = false;
@@ -61,7 +72,7 @@ void FreeAndClear(T*& p) {
 
 void CompRelease(Compilation& c) {
   if (c.Ses == nullptr) return;  // never begun
-  for (SemValue& v : c.ValBuf) SemClear(c.Ses->Texts, v);
+  ClearQueuedValues(c);
   for (SemValue& v : c.Regs) SemClear(c.Ses->Texts, v);
   if (c.Stack != nullptr) {
     for (int64_t i = 0; i <= c.StackHigh && i < c.StackSlots; ++i)

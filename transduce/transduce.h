@@ -186,18 +186,23 @@ inline Status SemRunDecoded(Compilation& c, int32_t action) {
 Status PerformInstr(Compilation& c, int32_t number);
 Status GetValAdr(Compilation& c, int32_t operand, SemValue*& location, const SemInstr& instr);
 Status CopyVal(Compilation& c, SemValue* dst, const SemValue* src);
+// Frees the text a value owns; the value itself is left to be overwritten.
+inline void SemDropText(TextPool& texts, const SemValue& v) {
+  if (v.Type == kValString || v.Type == kValIdent) TextFree(texts, v.Datum.Text);
+}
 // Frees the text a value owns and leaves it empty.
 inline void SemClear(TextPool& texts, SemValue& v) {
-  if (v.Type == kValString || v.Type == kValIdent) TextFree(texts, v.Datum.Text);
+  SemDropText(texts, v);
   v = SemValue{};
 }
-// Moves the oldest queued value into `dst`.
+// Moves the oldest queued value into `dst`. Its slot keeps a stale copy: only the queued slots
+// own their texts (LexOpen and CompRelease free those alone, a store overwrites a slot).
 inline Status SemFetch(Compilation& c, SemValue& dst) {
   if (c.ValCount == 0) [[unlikely]]
     return kNoValue;
-  SemClear(c.Ses->Texts, dst);
-  dst = c.ValBuf[c.ValHead];
-  c.ValBuf[c.ValHead] = SemValue{};
+  const SemValue v = c.ValBuf[c.ValHead];
+  SemDropText(c.Ses->Texts, dst);
+  dst = v;
   c.ValHead = (c.ValHead + 1) & (kQueueRing - 1);
   --c.ValCount;
   return kOk;

@@ -926,6 +926,35 @@ TEST(Lexer, ValuesPairWithTerminalsByOrder) {
   EXPECT_EQ(SemFetch(lex.c, v), kNoValue);
 }
 
+TEST(Lexer, ReopeningFreesOnlyTheQueuedValues) {
+  // A fetched value's slot keeps a stale copy of its text pointer; the values still queued when
+  // the lexer is opened again are freed once each, the fetched one (owned by `first`) not again:
+  // a text freed twice would hand one block to two of the values read after the reopening.
+  LoadedLanguage lang(LexLanguage("Lookahead = 3\n"));
+  ASSERT_EQ(lang.St, kOk);
+  Lexing lex(lang.Lang, "alpha beta gamma");
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(lex.Open(), kOk);
+    int32_t term = 0;
+    ASSERT_EQ(LexTermAhead(lex.c, term, 3), kOk);
+    ASSERT_EQ(lex.c.ValCount, 3);
+    SemValue first{}, second{}, third{};
+    ASSERT_EQ(SemFetch(lex.c, first), kOk);
+    if (round == 1) {  // the other two stay queued across the reopening
+      SemClear(TestSession().Texts, first);
+      ASSERT_EQ(LexClose(lex.c), kOk);
+      continue;
+    }
+    ASSERT_EQ(SemFetch(lex.c, second), kOk);
+    ASSERT_EQ(SemFetch(lex.c, third), kOk);
+    EXPECT_EQ(DescribeValue(first), "identifier:alpha");
+    EXPECT_EQ(DescribeValue(second), "identifier:beta");
+    EXPECT_EQ(DescribeValue(third), "identifier:gamma");
+    for (SemValue* v : {&first, &second, &third}) SemClear(TestSession().Texts, *v);
+  }
+}
+
 TEST(Lexer, UnclosedCharacterKeepsItsValue) {
   // The character is stored before the closing delimiter is looked for; no terminal is queued.
   LoadedLanguage lang(LexLanguage(kLiterals));

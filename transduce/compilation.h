@@ -68,6 +68,10 @@ struct Compilation {
   // code, the start of its innermost open activation (-1 = none).
   const Program* Prog;
   int64_t* Open;
+  // Where the parse loop can take the address of a label: a copy of the program's steps with
+  // the labels of one instance of the loop (ThreadedFor: that instance's table of labels).
+  ParseStep* Threaded;
+  void* const* ThreadedFor;
 
   // Where the input stands, for diagnostics: consumed bytes, line and the start of that line.
   uint64_t Offset;

@@ -82,6 +82,8 @@ void CompRelease(Compilation& c) {
   }
   FreeAndClear(c.Frames);
   FreeAndClear(c.Open);
+  FreeAndClear(c.Threaded);
+  c.ThreadedFor = nullptr;
   TextPoolRelease(c.Ses->Texts);
 }
 

@@ -445,6 +445,7 @@ Status ProgramDecideTables(Program& p, int64_t count, int32_t nodes) {
   }
   // Behind the steps and the views' tables, while every place in bytes fits an int32_t.
   const int64_t before = count * static_cast<int64_t>(sizeof(ParseStep)) + p.ViewTabCount * 4;
+  p.StepBytes = before;
   if (used > 0 && before + used * 4 <= INT32_MAX) {
     void* grown = realloc(p.Steps, static_cast<size_t>(before + used * 4));
     if (grown == nullptr) {
@@ -453,6 +454,7 @@ Status ProgramDecideTables(Program& p, int64_t count, int32_t nodes) {
       return kNoMemory;
     }
     p.Steps = static_cast<ParseStep*>(grown);
+    p.StepBytes = before + used * 4;
     if (p.ViewTabs != nullptr) p.ViewTabs = reinterpret_cast<int32_t*>(p.Steps + count);
     int32_t* block = reinterpret_cast<int32_t*>(reinterpret_cast<char*>(p.Steps) + before);
     memcpy(block, tabs, static_cast<size_t>(used) * sizeof(int32_t));
@@ -726,6 +728,8 @@ Status ProgramParseSteps(Program& p) {
   p.RunNodes = static_cast<RunNode*>(calloc(static_cast<size_t>(nodes) + 1, sizeof(RunNode)));
   p.NontRuns = static_cast<NontRun*>(calloc(static_cast<size_t>(nonts) + 1, sizeof(NontRun)));
   if (p.Steps == nullptr || p.RunNodes == nullptr || p.NontRuns == nullptr) return kNoMemory;
+  p.StepCount = count;
+  p.StepBytes = count * static_cast<int64_t>(sizeof(ParseStep));
   p.Steps[0] = ParseStep{kStepPop, 0, 0, 0};
   p.Steps[fail] = ParseStep{kStepFail, 0, 0, kBadEdgeType};
   p.Steps[count - 1] = ParseStep{kStepFail, 0, 0, kOk};
@@ -854,10 +858,10 @@ Status ProgramParseSteps(Program& p) {
 #define STEP(kind) \
   case kind:       \
     Label_##kind:
-#define NEXT_STEP()              \
-  do {                           \
-    sp = StepAt(steps, step);    \
-    goto* kStepLabels[sp->Kind]; \
+#define NEXT_STEP()           \
+  do {                        \
+    sp = StepAt(steps, step); \
+    goto * sp->Run;           \
   } while (0)
 #define QUICK_CASE(value, label) \
   case value:                    \
@@ -883,6 +887,23 @@ Status ProgramParseSteps(Program& p) {
 
 namespace {
 
+#ifdef QUILLOP_STEP_LABELS
+// Copies the block of the program's steps (with the tables behind them, which the steps name
+// from where they lie) for the translation, giving every step the label of its kind among
+// `labels`, those of one instance of the parse loop.
+Status ThreadSteps(Compilation& c, void* const* labels) {
+  const Program& prog = *c.Prog;
+  if (c.Threaded == nullptr) {
+    c.Threaded = static_cast<ParseStep*>(malloc(static_cast<size_t>(prog.StepBytes)));
+    if (c.Threaded == nullptr) return kNoMemory;
+  }
+  memcpy(c.Threaded, prog.Steps, static_cast<size_t>(prog.StepBytes));
+  for (int64_t s = 0; s < prog.StepCount; ++s) c.Threaded[s].Run = labels[c.Threaded[s].Kind];
+  c.ThreadedFor = labels;
+  return kOk;
+}
+#endif
+
 // The parse loop, made twice: with the trace, and without it for a console nobody reads; and
 // twice more with the events recorded in the session's log for the report, so that the plain
 // instances stay as they were: recording costs a run nothing unless it is asked for.
@@ -900,7 +921,16 @@ Status ParseLoop(Compilation& c, int32_t nont) {
   const QuickOp* op = nullptr;
 #endif
   const Program& prog = *c.Prog;
+#ifdef QUILLOP_STEP_LABELS
+  // The translation's copy of the steps, each with the label of its kind in this loop.
+  if (c.ThreadedFor != kStepLabels) {
+    const Status made = ThreadSteps(c, kStepLabels);
+    if (made != kOk) return made;
+  }
+  const ParseStep* steps = c.Threaded;
+#else
   const ParseStep* steps = prog.Steps;
+#endif
   const RunNode* nodes = prog.RunNodes;
   const NontRun* nonts = prog.NontRuns;
   int64_t* open = c.Open;

@@ -68,6 +68,10 @@ struct ParseStep {
   int32_t Code;
   int32_t Next;  // the step after this one (in bytes, as every step named)
   int32_t Aux;
+  // Where the parse loop that runs this step goes for its kind: nullptr in the program, filled
+  // in a translation's own copy of the steps (Compilation::Threaded), one for each instance of
+  // the loop, so that going to a step is one load and one jump.
+  const void* Run = nullptr;
 };
 
 // A decision node with the step its choice runs and where its trace line is.
@@ -226,6 +230,8 @@ inline constexpr char kTraceNode[] = "... testing node #";   // then the number,
 struct Program {
   const Language* Lang;
   ParseStep* Steps;
+  int64_t StepCount;
+  int64_t StepBytes;  // of the block of Steps: the steps and the tables behind them
   RunNode* RunNodes;
   NontRun* NontRuns;  // entries 0..Nonterminals.Last
   int32_t Done;       // the step that the parse's own activation returns to: it ends the parse

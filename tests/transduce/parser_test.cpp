@@ -519,6 +519,39 @@ TEST(Parser, SharedProductionEndChecksTheActivationsView) {
   }
 }
 
+// One compilation parses with the trace, without it and with it again: each instance of the
+// parse loop runs the steps with its own places to go (a copy made for another instance would
+// run the wrong loop), and every parse gives what a fresh translation gives.
+TEST(Parser, OneCompilationParsesWithAndWithoutTheTrace) {
+  LoadedLanguage lang(Sums().Text());
+  ASSERT_EQ(lang.St, kOk);
+  const std::string source = "1+(2+3)+4";
+  std::string expectTarget, expectPrinted;
+  ASSERT_EQ(Transduce(*lang.Lang, source, &expectTarget, &expectPrinted), kOk);
+  ASSERT_NE(expectPrinted, "");
+  TempFile in(source);
+  PreparedRun run(*lang.Lang);
+  ASSERT_EQ(run.St, kOk);
+  Compilation& c = run.c;
+  c.InName = in.Path().c_str();
+  for (const bool quiet : {false, true, false, true}) {
+    TempFile target;
+    ConsoleCapture capture;
+    c.Ses->Con.Unread = quiet;
+    ASSERT_EQ(LexOpen(c), kOk);
+    ASSERT_EQ(WriterCreate(c.Writer, target.Path().c_str(), TestDiag()), kOk);
+    const Status st = Parse(c, lang.Lang->StartCode);
+    c.Ses->Con.Unread = false;
+    EXPECT_EQ(st, kOk) << quiet;
+    EXPECT_EQ(WriterClose(c.Writer), kOk);
+    EXPECT_EQ(LexClose(c), kOk);
+    EXPECT_EQ(target.Read(), expectTarget) << quiet;
+    if (!quiet) {
+      EXPECT_EQ(capture.Take(), expectPrinted);
+    }
+  }
+}
+
 // A list of seven alternatives, long enough for a jump table: the table stops where the walk
 // along the list stops, for every terminal (those of no alternative and codes out of range
 // too), and the trace of a decision through it has the lines of the walk, the long walks (one

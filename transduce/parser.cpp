@@ -863,26 +863,33 @@ Status ProgramParseSteps(Program& p) {
     sp = StepAt(steps, step); \
     goto * sp->Run;           \
   } while (0)
+// To the step after sp, which the steps that go on to it name from where they lie (see
+// ThreadSteps).
+#define GO_ON()                \
+  do {                         \
+    sp = StepAt(sp, sp->Next); \
+    goto * sp->Run;            \
+  } while (0)
 #define QUICK_CASE(value, label) \
   case value:                    \
   label:
 #define QUICK_DISPATCH() goto* kOpLabels[op->Kind]
 #define QUICK_FAIL() goto action_failed
 // The instruction pointer matters only where an action fails; the parse goes on at once.
-#define QUICK_RETURN() \
-  do {                 \
-    step = sp->Next;   \
-    NEXT_STEP();       \
-  } while (0)
+#define QUICK_RETURN() GO_ON()
 #define QUICK_GENERAL_DONE(st)                                                \
   do {                                                                        \
     if ((st) != kReturnSignal) return ActionFailed(c, st, sp->Code, f->Nont); \
-    step = sp->Next;                                                          \
-    NEXT_STEP();                                                              \
+    GO_ON();                                                                  \
   } while (0)
 #else
 #define STEP(kind) case kind:
 #define NEXT_STEP() continue
+#define GO_ON()      \
+  {                  \
+    step = sp->Next; \
+    continue;        \
+  }
 #endif
 
 namespace {
@@ -890,7 +897,9 @@ namespace {
 #ifdef QUILLOP_STEP_LABELS
 // Copies the block of the program's steps (with the tables behind them, which the steps name
 // from where they lie) for the translation, giving every step the label of its kind among
-// `labels`, those of one instance of the parse loop.
+// `labels`, those of one instance of the parse loop. A step that goes on to the step after it
+// (a terminal, an output terminal, an action or a nonterminal without productions) names that
+// one from where it lies itself, so that going on needs no base of the steps.
 Status ThreadSteps(Compilation& c, void* const* labels) {
   const Program& prog = *c.Prog;
   if (c.Threaded == nullptr) {
@@ -898,7 +907,22 @@ Status ThreadSteps(Compilation& c, void* const* labels) {
     if (c.Threaded == nullptr) return kNoMemory;
   }
   memcpy(c.Threaded, prog.Steps, static_cast<size_t>(prog.StepBytes));
-  for (int64_t s = 0; s < prog.StepCount; ++s) c.Threaded[s].Run = labels[c.Threaded[s].Kind];
+  for (int64_t s = 0; s < prog.StepCount; ++s) {
+    ParseStep& step = c.Threaded[s];
+    step.Run = labels[step.Kind];
+    switch (step.Kind) {
+      case kStepTerm:
+      case kStepOutTerm:
+      case kStepOutTermSlow:
+      case kStepAction:
+      case kStepActionSlow:
+      case kStepNontEmpty:
+        step.Next -= static_cast<int32_t>(s * static_cast<int64_t>(sizeof(ParseStep)));
+        break;
+      default:
+        break;
+    }
+  }
   c.ThreadedFor = labels;
   return kOk;
 }
@@ -958,8 +982,7 @@ Status ParseLoop(Compilation& c, int32_t nont) {
           const SourcePlace& at = LastRead(c);
           ParseLogAdd(*c.Ses->Log, kLogTerm, read, at.Offset, at.Length);
         }
-        step = sp->Next;
-        NEXT_STEP();
+        GO_ON();
       }
       STEP(kStepNont) {
         enter = sp->Code;
@@ -989,8 +1012,7 @@ Status ParseLoop(Compilation& c, int32_t nont) {
         st = SemRunQuick(c, QuickAt(prog, sp->Aux));
         if (st != kOk) [[unlikely]]
           return ActionFailed(c, st, sp->Code, f->Nont);
-        step = sp->Next;
-        NEXT_STEP();
+        GO_ON();
 #endif
       }
       STEP(kStepOutTerm) {
@@ -998,8 +1020,7 @@ Status ParseLoop(Compilation& c, int32_t nont) {
         st = OutWriteFew(c, shape, static_cast<uint32_t>(sp->Aux));
         if (st != kOk) [[unlikely]]
           return st;
-        step = sp->Next;
-        NEXT_STEP();
+        GO_ON();
       }
       STEP(kStepEndNoView) {
         // No view: one terminal looked at, and the activation ends.
@@ -1113,22 +1134,19 @@ Status ParseLoop(Compilation& c, int32_t nont) {
           ParseLogAdd(*c.Ses->Log, kLogEnter, sp->Code);
           ParseLogAdd(*c.Ses->Log, kLogLeave, 0);
         }
-        step = sp->Next;
-        NEXT_STEP();
+        GO_ON();
       }
       STEP(kStepActionSlow) {
         st = SemRunDecoded(c, sp->Code);
         if (st != kOk) [[unlikely]]
           return ActionFailed(c, st, sp->Code, f->Nont);
-        step = sp->Next;
-        NEXT_STEP();
+        GO_ON();
       }
       STEP(kStepOutTermSlow) {
         st = OutTWrite(c, sp->Code);
         if (st != kOk) [[unlikely]]
           return st;
-        step = sp->Next;
-        NEXT_STEP();
+        GO_ON();
       }
       STEP(kStepFail)
       default:
@@ -1218,6 +1236,7 @@ Status Parse(Compilation& c, int32_t nont) {
 
 #undef STEP
 #undef NEXT_STEP
+#undef GO_ON
 #ifdef QUILLOP_STEP_LABELS
 #undef QUICK_CASE
 #undef QUICK_DISPATCH

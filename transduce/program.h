@@ -70,7 +70,8 @@ struct ParseStep {
   int32_t Aux;
   // Where the parse loop that runs this step goes for its kind: nullptr in the program, filled
   // in a translation's own copy of the steps (Compilation::Threaded), one for each instance of
-  // the loop, so that going to a step is one load and one jump.
+  // the loop, so that going to a step is one load and one jump. In that copy, the Next of a
+  // step that goes on to it is in bytes from the step itself.
   const void* Run = nullptr;
 };
 

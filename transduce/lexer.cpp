@@ -906,8 +906,38 @@ template <bool kExtra>
   }
 }
 
+// The rest of LexWordFast for a word that its usual path leaves: longer than 8 characters, or
+// with keywords matched in any case.
+template <bool kExtra>
+[[gnu::noinline]] Status LexWordFinish(Compilation& c, const unsigned char* p, int32_t len,
+                                       uint64_t offset) {
+  Status st = FinishIdentifier<kExtra>(c, reinterpret_cast<const char*>(p), len, offset);
+  if (st != kOk) [[unlikely]]
+    return LexFailedFast(c, st, *p);  // FinishIdentifier named the terminal's slot
+  return kOk;
+}
+
+// LexWordFast for a word longer than a word may be: consumed up to the limit, as the general
+// tests consume it.
+[[gnu::noinline]] Status LexWordTooLong(Compilation& c, const unsigned char* p, uint64_t offset) {
+  SyncFast(c, p + kLexemeMax, offset + kLexemeMax);
+  MarkStart(c, offset);
+  return LexFailedFast(c, kIdentifierTooLong, *p);
+}
+
+// The identifier's value of LexWordFast where no free block serves it, its terminal queued.
+[[gnu::noinline]] Status LexWordValue(Compilation& c, const unsigned char* p, int32_t len) {
+  Status st =
+      StoreText(c, kValIdent, reinterpret_cast<const char*>(p), static_cast<size_t>(len), true);
+  if (st != kOk) [[unlikely]]
+    return LexFailedFast(c, st, *p);
+  return kOk;
+}
+
 // The word of the fast way that starts at `p` (a letter, or with kExtra a character of
-// IdStart), `offset` being its place.
+// IdStart), `offset` being its place. The usual word, of up to 8 characters, is finished here
+// without a call that returns, so that this path keeps its values in registers it need not
+// save; the others go to the functions above by tail calls.
 template <bool kExtra>
 [[gnu::noinline]] Status LexWordFast(Compilation& c, const unsigned char* p, uint64_t offset) {
   // At most kLexemeMax characters are consumed, as the general tests consume them.
@@ -922,17 +952,53 @@ template <bool kExtra>
   e += n;
   if (n == 8) {
     while (e <= limit && FastIdPart<kExtra>(c, *e)) ++e;
+    if (e > limit) return LexWordTooLong(c, p, offset);
   }
-  if (e > limit) {
-    SyncFast(c, limit, offset + kLexemeMax);
-    MarkStart(c, offset);
-    return LexFailedFast(c, kIdentifierTooLong, *p);
+  const int32_t len = static_cast<int32_t>(e - p);
+  SyncFast(c, e, offset + static_cast<uint64_t>(len));
+  if (len > 8 || (kExtra && c.Lang->KeywordCase == kKeywordCaseIgnore)) {
+    return LexWordFinish<kExtra>(c, p, len, offset);
   }
-  SyncFast(c, e, offset + static_cast<uint64_t>(e - p));
-  Status st = FinishIdentifier<kExtra>(c, reinterpret_cast<const char*>(p),
-                                       static_cast<int32_t>(e - p), offset);
+  // FinishIdentifier for a word of up to 8 characters: the keyword is compared as one word,
+  // and looked for in its first slot only; the rarer word whose first slot holds another
+  // keyword is finished by LexWordFinish.
+  int32_t keyword = 0;
+  const Program& prog = *c.Prog;
+  if (prog.KwdSlots != nullptr && ((prog.KwdLens[*p] >> len) & 1u)) {
+    const char* key = reinterpret_cast<const char*>(p);
+    const uint32_t hash = KwdHash(key, len);
+    const KwdSlot& slot = prog.KwdSlots[hash & prog.KwdMask];
+    if (slot.Kwd != 0) {
+      if (slot.Hash != hash || slot.Len != len ||
+          !SameShape(c.Lang->Keywords[slot.Kwd].Shape, key, len)) {
+        return LexWordFinish<kExtra>(c, p, len, offset);
+      }
+      keyword = c.Lang->Keywords[slot.Kwd].Term;
+    }
+  }
+  if (keyword != 0) {
+    Status st = EmitTerm(c, keyword, offset);
+    if (st != kOk) [[unlikely]]
+      return LexFailedFast(c, st, *p);
+    return kOk;
+  }
+  Status st = EmitTerm(c, c.Lang->IdCode, offset);
   if (st != kOk) [[unlikely]]
-    return LexFailedFast(c, st, *p);  // FinishIdentifier named the terminal's slot
+    return LexFailedFast(c, st, *p);
+  // StoreText in line, for a text that a free block holds.
+  if (c.Lang->IgnoreValues) return kOk;
+  if (c.ValCount >= c.Lang->Lookahead) [[unlikely]]
+    return LexFailedFast(c, kValueBufferFull, *p);
+  TextHeader* h = TextTakeBlock(c.Ses->Texts, static_cast<size_t>(len));
+  if (h == nullptr) return LexWordValue(c, p, len);
+  char* text = reinterpret_cast<char*>(h + 1);
+  memcpy(text, p, kTextPad);  // the read buffer's room holds kTextPad bytes from p
+  text[len] = '\0';
+  ++c.ValCount;
+  SemValue& v = ValQueued(c, c.ValCount);
+  v = SemValue{};
+  v.Type = kValIdent;
+  v.Datum.Text = text;
   return kOk;
 }
 

@@ -559,6 +559,45 @@ TEST(Lexer, WordWithAKeywordsHashIsAnIdentifier) {
   }
 }
 
+// Words of one length and first letter whose hashes differ but whose first slots in the keyword
+// table are the same: the keyword that found its first slot taken is found in the next, and a
+// word that is no keyword is an identifier, for short words and long ones.
+TEST(Lexer, KeywordsSharingAFirstSlotAreFound) {
+  const uint32_t mask = 15;  // the table of three keywords has 16 slots
+  for (const int32_t len : {3, 8, 9}) {
+    // Words "b" + letters, of `len` characters, each new one with the first one's first slot.
+    std::vector<std::string> words;
+    for (int i = 0; words.size() < 4; ++i) {
+      std::string w = "b";
+      for (int k = i; static_cast<int32_t>(w.size()) < len; k /= 26) {
+        w += static_cast<char>('a' + k % 26);
+      }
+      const uint32_t hash = KwdHash(w.c_str(), len);
+      if (!words.empty()) {
+        const uint32_t first = KwdHash(words[0].c_str(), len);
+        if ((hash & mask) != (first & mask) || hash == first) continue;
+      }
+      words.push_back(w);
+    }
+    LoadedLanguage lang(
+        "[Language]\nIdName = id\nEofName = eoi\nTerminals = 6\nKeywords = 5\n"
+        "[Terminals]\nid\neoi\nk1\nk2\nk3\n[Keywords]\nk1 = " +
+        words[0] + "\nk2 = " + words[1] + "\nk3 = " + words[2] + "\n");
+    ASSERT_EQ(lang.St, kOk) << lang.Printed;
+    const std::string source = words[2] + " " + words[3] + " " + words[1] + " " + words[0] + " " +
+                               words[3] + std::string(300, ' ');
+    const std::string want =
+        "k3 id(identifier:" + words[3] + ") k2 k1 id(identifier:" + words[3] + ") eoi";
+    for (int way = 0; way < 2; ++way) {  // by the general tests, and from the read buffer
+      Lexing lex(lang.Lang, source);
+      ASSERT_EQ(lex.prog.KwdMask, mask);
+      if (way == 0) lex.WithoutStartTable();
+      ASSERT_EQ(lex.Open(), kOk);
+      EXPECT_EQ(LexAll(lex.c), want) << "length " << len << " way " << way;
+    }
+  }
+}
+
 // Thousands of keywords of one length with the same first and last characters: each word of
 // that shape is told from them in a few probes, not by a walk over all of them.
 TEST(Lexer, KeywordsOfOneShapeStayFast) {

@@ -870,6 +870,8 @@ Status ProgramParseSteps(Program& p) {
     sp = StepAt(sp, sp->Next); \
     goto * sp->Run;            \
   } while (0)
+// To step sp.
+#define RESUME() goto * sp->Run
 #define QUICK_CASE(value, label) \
   case value:                    \
   label:
@@ -885,6 +887,12 @@ Status ProgramParseSteps(Program& p) {
 #else
 #define STEP(kind) case kind:
 #define NEXT_STEP() continue
+#define RESUME()                                                       \
+  {                                                                    \
+    step = static_cast<int32_t>(reinterpret_cast<const char*>(sp) -    \
+                                reinterpret_cast<const char*>(steps)); \
+    continue;                                                          \
+  }
 #define GO_ON()      \
   {                  \
     step = sp->Next; \
@@ -897,9 +905,11 @@ namespace {
 #ifdef QUILLOP_STEP_LABELS
 // Copies the block of the program's steps (with the tables behind them, which the steps name
 // from where they lie) for the translation, giving every step the label of its kind among
-// `labels`, those of one instance of the parse loop. A step that goes on to the step after it
-// (a terminal, an output terminal, an action or a nonterminal without productions) names that
-// one from where it lies itself, so that going on needs no base of the steps.
+// `labels`, those of one instance of the parse loop. Where the loop goes from a step to a step
+// it names, the copy names that one from where the step lies itself, so that going there needs
+// no base of the steps: the step after a terminal, an output terminal, an action or a
+// nonterminal without productions, the rounds of a production's end with a view's tables, the
+// start of a nonterminal entered without the check. An action step points at its decoded list.
 Status ThreadSteps(Compilation& c, void* const* labels) {
   const Program& prog = *c.Prog;
   if (c.Threaded == nullptr) {
@@ -910,6 +920,7 @@ Status ThreadSteps(Compilation& c, void* const* labels) {
   for (int64_t s = 0; s < prog.StepCount; ++s) {
     ParseStep& step = c.Threaded[s];
     step.Run = labels[step.Kind];
+    if (step.Kind == kStepAction) step.Ops = QuickAt(prog, step.Aux);
     switch (step.Kind) {
       case kStepTerm:
       case kStepOutTerm:
@@ -917,11 +928,31 @@ Status ThreadSteps(Compilation& c, void* const* labels) {
       case kStepAction:
       case kStepActionSlow:
       case kStepNontEmpty:
+      case kStepEndView:
         step.Next -= static_cast<int32_t>(s * static_cast<int64_t>(sizeof(ParseStep)));
+        break;
+      case kStepNontOnce:
+        step.Aux -= static_cast<int32_t>(s * static_cast<int64_t>(sizeof(ParseStep)));
         break;
       default:
         break;
     }
+  }
+  // The decision steps' tables, one after another behind the views' tables: a step chosen is
+  // named in bytes from the table (a negative place: the steps lie before it), and a node whose
+  // next level decides by its number.
+  char* block = reinterpret_cast<char*>(c.Threaded);
+  int64_t at = prog.StepCount * static_cast<int64_t>(sizeof(ParseStep)) + prog.ViewTabCount * 4;
+  while (at < prog.StepBytes) {
+    auto* table = reinterpret_cast<int32_t*>(block + at);
+    for (int32_t e = 1; e <= table[0]; ++e) {
+      if (table[e] > 0) {
+        table[e] -= static_cast<int32_t>(at);
+      } else {
+        table[e] = -table[e];
+      }
+    }
+    at += 4 * (1 + static_cast<int64_t>(table[0]));
   }
   c.ThreadedFor = labels;
   return kOk;
@@ -965,7 +996,7 @@ Status ParseLoop(Compilation& c, int32_t nont) {
   ParseFrame* limit = c.Frames + c.FrameCap;
   int32_t step = prog.Done;  // where the activation at f goes on
   int32_t enter = nont;
-  int32_t rounds = 0;  // where the rounds of the production's end at hand start
+  const ParseStep* rounds = steps;  // where the rounds of the production's end at hand start
   const ParseStep* sp = steps;
   goto push;
   for (;;) {
@@ -1001,12 +1032,17 @@ Status ParseLoop(Compilation& c, int32_t nont) {
       entered_once:
         *f = ParseFrame{sp->Code, sp->Next, kNoRound, -1};
         if constexpr (kLog) ParseLogAdd(*c.Ses->Log, kLogEnter, sp->Code);
+#ifdef QUILLOP_STEP_LABELS
+        sp = StepAt(sp, sp->Aux);
+        goto * sp->Run;
+#else
         step = sp->Aux;
         NEXT_STEP();
+#endif
       }
       STEP(kStepAction) {
 #ifdef QUILLOP_STEP_LABELS
-        op = QuickAt(prog, sp->Aux);
+        op = sp->Ops;
         goto* kOpLabels[op->Kind];
 #else
         st = SemRunQuick(c, QuickAt(prog, sp->Aux));
@@ -1049,7 +1085,7 @@ Status ParseLoop(Compilation& c, int32_t nont) {
             return st;
           if (!valid) break;  // the activation ends
         }
-        rounds = n.RecStart;
+        rounds = StepAt(steps, n.RecStart);
         goto production_round;
       }
       STEP(kStepEndView) {
@@ -1062,7 +1098,11 @@ Status ParseLoop(Compilation& c, int32_t nont) {
             return st;
           if (!valid) break;  // the activation ends
         }
-        rounds = sp->Next;
+#ifdef QUILLOP_STEP_LABELS
+        rounds = StepAt(sp, sp->Next);
+#else
+        rounds = StepAt(steps, sp->Next);
+#endif
       production_round:
         // A new left-recursive round needs a source terminal since the previous one began;
         // the first round may follow a production that read nothing (a list's empty base).
@@ -1071,8 +1111,8 @@ Status ParseLoop(Compilation& c, int32_t nont) {
         }
         f->RoundStart = c.Consumed;
         if constexpr (kLog) ParseLogAdd(*c.Ses->Log, kLogRound, f->Nont);
-        step = rounds;
-        NEXT_STEP();
+        sp = rounds;
+        RESUME();
       }
       STEP(kStepDecide) {
         int32_t node = sp->Code;
@@ -1087,6 +1127,21 @@ Status ParseLoop(Compilation& c, int32_t nont) {
             st = LexTermAhead(c, t, 1);
             if (st != kOk) [[unlikely]]
               return st;
+#ifdef QUILLOP_STEP_LABELS
+            // In the copy, a step in bytes from the table (below it), a node as it is.
+            const auto* table =
+                reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(sp) + sp->Next);
+            const int32_t to =
+                static_cast<uint32_t>(t) < static_cast<uint32_t>(table[0]) ? table[1 + t] : 0;
+            if (to < 0) {
+              sp = reinterpret_cast<const ParseStep*>(reinterpret_cast<const char*>(table) + to);
+              goto * sp->Run;
+            }
+            if (to > 0) {
+              node = level = nodes[to].Next;
+              k = 2;
+            }
+#else
             const int32_t to = DecideTableSays(*sp, t);
             if (to > 0) {
               step = to;
@@ -1096,6 +1151,7 @@ Status ParseLoop(Compilation& c, int32_t nont) {
               node = level = nodes[-to].Next;
               k = 2;
             }
+#endif
           }
         }
         for (; node != 0; ++k) {
@@ -1237,6 +1293,7 @@ Status Parse(Compilation& c, int32_t nont) {
 #undef STEP
 #undef NEXT_STEP
 #undef GO_ON
+#undef RESUME
 #ifdef QUILLOP_STEP_LABELS
 #undef QUICK_CASE
 #undef QUICK_DISPATCH

@@ -63,6 +63,8 @@
 enum : int32_t { QUILLOP_STEP_KINDS(QUILLOP_STEP_ENUM) kStepKinds };
 #undef QUILLOP_STEP_ENUM
 
+struct QuickOp;
+
 struct ParseStep {
   int32_t Kind;
   int32_t Code;
@@ -70,9 +72,11 @@ struct ParseStep {
   int32_t Aux;
   // Where the parse loop that runs this step goes for its kind: nullptr in the program, filled
   // in a translation's own copy of the steps (Compilation::Threaded), one for each instance of
-  // the loop, so that going to a step is one load and one jump. In that copy, the Next of a
-  // step that goes on to it is in bytes from the step itself.
+  // the loop, so that going to a step is one load and one jump. In that copy, the steps that
+  // the loop goes to from a step are named in bytes from that step (ThreadSteps in parser.cpp).
   const void* Run = nullptr;
+  // In that copy, an action step's decoded list (nullptr elsewhere).
+  const QuickOp* Ops = nullptr;
 };
 
 // A decision node with the step its choice runs and where its trace line is.

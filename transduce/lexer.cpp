@@ -930,7 +930,7 @@ template <bool kExtra>
   Status st =
       StoreText(c, kValIdent, reinterpret_cast<const char*>(p), static_cast<size_t>(len), true);
   if (st != kOk) [[unlikely]]
-    return LexFailedFast(c, st, *p);
+    return LexFailedQueued(c, st, *p);
   return kOk;
 }
 
@@ -976,28 +976,30 @@ template <bool kExtra>
       keyword = c.Lang->Keywords[slot.Kwd].Term;
     }
   }
+  const uint64_t to = offset + static_cast<uint64_t>(len);
   if (keyword != 0) {
-    Status st = EmitTerm(c, keyword, offset);
+    Status st = EmitFast(c, keyword, offset, to);
     if (st != kOk) [[unlikely]]
       return LexFailedFast(c, st, *p);
     return kOk;
   }
-  Status st = EmitTerm(c, c.Lang->IdCode, offset);
+  Status st = EmitFast(c, c.Lang->IdCode, offset, to);
   if (st != kOk) [[unlikely]]
     return LexFailedFast(c, st, *p);
   // StoreText in line, for a text that a free block holds.
   if (c.Lang->IgnoreValues) return kOk;
   if (c.ValCount >= c.Lang->Lookahead) [[unlikely]]
-    return LexFailedFast(c, kValueBufferFull, *p);
-  TextHeader* h = TextTakeBlock(c.Ses->Texts, static_cast<size_t>(len));
+    return LexFailedQueued(c, kValueBufferFull, *p);
+  const size_t size = static_cast<size_t>(len);
+  if (size > 8) __builtin_unreachable();  // so that the size of the block needs no test
+  TextHeader* h = TextTakeBlock(c.Ses->Texts, size);
   if (h == nullptr) return LexWordValue(c, p, len);
   char* text = reinterpret_cast<char*>(h + 1);
   memcpy(text, p, kTextPad);  // the read buffer's room holds kTextPad bytes from p
   text[len] = '\0';
   ++c.ValCount;
   SemValue& v = ValQueued(c, c.ValCount);
-  v = SemValue{};
-  v.Type = kValIdent;
+  v.Type = kValIdent;  // both fields written, the whole of the text's value
   v.Datum.Text = text;
   return kOk;
 }

@@ -935,17 +935,25 @@ TEST(Lexer, AheadConsumesNothing) {
 TEST(Lexer, ValueQueueBoundedByLookahead) {
   LoadedLanguage lang(LexLanguage(""));
   ASSERT_EQ(lang.St, kOk);
-  Lexing lex(lang.Lang, "a b");
-  ASSERT_EQ(lex.Open(), kOk);
-  int32_t term = 0;
-  ASSERT_EQ(LexReadTerm(lex.c, term), kOk);
-  EXPECT_EQ(TermText(lex.c, term), "id");
-  // The value of "a" was not fetched: "b" finds no room for its value. Its terminal is queued
-  // all the same.
-  EXPECT_EQ(LexReadTerm(lex.c, term), kValueBufferFull);
-  EXPECT_EQ(lex.c.ValCount, 1);
-  EXPECT_EQ(lex.c.TermCount, 1);
-  EXPECT_EQ(DescribeValue(ValQueued(lex.c, 1)), "identifier:a");
+  // A short source (the general way), and one whose words lie well inside the read buffer (the
+  // fast way), "b" on the second line.
+  for (const std::string& source : {std::string("a\n b"), "a\n b" + std::string(300, ' ')}) {
+    Lexing lex(lang.Lang, source);
+    ASSERT_EQ(lex.Open(), kOk);
+    int32_t term = 0;
+    ASSERT_EQ(LexReadTerm(lex.c, term), kOk);
+    EXPECT_EQ(TermText(lex.c, term), "id");
+    // The value of "a" was not fetched: "b" finds no room for its value. Its terminal is queued
+    // all the same, and the failure names its place.
+    EXPECT_EQ(LexReadTerm(lex.c, term), kValueBufferFull);
+    EXPECT_EQ(lex.c.ValCount, 1);
+    EXPECT_EQ(lex.c.TermCount, 1);
+    EXPECT_EQ(DescribeValue(ValQueued(lex.c, 1)), "identifier:a");
+    const SourcePlace& at = lex.c.Ses->Diag.Place;
+    EXPECT_EQ(at.Offset, 3u) << source.size();
+    EXPECT_EQ(at.Line, 2u) << source.size();
+    EXPECT_EQ(at.LineStart, 2u) << source.size();
+  }
 }
 
 TEST(Lexer, ValuesPairWithTerminalsByOrder) {

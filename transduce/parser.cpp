@@ -1118,7 +1118,6 @@ Status ParseLoop(Compilation& c, int32_t nont) {
         int32_t node = sp->Code;
         int32_t level = node;  // first node of the level being searched
         int32_t k = 1;         // the lookahead terminal's position
-        step = sp->Aux;        // the list's first edge, when no node decides
         if constexpr (!kTrace) {
           // Without the trace, the first level by its table when the step has one: the step
           // chosen, or the node whose next level decides.
@@ -1175,11 +1174,13 @@ Status ParseLoop(Compilation& c, int32_t nont) {
           }
           if (nodes[node].Step != 0) {
             step = nodes[node].Step;
-            break;
+            goto decided;
           }
           node = nodes[node].Next;
           level = node;
         }
+        step = sp->Aux;  // no node decides: the list's first edge
+      decided:
         NEXT_STEP();
       }
       STEP(kStepPop) {

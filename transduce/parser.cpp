@@ -536,6 +536,15 @@ Status MarkOffCycles(int32_t nonts, const int64_t* callAt, const int32_t* calls,
   return st;
 }
 
+// The walks over the program number steps 0..count-1 and decision nodes from count on: a
+// node leads to its choice (or its next level) and to the node after it in its list.
+template <typename Add>
+void AddNodeFollowers(const Program& p, int64_t count, int64_t item, Add& add) {
+  const RunNode& node = p.RunNodes[item - count];
+  add(node.Step != 0 ? node.Step : count + node.Next);
+  if (node.Altr != 0) add(count + node.Altr);
+}
+
 // Which nonterminals can never be entered while an activation of theirs is open with no source
 // terminal read since it began (only the end of input is read again and again): those whose
 // activations may skip the check for endless re-entry. From every nonterminal the steps it can
@@ -576,10 +585,8 @@ Status ProgramOnceNonts(const Program& p, int64_t count, int32_t nodes, bool* on
         break;
       }
       int64_t item = todo[--top];
-      if (item >= count) {  // a decision node: its choice, or the next level, and the others
-        const RunNode& node = p.RunNodes[item - count];
-        add(node.Step != 0 ? node.Step : count + node.Next);
-        if (node.Altr != 0) add(count + node.Altr);
+      if (item >= count) {
+        AddNodeFollowers(p, count, item, add);
         continue;
       }
       const ParseStep& s = p.Steps[item];
@@ -674,10 +681,8 @@ Status ProgramStepOwners(const Program& p, int64_t count, int32_t nodes, int32_t
     add(p.NontRuns[n].RecStart);
     while (top > 0) {
       int64_t item = todo[--top];
-      if (item >= count) {  // a decision node: its choice, or the next level, and the others
-        const RunNode& node = p.RunNodes[item - count];
-        add(node.Step != 0 ? node.Step : count + node.Next);
-        if (node.Altr != 0) add(count + node.Altr);
+      if (item >= count) {
+        AddNodeFollowers(p, count, item, add);
         continue;
       }
       const ParseStep& s = p.Steps[item];

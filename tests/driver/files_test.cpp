@@ -323,9 +323,12 @@ const LostOutputCase kLostOutputs[] = {
     {"a broken pipe",
      "{ $Q -d pascal.lng pascal.src target.out; echo $? >status; } 2>>err.txt | true", 5,
      "standard output could not be written: Broken pipe", nullptr},
+    // The dump alone is less than a pipe holds with --out-dir: the lines of 600 sources add the
+    // rest, so that the reader is surely gone before the last write.
     {"a broken pipe with --out-dir",
-     "{ $Q -d --out-dir=o pascal.lng pascal.src; echo $? >status; } 2>>err.txt | true", 5,
-     "standard output could not be written: Broken pipe", nullptr},
+     "for i in $(seq 600); do cp pascal.src x$i.src; done; "
+     "{ $Q -d --out-dir=o pascal.lng x*.src; echo $? >status; } 2>>err.txt | true",
+     5, "standard output could not be written: Broken pipe", nullptr},
     {"a full disk with --out-dir", "$Q --out-dir=o sums.lng sums.src >/dev/full", 5,
      "standard output could not be written: No space left on device", nullptr},
     {"a full listing", "$Q sums.lng sums.src target.out -l/dev/full", 5,

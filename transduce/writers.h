@@ -1,6 +1,7 @@
-// The target writers of a transduction: every call is on the hot path, so they are inline; those
-// the decoded instructions call always, as the parse loop they run in is large enough for the
-// compiler to call them otherwise.
+// The target writers of a transduction: their fast ways are on the hot path, so they are always
+// inline, as the parse loop they run in is large enough for the compiler to call them otherwise;
+// their slow ways (a full buffer, a closed writer, a long text) are calls, kept out of the loop
+// so that its size, and what the compiler inlines there, does not depend on them.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,7 @@
 // The target is c.Writer. While it is not open it has no room (as kClosedWriter), so that the
 // fast ways below, which look at the room only, fail their test; the slow way, OutWrite, then
 // fails with kWriteError.
-inline Status OutWrite(Compilation& c, const char* data, size_t n) {
+[[gnu::noinline]] inline Status OutWrite(Compilation& c, const char* data, size_t n) {
   if (!WriterIsOpen(c.Writer)) return kWriteError;
   return WriterPut(c.Writer, data, n) ? kOk : kWriteError;
 }
@@ -25,7 +26,7 @@ inline Status OutWriteStr(Compilation& c, const char* text) {
 }
 
 // OutWrite for a text that stays readable for kWriterSlack bytes from its start.
-inline Status OutWritePadded(Compilation& c, const char* data, size_t n) {
+[[gnu::always_inline]] inline Status OutWritePadded(Compilation& c, const char* data, size_t n) {
   return WriterPutPaddedFits(c.Writer, data, n) ? kOk : OutWrite(c, data, n);
 }
 
@@ -44,17 +45,22 @@ inline Status OutTWrite(Compilation& c, int32_t outTerm) {
   return OutWritePadded(c, lang.OutTerms[outTerm].Shape, c.Prog->ShapeLen[outTerm]);
 }
 
+// OutWriteInt without room for the padded digits.
+[[gnu::noinline]] inline Status OutWriteIntSlow(Compilation& c, int32_t value) {
+  char digits[12];
+  return OutWrite(c, digits, FormatInt(value, digits));
+}
+
 [[gnu::always_inline]] inline Status OutWriteInt(Compilation& c, int32_t value) {
   ByteWriter& w = c.Writer;
   if (w.Cap - w.Used >= 16) {  // never after a failed write (see WriterFlush) or closed
     w.Used += FormatIntPadded(value, w.Buf + w.Used);
     return kOk;
   }
-  char digits[12];
-  return OutWrite(c, digits, FormatInt(value, digits));
+  return OutWriteIntSlow(c, value);
 }
 
-inline Status OutWriteChar(Compilation& c, char ch) {
+[[gnu::always_inline]] inline Status OutWriteChar(Compilation& c, char ch) {
   ByteWriter& w = c.Writer;
   if (w.Used < w.Cap) {
     w.Buf[w.Used++] = ch;
@@ -69,7 +75,7 @@ inline constexpr char kBlanks[] =
 static_assert(sizeof kBlanks - 1 >= 2 * kWriterSlack);
 
 // OutWritePadded for n <= kWriterSlack.
-inline Status OutWriteFew(Compilation& c, const char* data, uint32_t n) {
+[[gnu::always_inline]] inline Status OutWriteFew(Compilation& c, const char* data, uint32_t n) {
   ByteWriter& w = c.Writer;
   if (n < w.Cap - w.Used) {
     memcpy(w.Buf + w.Used, data, kWriterSlack);
@@ -80,16 +86,12 @@ inline Status OutWriteFew(Compilation& c, const char* data, uint32_t n) {
 }
 
 // Writes n blanks, 1 <= n <= kWriterSlack.
-inline Status OutWriteFewSpaces(Compilation& c, uint32_t n) {
+[[gnu::always_inline]] inline Status OutWriteFewSpaces(Compilation& c, uint32_t n) {
   return OutWriteFew(c, kBlanks, n);
 }
 
-// Writes |count| blanks.
-inline Status OutWriteSpaces(Compilation& c, int32_t count) {
-  // The absolute value, computed without overflow for the most negative count.
-  uint32_t n = count < 0 ? 0u - static_cast<uint32_t>(count) : static_cast<uint32_t>(count);
-  if (n == 0) return kOk;
-  if (n <= kWriterSlack) return OutWritePadded(c, kBlanks, n);
+// Writes n blanks, n > kWriterSlack.
+[[gnu::noinline]] inline Status OutWriteManySpaces(Compilation& c, uint32_t n) {
   while (n > 0) {
     uint32_t part = n < sizeof kBlanks - 1 ? n : sizeof kBlanks - 1;
     Status st = OutWrite(c, kBlanks, part);
@@ -97,4 +99,13 @@ inline Status OutWriteSpaces(Compilation& c, int32_t count) {
     n -= part;
   }
   return kOk;
+}
+
+// Writes |count| blanks.
+[[gnu::always_inline]] inline Status OutWriteSpaces(Compilation& c, int32_t count) {
+  // The absolute value, computed without overflow for the most negative count.
+  uint32_t n = count < 0 ? 0u - static_cast<uint32_t>(count) : static_cast<uint32_t>(count);
+  if (n == 0) return kOk;
+  if (n <= kWriterSlack) return OutWritePadded(c, kBlanks, n);
+  return OutWriteManySpaces(c, n);
 }

@@ -399,37 +399,44 @@ Status ProgramViewTables(Program& p, int64_t count) {
 }
 
 // Gives the decision steps the tables of their first level for the parse without the trace (a
-// decision step's Next, in bytes from the step; 0: none), within a budget of a few entries per
-// node: for every lookahead terminal t = 0..E-1 after the entries E, what the node where the
-// walk along the list stops gives when its terminal is t: the step it chooses, or the node
-// negated when its next level decides; 0 when the walk finds no node of terminal t. Made once
-// the steps are named in bytes; the tables lie after the steps and the views' tables, in the
-// block of Steps.
+// decision step's Next, in bytes from the step; 0: none), and the deeper levels that the walk
+// reaches through a node that does not decide theirs (DecideDeepAt, by the level's first node),
+// within a budget of a few entries per node, the first levels first: for every lookahead
+// terminal t = 0..E-1 after the entries E, what the node where the walk along the list stops
+// gives when its terminal is t: the step it chooses, or the node negated when its next level
+// decides; 0 when the walk finds no node of terminal t. Made once the steps are named in bytes;
+// the tables lie after the steps and the views' tables, in the block of Steps, a deeper level's
+// after the first level that led to it.
 Status ProgramDecideTables(Program& p, int64_t count, int32_t nodes) {
   const RunNode* run = p.RunNodes;
   const int64_t cap = 8 * static_cast<int64_t>(nodes) + 4096;  // entries in all
   int64_t walks = 4 * static_cast<int64_t>(nodes) + 4096;      // nodes looked at in all
   int64_t used = 0;
-  auto* tableAt = static_cast<int64_t*>(calloc(static_cast<size_t>(nodes) + 1, sizeof(int64_t)));
+  const size_t size = static_cast<size_t>(nodes) + 1;
+  auto* tableAt = static_cast<int64_t*>(calloc(size, sizeof(int64_t)));
   auto* tabs = static_cast<int32_t*>(calloc(static_cast<size_t>(cap), sizeof(int32_t)));
-  if (tableAt == nullptr || tabs == nullptr) {
+  auto* deeper = static_cast<int32_t*>(malloc(size * sizeof(int32_t)));  // levels to make
+  auto release = [&] {
     free(tableAt);
     free(tabs);
+    free(deeper);
+  };
+  if (tableAt == nullptr || tabs == nullptr || deeper == nullptr) {
+    release();
     return kNoMemory;
   }
-  for (int64_t s = 0; s < count && walks > 0; ++s) {
-    const int32_t first = p.Steps[s].Code;
-    if (p.Steps[s].Kind != kStepDecide || first < 1 || first > nodes || tableAt[first] != 0) {
-      continue;
-    }
+  int32_t waiting = 0;
+  // The table of the list at `first`; the next levels of its nodes that decide nothing wait for
+  // theirs, each level once.
+  auto make = [&](int32_t first) {
     tableAt[first] = -1;  // none, unless made below (then its place plus one)
     int32_t high = -1, members = 0;
     bool ok = true;
     for (int32_t m = first; ok && m != 0; m = run[m].Altr) {
-      ok = ++members <= 4096 && --walks >= 0;
+      ok = ++members <= 4096 && --walks >= 0 && run[m].Altr >= 0 && run[m].Altr <= nodes;
       if (run[m].Term > high) high = run[m].Term;
     }
-    if (!ok || used + 2 + high > cap) continue;
+    if (!ok || used + 2 + high > cap) return;
     int32_t* table = tabs + used;
     table[0] = high + 1;
     // The walk stops at the first node whose terminal is not below t: node m takes the
@@ -439,21 +446,36 @@ Status ProgramDecideTables(Program& p, int64_t count, int32_t nodes) {
       if (run[m].Term <= below) continue;
       table[1 + run[m].Term] = run[m].Step != 0 ? run[m].Step : -m;
       below = run[m].Term;
+      const int32_t next = run[m].Next;
+      if (run[m].Step == 0 && next >= 1 && next <= nodes && tableAt[next] == 0) {
+        tableAt[next] = -1;
+        deeper[waiting++] = next;
+      }
     }
     tableAt[first] = used + 1;
     used += 1 + table[0];
+  };
+  for (int64_t s = 0; s < count && walks > 0; ++s) {
+    const int32_t first = p.Steps[s].Code;
+    if (p.Steps[s].Kind != kStepDecide || first < 1 || first > nodes || tableAt[first] != 0) {
+      continue;
+    }
+    make(first);
   }
+  for (int32_t i = 0; i < waiting && walks > 0; ++i) make(deeper[i]);
   // Behind the steps and the views' tables, while every place in bytes fits an int32_t.
   const int64_t before = count * static_cast<int64_t>(sizeof(ParseStep)) + p.ViewTabCount * 4;
   p.StepBytes = before;
-  if (used > 0 && before + used * 4 <= INT32_MAX) {
+  // (and, as the copy names a node by its double, while every node's double does).
+  if (used > 0 && before + used * 4 <= INT32_MAX && nodes <= INT32_MAX / 2) {
     void* grown = realloc(p.Steps, static_cast<size_t>(before + used * 4));
-    if (grown == nullptr) {
-      free(tableAt);
-      free(tabs);
+    if (grown != nullptr) p.Steps = static_cast<ParseStep*>(grown);
+    auto* deepAt = static_cast<int32_t*>(calloc(size, sizeof(int32_t)));
+    if (grown == nullptr || deepAt == nullptr) {
+      free(deepAt);
+      release();
       return kNoMemory;
     }
-    p.Steps = static_cast<ParseStep*>(grown);
     p.StepBytes = before + used * 4;
     if (p.ViewTabs != nullptr) p.ViewTabs = reinterpret_cast<int32_t*>(p.Steps + count);
     int32_t* block = reinterpret_cast<int32_t*>(reinterpret_cast<char*>(p.Steps) + before);
@@ -465,9 +487,14 @@ Status ProgramDecideTables(Program& p, int64_t count, int32_t nodes) {
       step.Next = static_cast<int32_t>(reinterpret_cast<char*>(block + tableAt[step.Code] - 1) -
                                        reinterpret_cast<char*>(&step));
     }
+    for (int32_t i = 0; i < waiting; ++i) {
+      const int32_t n = deeper[i];
+      if (tableAt[n] > 0) deepAt[n] = static_cast<int32_t>(before + (tableAt[n] - 1) * 4);
+    }
+    p.DecideDeepAt = deepAt;
+    p.DecideNodes = nodes;
   }
-  free(tableAt);
-  free(tabs);
+  release();
   return kOk;
 }
 
@@ -944,8 +971,9 @@ Status ThreadSteps(Compilation& c, void* const* labels) {
     }
   }
   // The decision steps' tables, one after another behind the views' tables: a step chosen is
-  // named in bytes from the table (a negative place: the steps lie before it), and a node whose
-  // next level decides by its number.
+  // named in bytes from the table (a negative place: the steps lie before it); a node whose
+  // next level decides names that level's table, when it has one behind this table, by its
+  // place from this one plus 1 (odd), and else the node by its double (even).
   char* block = reinterpret_cast<char*>(c.Threaded);
   int64_t at = prog.StepCount * static_cast<int64_t>(sizeof(ParseStep)) + prog.ViewTabCount * 4;
   while (at < prog.StepBytes) {
@@ -953,8 +981,10 @@ Status ThreadSteps(Compilation& c, void* const* labels) {
     for (int32_t e = 1; e <= table[0]; ++e) {
       if (table[e] > 0) {
         table[e] -= static_cast<int32_t>(at);
-      } else {
-        table[e] = -table[e];
+      } else if (table[e] < 0) {
+        const int32_t node = -table[e];
+        const int32_t level = DecideLevelAt(prog, prog.RunNodes[node].Next);
+        table[e] = level > at ? static_cast<int32_t>(level - at + 1) : 2 * node;
       }
     }
     at += 4 * (1 + static_cast<int64_t>(table[0]));
@@ -1132,28 +1162,57 @@ Status ParseLoop(Compilation& c, int32_t nont) {
             if (st != kOk) [[unlikely]]
               return st;
 #ifdef QUILLOP_STEP_LABELS
-            // In the copy, a step in bytes from the table (below it), a node as it is.
+            // In the copy, a step in bytes from the table (below it), the next level's table
+            // from this one plus 1, or a node doubled (see ThreadSteps).
             const auto* table =
                 reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(sp) + sp->Next);
-            const int32_t to =
+            int32_t to =
                 static_cast<uint32_t>(t) < static_cast<uint32_t>(table[0]) ? table[1 + t] : 0;
             if (to < 0) {
+            decided_by_table:
               sp = reinterpret_cast<const ParseStep*>(reinterpret_cast<const char*>(table) + to);
               goto * sp->Run;
             }
             if (to > 0) {
-              node = level = nodes[to].Next;
-              k = 2;
+              while (to & 1) {  // the next level by its table
+                table = reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(table) +
+                                                         (to - 1));
+                ++k;
+                st = LexTermAhead(c, t, k);
+                if (st != kOk) [[unlikely]]
+                  return st;
+                to = static_cast<uint32_t>(t) < static_cast<uint32_t>(table[0]) ? table[1 + t] : 0;
+                if (to < 0) goto decided_by_table;
+              }
+              if (to > 0) {
+                node = level = nodes[to >> 1].Next;
+                ++k;
+              } else {
+                k = 1;  // no node of terminal t on a deeper level: the walk from the start says
+                        // where the parse fails
+              }
             }
 #else
-            const int32_t to = DecideTableSays(*sp, t);
+            int32_t to = DecideTableSays(*sp, t);
             if (to > 0) {
+            decided_by_table:
               step = to;
               NEXT_STEP();
             }
-            if (to < 0) {
+            while (to < 0) {
               node = level = nodes[-to].Next;
-              k = 2;
+              ++k;
+              const int32_t at = DecideLevelAt(prog, node);
+              if (at == 0) break;  // the walk goes on from the next level
+              st = LexTermAhead(c, t, k);
+              if (st != kOk) [[unlikely]]
+                return st;
+              to = DecideLevelSays(prog, at, t);
+              if (to > 0) goto decided_by_table;
+              if (to == 0) {  // the walk from the start says where the parse fails
+                node = level = sp->Code;
+                k = 1;
+              }
             }
 #endif
           }

@@ -31,6 +31,7 @@ void ProgramFree(Program* p) {
   free(p->NodeTraceAt);
   free(p->NodeJumps);
   free(p->NodeJumpAt);
+  free(p->DecideDeepAt);
   free(p->ShapeLen);
   free(p->ActionOps);
   free(p->ActionOp);

@@ -282,6 +282,10 @@ struct Program {
   // Per first character: bit n set when a keyword of n significant characters starts with it,
   // so that most identifiers are told from keywords without a lookup.
   uint32_t KwdLens[256];
+  // Where the tables of the deeper levels of decisions lie, in bytes from Steps, by each level's
+  // first node 1..DecideNodes (0: none; nullptr without any); made with the decision steps'.
+  int32_t* DecideDeepAt;
+  int32_t DecideNodes;
 };
 
 // Makes the program of a learnt language: 1 without memory (prog stays nullptr).
@@ -338,6 +342,16 @@ inline int32_t ViewWalkHolds(const Language& lang, int32_t view, const int32_t* 
 // that node negated, when its next level decides; 0 when the walk finds no node of terminal t.
 inline int32_t DecideTableSays(const ParseStep& s, int32_t t) {
   const auto* table = reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(&s) + s.Next);
+  return static_cast<uint32_t>(t) < static_cast<uint32_t>(table[0]) ? table[1 + t] : 0;
+}
+// The place of the table of the level at node `first` (DecideDeepAt), 0 when it has none.
+inline int32_t DecideLevelAt(const Program& p, int32_t first) {
+  return first >= 1 && first <= p.DecideNodes ? p.DecideDeepAt[first] : 0;
+}
+// What the table at place `at` (from DecideLevelAt, not 0) gives for lookahead terminal t, as
+// DecideTableSays does for a first level.
+inline int32_t DecideLevelSays(const Program& p, int32_t at, int32_t t) {
+  const auto* table = reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(p.Steps) + at);
   return static_cast<uint32_t>(t) < static_cast<uint32_t>(table[0]) ? table[1 + t] : 0;
 }
 

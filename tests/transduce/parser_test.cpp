@@ -688,11 +688,12 @@ TEST(Parser, ViewTablesAgreeWithTheWalk) {
   agree("a terminal below 0", true);
 }
 
-// The tables of the decision steps' first levels give what the walk along the list finds for
-// every terminal code (out of range too): the step chosen, the node whose next level decides, or
+// The tables of the decision steps' first levels, and those of the deeper levels the walk
+// reaches through a node that decides nothing, give what the walk along the list finds for every
+// terminal code (out of range too): the step chosen, the node whose next level decides, or
 // nothing; on trees the analysis makes and on a list put out of order, or given one terminal
-// twice, by hand. Without the trace,
-// which takes the tables, every source gives the target and status it gives with the trace.
+// twice, by hand. Without the trace, which takes the tables, every source gives the target and
+// status it gives with the trace, and a failure the same place, terminal and list.
 TEST(Parser, DecisionTablesAgreeWithTheWalk) {
   struct Case {
     const char* name;
@@ -700,19 +701,29 @@ TEST(Parser, DecisionTablesAgreeWithTheWalk) {
     int damage;  // 1: swap the terminals of the start list's first two nodes; 2: the second
                  // takes the first's
     std::vector<std::string> sources;
+    bool deep;  // whether a deeper level has a table
   };
   const std::string seven =
       "S ::= (a)<o>(eoi)\nS ::= (b)<o1>(eoi)\nS ::= (c)<o2>(eoi)\nS ::= (d)<o>(eoi)\n"
       "S ::= (e)<o1>(eoi)\nS ::= (x)<o2>(eoi)\nS ::= (y)<o>(eoi)\n";
   const std::string deeper = "S ::= (a)(x)<o1>\nS ::= [A](y)<o2>\nS ::= (b)<o>\nA ::= (a)\n";
+  // A shared prefix of plain terminals would be factored out; through A the entries are told
+  // apart at their third terminal only, which is the first's once more.
+  const std::string third = "S ::= (a)(a)(a)<o1>\nS ::= [A](y)<o2>\nS ::= (b)<o>\nA ::= (a)(a)\n";
   const Case cases[] = {
-      {"SevenAlternatives", Letters(seven), 0, {"a", "c", "y", "x", "b", "e", "z"}},
+      {"SevenAlternatives", Letters(seven), 0, {"a", "c", "y", "x", "b", "e", "z"}, false},
       {"NextLevelDecides",
        Letters(deeper, "Lookahead = 2\n"),
        0,
-       {"a x", "a y", "b", "a a", "x", ""}},
-      {"OutOfOrder", Letters(deeper, "Lookahead = 2\n"), 1, {"a x", "a y", "b", "x"}},
-      {"OneTerminalTwice", Letters(seven), 2, {"a", "b", "c", "y"}},
+       {"a x", "a y", "b", "a a", "x", ""},
+       true},
+      {"ThirdLevelDecides",
+       Letters(third, "Lookahead = 3\n"),
+       0,
+       {"a a a", "a a y", "b", "a a", "a a b", "a b", "a", "b b", ""},
+       true},
+      {"OutOfOrder", Letters(deeper, "Lookahead = 2\n"), 1, {"a x", "a y", "b", "x"}, true},
+      {"OneTerminalTwice", Letters(seven), 2, {"a", "b", "c", "y"}, false},
   };
   for (const Case& k : cases) {
     LoadedLanguage lang(k.text.Text());
@@ -729,6 +740,12 @@ TEST(Parser, DecisionTablesAgreeWithTheWalk) {
       PreparedRun run(l);
       ASSERT_EQ(run.St, kOk) << k.name;
       const Program& p = *run.Prog;
+      // What the walk along the list at `first` finds for terminal t, in a table's terms.
+      auto walkSays = [&](int32_t first, int32_t t) {
+        const int32_t stop = NodeWalkStop(p, first, t);
+        if (stop == 0 || p.RunNodes[stop].Term != t) return 0;
+        return p.RunNodes[stop].Step != 0 ? p.RunNodes[stop].Step : -stop;
+      };
       int32_t tables = 0;
       const int64_t steps = 2 * static_cast<int64_t>(l.Edges.Last) + 2 + 2 * l.Nonterminals.Last;
       for (int64_t s = 0; s < steps; ++s) {
@@ -736,25 +753,37 @@ TEST(Parser, DecisionTablesAgreeWithTheWalk) {
         if (step.Kind != kStepDecide || step.Next == 0) continue;
         ++tables;
         for (int32_t t = -2; t <= l.Terminals.Last + 3; ++t) {
-          const int32_t stop = NodeWalkStop(p, step.Code, t);
-          int32_t walk = 0;
-          if (stop != 0 && p.RunNodes[stop].Term == t) {
-            walk = p.RunNodes[stop].Step != 0 ? p.RunNodes[stop].Step : -stop;
-          }
-          EXPECT_EQ(DecideTableSays(step, t), walk) << k.name << " step " << s << " term " << t;
+          EXPECT_EQ(DecideTableSays(step, t), walkSays(step.Code, t))
+              << k.name << " step " << s << " term " << t;
         }
       }
       EXPECT_GE(tables, 1) << k.name;
+      bool deep = false;
+      for (int32_t n = 0; n <= l.Nodes.Last + 1; ++n) {
+        const int32_t at = DecideLevelAt(p, n);
+        if (at == 0) continue;
+        deep = true;
+        for (int32_t t = -2; t <= l.Terminals.Last + 3; ++t) {
+          EXPECT_EQ(DecideLevelSays(p, at, t), walkSays(n, t))
+              << k.name << " level " << n << " term " << t;
+        }
+      }
+      EXPECT_EQ(deep, k.deep) << k.name;
     }
     for (const std::string& source : k.sources) {
       std::string traced, quiet;
       const Status st = Transduce(l, source + "\n", &traced, nullptr);
+      const Diagnostic said = TestDiag();
       TempFile in(source + "\n"), out;
       ConDropAll(TestCon());
       EXPECT_EQ(CompRun(TestSession(), l, in.Path().c_str(), out.Path().c_str()), st)
           << k.name << ": " << source;
       ConSetSink(TestCon(), nullptr);
       EXPECT_EQ(out.Read(), traced) << k.name << ": " << source;
+      EXPECT_EQ(TestDiag().Kind, said.Kind) << k.name << ": " << source;
+      EXPECT_EQ(TestDiag().Place.Offset, said.Place.Offset) << k.name << ": " << source;
+      EXPECT_EQ(TestDiag().Found, said.Found) << k.name << ": " << source;
+      EXPECT_EQ(TestDiag().Accepted, said.Accepted) << k.name << ": " << source;
     }
   }
 }

@@ -896,6 +896,26 @@ template <bool kExtra>
   }
 }
 
+// How many of the 8 bytes from `p` on, counted from the first, are letters or digits before the
+// first that is neither (8 when all are), compared all at once. The 16 bytes from `p` are
+// readable.
+[[gnu::always_inline]] inline int32_t LeadingAlnum(const unsigned char* p) {
+  typedef unsigned char Bytes __attribute__((vector_size(16)));
+  Bytes v;
+  memcpy(&v, p, sizeof v);
+  const Bytes digit = (v - '0') < 10;
+  const Bytes letter = ((v | 0x20) - 'a') < 26;  // a capital as its small letter
+  const Bytes alnum = digit | letter;            // 0xFF for a letter or digit, else 0
+  uint64_t w;
+  memcpy(&w, &alnum, sizeof w);
+  const uint64_t other = ~w & 0x8080808080808080u;
+  if constexpr (std::endian::native == std::endian::little) {
+    return std::countr_zero(other) >> 3;
+  } else {
+    return std::countl_zero(other) >> 3;
+  }
+}
+
 // LexGetTerm where its fast way does not apply: with the lexer's optional settings or without.
 template <bool kExtra>
 [[gnu::always_inline]] inline Status LexGetTermOther(Compilation& c) {
@@ -943,11 +963,13 @@ template <bool kExtra>
   // At most kLexemeMax characters are consumed, as the general tests consume them.
   const unsigned char* const limit = p + kLexemeMax;
   const unsigned char* e = p + 1;
-  // The usual word is short: its first characters are looked at without the test of the limit.
-  int32_t n = 0;
-#pragma GCC unroll 8
-  for (; n < 8; ++n) {
-    if (!FastIdPart<kExtra>(c, e[n])) break;
+  // The usual word is short: its first characters are looked at without the test of the limit,
+  // the letters and digits among them all at once (with kExtra, IdChars may go on the word).
+  int32_t n = LeadingAlnum(e);
+  if constexpr (kExtra) {
+    for (; n < 8; ++n) {
+      if (!FastIdPart<kExtra>(c, e[n])) break;
+    }
   }
   e += n;
   if (n == 8) {

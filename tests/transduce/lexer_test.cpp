@@ -834,6 +834,28 @@ TEST(Lexer, FastScanAgreesNearTheEndOfTheReadBuffer) {
   }
 }
 
+// A word followed by each byte ends where the general tests end it: letters, digits and (with
+// IdChars) those characters go on it, every other byte ends it, also bytes next to the ranges
+// of letters and digits and from 0x80 on. The fast way looks at a word's first characters all at
+// once: words shorter than those, as long and longer.
+TEST(Lexer, WordsEndAtTheFirstByteThatIsNoPartOfThem) {
+  const std::string letters = "aZ0zA9mQ5bY1cX2dW3";
+  for (const std::string& config : {std::string(kLiterals), std::string("IdChars = _$@\n")}) {
+    LoadedLanguage lang(LexLanguage(config));
+    ASSERT_EQ(lang.St, kOk) << lang.Printed;
+    for (int b = 0; b < 256; ++b) {
+      for (size_t len : {1, 2, 7, 8, 9, 17}) {
+        // After a first terminal, which is read before anything is read ahead.
+        const std::string source =
+            "a " + letters.substr(0, len) + static_cast<char>(b) + "b<" + std::string(300, ' ');
+        const std::string fast = LexOutcome(lang.Lang, source, true, true);
+        EXPECT_EQ(fast, LexOutcome(lang.Lang, source, false, true))
+            << "byte " << b << " after " << len << " characters, " << config;
+      }
+    }
+  }
+}
+
 // The character input's own steps between two terminals (as a caller may take them) leave the
 // input where the next terminal is read from, whether or not the fast way read the one before.
 TEST(Lexer, NextTerminalStartsWhereTheCharacterStepsLeftOff) {

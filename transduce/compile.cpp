@@ -135,33 +135,70 @@ Status ProgramTraceTexts(Program& p) {
     at += ref.Len + ref.SwitchLen;
   }
   p.TraceCount = static_cast<uint32_t>(count);
-  // One line per decision node, so that a step along a node list is one copy.
+  // One line per decision node, the lines of each list one after another in its order, so that
+  // the lines of a walk along a list are one copy.
   const Table<Node>& nodes = p.Lang->Nodes;
   size_t nodeCount = nodes.Exists() ? static_cast<size_t>(nodes.Last) : 0;
   size_t perNode = (sizeof kTraceNode - 1) + 11 + (sizeof kTraceSwitch - 1) + kNameMax + 1;
   p.NodeTrace = static_cast<char*>(malloc(nodeCount * perNode + 1 + kConSlack));
-  p.NodeTraceAt = static_cast<uint32_t*>(malloc((nodeCount + 2) * sizeof(uint32_t)));
-  if (!p.NodeTrace || !p.NodeTraceAt) return kNoMemory;
-  size_t pos = 0;
-  p.NodeTraceAt[0] = p.NodeTraceAt[1] = 0;
-  for (size_t n = 1; n <= nodeCount; ++n) {
-    int32_t term = nodes[static_cast<int32_t>(n)].Term;
-    char* line = p.NodeTrace + pos;
-    memcpy(line, kTraceNode, (sizeof kTraceNode - 1));
-    size_t len = (sizeof kTraceNode - 1) +
-                 FormatInt(static_cast<int32_t>(n), line + (sizeof kTraceNode - 1));
-    if (term >= 0 && term < static_cast<int32_t>(count)) {
-      const TraceRef& ref = p.Traces[term];
-      memcpy(line + len, p.TraceText + ref.At + ref.Len, ref.SwitchLen);
-      len += ref.SwitchLen;
-    } else {
-      memcpy(line + len, kTraceSwitch, (sizeof kTraceSwitch - 1));
-      len += (sizeof kTraceSwitch - 1);
-      line[len++] = '\n';
-    }
-    pos += len;
-    p.NodeTraceAt[n + 1] = static_cast<uint32_t>(pos);
+  p.NodeTraceAt = static_cast<uint32_t*>(calloc(3 * (nodeCount + 1), sizeof(uint32_t)));
+  // Per node: whether it is some node's Altr (not the first of a list), whether its line is
+  // made; then the nodes in the order their lines lie.
+  auto* inList = static_cast<uint8_t*>(calloc(nodeCount + 1, 2));
+  auto* order = static_cast<int32_t*>(malloc((nodeCount + 1) * sizeof(int32_t)));
+  if (!p.NodeTrace || !p.NodeTraceAt || !inList || !order) {
+    free(inList);
+    free(order);
+    return kNoMemory;
   }
+  p.NodeTraceEnd = p.NodeTraceAt + (nodeCount + 1);
+  p.NodeSpanFrom = p.NodeTraceEnd + (nodeCount + 1);
+  uint8_t* made = inList + (nodeCount + 1);
+  const auto altr = [&](size_t n) {
+    int32_t to = nodes[static_cast<int32_t>(n)].Altr;
+    return to >= 0 && static_cast<size_t>(to) <= nodeCount ? static_cast<size_t>(to) : 0;
+  };
+  for (size_t n = 1; n <= nodeCount; ++n) inList[altr(n)] = 1;
+  size_t pos = 0;
+  size_t placed = 0;
+  // The lists from their first nodes, then what goes round without one.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t first = 1; first <= nodeCount; ++first) {
+      if (pass == 0 && inList[first]) continue;
+      for (size_t n = first; n != 0 && !made[n]; n = altr(n)) {
+        made[n] = 1;
+        order[placed++] = static_cast<int32_t>(n);
+        int32_t term = nodes[static_cast<int32_t>(n)].Term;
+        char* line = p.NodeTrace + pos;
+        memcpy(line, kTraceNode, (sizeof kTraceNode - 1));
+        size_t len = (sizeof kTraceNode - 1) +
+                     FormatInt(static_cast<int32_t>(n), line + (sizeof kTraceNode - 1));
+        if (term >= 0 && term < static_cast<int32_t>(count)) {
+          const TraceRef& ref = p.Traces[term];
+          memcpy(line + len, p.TraceText + ref.At + ref.Len, ref.SwitchLen);
+          len += ref.SwitchLen;
+        } else {
+          memcpy(line + len, kTraceSwitch, (sizeof kTraceSwitch - 1));
+          len += (sizeof kTraceSwitch - 1);
+          line[len++] = '\n';
+        }
+        p.NodeTraceAt[n] = static_cast<uint32_t>(pos);
+        pos += len;
+        p.NodeTraceEnd[n] = static_cast<uint32_t>(pos);
+      }
+    }
+  }
+  // A node's list lies as one span from it on when the next node's line follows its own and
+  // the next node's list does so too (the next one lies later, so it is judged first).
+  for (size_t i = placed; i-- > 0;) {
+    const size_t n = static_cast<size_t>(order[i]);
+    const size_t next = altr(n);
+    const bool span =
+        next == 0 || (p.NodeTraceAt[next] == p.NodeTraceEnd[n] && p.NodeSpanFrom[next] != kNoSpan);
+    p.NodeSpanFrom[n] = span ? p.NodeTraceEnd[n] : kNoSpan;
+  }
+  free(inList);
+  free(order);
   p.NodeTraceCount = static_cast<uint32_t>(nodeCount) + 1;
   // The shapes' lengths, so that writing an output terminal is one copy.
   const Table<OutTermEntry>& outs = p.Lang->OutTerms;

@@ -38,57 +38,47 @@ template <bool kTrace>
   ConPutc(c.Ses->Con, '\n');
 }
 
-// "... testing node #%d switching by %s\n" for a node and its terminal, when its line was not
-// made beforehand.
-[[gnu::noinline]] void FormatTraceNode(Compilation& c, int32_t node, int32_t term) {
-  char number[12];
+// The lines of the nodes a walk along the list at `first` passes, up to `stop` (0: to the
+// list's end), one by one: where they are not one span, or do not fit the console's buffer
+// (each line then goes where ConWrite puts it, so that the flushes fall where they did).
+[[gnu::noinline]] void TraceWalkLines(Compilation& c, int32_t first, int32_t stop) {
   const Program& p = *c.Prog;
-  ConWrite(c.Ses->Con, kTraceNode, sizeof kTraceNode - 1);
-  ConWrite(c.Ses->Con, number, FormatInt(node, number));
-  if (static_cast<uint32_t>(term) < p.TraceCount) {
-    const TraceRef& ref = p.Traces[term];
-    ConWrite(c.Ses->Con, p.TraceText + ref.At + ref.Len, ref.SwitchLen);
-    return;
+  for (int32_t n = p.RunNodes[first].Altr; n != 0; n = p.RunNodes[n].Altr) {
+    ConWrite(c.Ses->Con, p.NodeTrace + p.NodeTraceAt[n], p.NodeTraceEnd[n] - p.NodeTraceAt[n]);
+    if (n == stop) break;
   }
-  ConWrite(c.Ses->Con, kTraceSwitch, sizeof kTraceSwitch - 1);
-  ConPuts(c.Ses->Con, TermName(*c.Lang, term));
-  ConPutc(c.Ses->Con, '\n');
 }
 
-template <bool kTrace>
-[[gnu::always_inline]] inline void TraceNode(Compilation& c, const RunNode* nodes, int32_t node) {
-  if constexpr (!kTrace) return;
-  const RunNode& n = nodes[node];
-  if (n.TraceLen != 0) {
-    ConWritePadded(c.Ses->Con, c.Prog->NodeTrace + n.TraceAt, n.TraceLen);
+// Writes the lines of a walk along the list at `first` that stopped at `stop`: one span of
+// whole blocks of kConSlack bytes while it fits the console's buffer (the buffer and the lines
+// have that much room behind them), TraceWalkLines otherwise.
+[[gnu::always_inline]] inline void TraceWalk(Compilation& c, const RunNode* nodes, int32_t first,
+                                             int32_t stop) {
+  ConsoleBuffer& con = c.Ses->Con;
+  const uint32_t from = nodes[first].SpanFrom;
+  const uint32_t len = nodes[stop].TraceEnd - from;  // beyond any buffer when stop is 0
+  if (len <= kConCap - con.Used) [[likely]] {
+    const char* text = c.Prog->NodeTrace + from;
+    char* to = con.Data + con.Used;
+    con.Used += len;
+    uint32_t done = 0;
+    do {
+      memcpy(to + done, text + done, kConSlack);
+      done += kConSlack;
+    } while (done < len);
   } else {
-    FormatTraceNode(c, node, n.Term);
+    TraceWalkLines(c, first, stop);
   }
 }
 
 // The walk along the list at `first` for lookahead t by the list's jump table: the node where
-// it stops, having written the lines of the nodes it passes with the trace. -1 when the walk
-// is to be taken node by node: without a table, or with the trace when the lines are not one
-// span, are short, or would not fit the console's buffer (the walk flushes where it does).
-template <bool kTrace>
-[[gnu::always_inline]] inline int32_t JumpAlong(Compilation& c, const Program& p, int32_t first,
-                                                int32_t t) {
+// it stops; -1 without a table.
+[[gnu::always_inline]] inline int32_t JumpAlong(const Program& p, int32_t first, int32_t t) {
   if (p.NodeJumpAt == nullptr) return -1;
   int32_t at = p.NodeJumpAt[first];
   if (at == 0 || t < 0) return -1;
   const int32_t* jump = p.NodeJumps + at;
-  int32_t stop = jump[kJumpHead + (t < jump[0] - 1 ? t : jump[0] - 1)];  // as NodeJumpStop
-  if constexpr (kTrace) {
-    if (jump[2] == 0) return -1;
-    uint32_t from = p.NodeTraceAt[first + 1];
-    uint32_t to = p.NodeTraceAt[(stop != 0 ? stop : jump[1]) + 1];
-    ConsoleBuffer& con = c.Ses->Con;
-    // A line or two are copied faster one by one.
-    if (to - from <= 2 * kConSlack || to - from > kConCap - con.Used) return -1;
-    memcpy(con.Data + con.Used, p.NodeTrace + from, to - from);
-    con.Used += to - from;
-  }
-  return stop;
+  return jump[kJumpHead + (t < jump[0] - 1 ? t : jump[0] - 1)];  // as NodeJumpStop
 }
 
 // Records the nonterminals from the open activation of `nont` to the frame entering it again.
@@ -264,7 +254,6 @@ Status ProgramNodeJumps(Program& p, int32_t nodes, int64_t steps) {
     int32_t high = -1;
     for (int32_t m = n; m != 0; m = run[m].Altr) high = run[m].Term > high ? run[m].Term : high;
     jump[0] = high + 2;
-    bool spans = true;
     // The walk stops at the first node whose terminal is not below t: node m takes the
     // terminals above every earlier node's, up to its own.
     int64_t below = -1;  // the highest terminal of the nodes before m
@@ -272,11 +261,9 @@ Status ProgramNodeJumps(Program& p, int32_t nodes, int64_t steps) {
     for (int32_t m = n; m != 0; m = run[m].Altr) {
       for (int64_t t = below + 1; t <= run[m].Term; ++t) jump[kJumpHead + t] = m;
       if (run[m].Term > below) below = run[m].Term;
-      if (m != n && (m != last + 1 || static_cast<uint32_t>(m) >= p.NodeTraceCount)) spans = false;
       last = m;
     }
     jump[1] = last;
-    jump[2] = spans ? 1 : 0;
   }
   return kOk;
 }
@@ -770,10 +757,10 @@ Status ProgramParseSteps(Program& p) {
     auto link = [nodes](int32_t to) { return to >= 0 && to <= nodes ? to : 0; };
     int32_t step = from.Edge >= 0 && from.Edge <= edges ? from.Edge : fail;
     RunNode& run = p.RunNodes[n];
-    run = RunNode{link(from.Next), link(from.Altr), from.Term, step, 0, 0};
+    run = RunNode{link(from.Next), link(from.Altr), from.Term, step, 0, kNoSpan};
     if (static_cast<uint32_t>(n) < p.NodeTraceCount) {
-      run.TraceAt = p.NodeTraceAt[n];
-      run.TraceLen = p.NodeTraceAt[n + 1] - p.NodeTraceAt[n];
+      run.TraceEnd = p.NodeTraceEnd[n];
+      run.SpanFrom = p.NodeSpanFrom[n];
     }
   }
   for (int32_t e = 1; e <= edges; ++e) {
@@ -1223,14 +1210,33 @@ Status ParseLoop(Compilation& c, int32_t nont) {
           if (st != kOk) [[unlikely]]
             return st;
           if (nodes[node].Term < t) {  // not the first node: along the list
-            int32_t stop = JumpAlong<kTrace>(c, prog, node, t);
-            if (stop >= 0) {
-              node = stop;
+            if constexpr (kTrace) {
+              if (nodes[node].SpanFrom == kNoSpan) [[unlikely]] {
+                // Lines not in one span: written as the walk passes them, also where it would
+                // go round for ever.
+                do {
+                  TraceWalkLines(c, node, nodes[node].Altr);
+                  node = nodes[node].Altr;
+                } while (node != 0 && nodes[node].Term < t);
+              } else {
+                const int32_t first = node;
+                const int32_t stop = JumpAlong(prog, node, t);
+                if (stop >= 0) {
+                  node = stop;
+                } else {
+                  do node = nodes[node].Altr;
+                  while (node != 0 && nodes[node].Term < t);
+                }
+                TraceWalk(c, nodes, first, node);
+              }
             } else {
-              do {
-                node = nodes[node].Altr;
-                if (node != 0) TraceNode<kTrace>(c, nodes, node);
-              } while (node != 0 && nodes[node].Term < t);
+              int32_t stop = JumpAlong(prog, node, t);
+              if (stop >= 0) {
+                node = stop;
+              } else {
+                do node = nodes[node].Altr;
+                while (node != 0 && nodes[node].Term < t);
+              }
             }
           }
           if (node == 0 || nodes[node].Term > t) [[unlikely]] {

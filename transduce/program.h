@@ -79,25 +79,29 @@ struct ParseStep {
   const QuickOp* Ops = nullptr;
 };
 
-// A decision node with the step its choice runs and where its trace line is.
+// A decision node with the step its choice runs and where its trace line ends. The lines of a
+// list's nodes lie one after another in the list's order, so that the lines a walk along the
+// list writes (those of the nodes after the first, up to the one it stops at) are the span from
+// the first node's SpanFrom to the stop's TraceEnd.
 struct RunNode {
   int32_t Next;
   int32_t Altr;
   int32_t Term;
   int32_t Step;  // 0 = undecided, look one position deeper
-  uint32_t TraceAt;
-  uint32_t TraceLen;  // 0: no trace line made, it is formatted when written
+  uint32_t TraceEnd;
+  uint32_t SpanFrom;  // where the lines after this node's start; kNoSpan: not one span
 };
+// SpanFrom of a node whose list, from it on, does not lie as one span (lists that share their
+// ends or go round, as a damaged table may have): its walks write line by line.
+constexpr uint32_t kNoSpan = UINT32_MAX;
 
 // A jump table gives the node where the walk along a list of decision nodes (on by Altr while
 // the node's terminal is below the lookahead terminal) stops, for every lookahead terminal at
-// once. At NodeJumps[NodeJumpAt[first]]: the entries E, the list's last node, 1 when the nodes
-// after the first are numbered one after another and have their trace lines made (the lines of a
-// walk are then one span of NodeTrace), and then E entries: the node where the walk stops for
-// terminal t = 0..E-2, and for every terminal from E-1 on (0: past the last node). Lists shorter
-// than kJumpMembers are walked.
+// once. At NodeJumps[NodeJumpAt[first]]: the entries E, the list's last node, and then E
+// entries: the node where the walk stops for terminal t = 0..E-2, and for every terminal from
+// E-1 on (0: past the last node). Lists shorter than kJumpMembers are walked.
 constexpr int32_t kJumpMembers = 6;
-constexpr int32_t kJumpHead = 3;
+constexpr int32_t kJumpHead = 2;
 
 // Where a terminal's trace texts are: "--- checking term NAME\n" at At, Len bytes, and
 // " switching by NAME\n" right after it, SwitchLen bytes.
@@ -245,9 +249,13 @@ struct Program {
   char* TraceText;
   TraceRef* Traces;
   uint32_t TraceCount;  // terminal codes with trace texts (0..TraceCount-1)
-  // "... testing node #N switching by NAME\n" of every decision node, at NodeTraceAt[n].
+  // "... testing node #N switching by NAME\n" of every decision node n, from NodeTraceAt[n] to
+  // NodeTraceEnd[n] (node 0: none), the lines of each list one after another in its order;
+  // NodeSpanFrom[n] is RunNode::SpanFrom. The three lie in one block, at NodeTraceAt.
   char* NodeTrace;
-  uint32_t* NodeTraceAt;    // Nodes.Last + 2 offsets: line n spans [at[n], at[n+1])
+  uint32_t* NodeTraceAt;
+  uint32_t* NodeTraceEnd;
+  uint32_t* NodeSpanFrom;
   uint32_t NodeTraceCount;  // nodes with a trace line (0..NodeTraceCount-1)
   // The jump tables of the long lists of decision nodes (see kJumpMembers), and where each
   // list's is by its first node (0: none); both nullptr without any. A fast path beside the

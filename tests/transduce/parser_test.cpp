@@ -554,8 +554,8 @@ TEST(Parser, OneCompilationParsesWithAndWithoutTheTrace) {
 
 // A list of seven alternatives, long enough for a jump table: the table stops where the walk
 // along the list stops, for every terminal (those of no alternative and codes out of range
-// too), and the trace of a decision through it has the lines of the walk, the long walks (one
-// span) and the short ones (line by line), also when no alternative fits.
+// too), and the trace of a decision through it has the lines of the walk, also when no
+// alternative fits.
 // Output terminals of every length (none, one of the short copy's size and one past it, the
 // longest) are written whole, also where the target's buffer fills.
 TEST(Parser, ShapesOfEveryLengthAreWrittenWhole) {
@@ -620,6 +620,92 @@ TEST(Parser, JumpTablesAgreeWithTheWalk) {
     EXPECT_EQ(printed.substr(0, lines.size()), lines) << word;
     EXPECT_EQ(printed.find("... testing", lines.size()), std::string::npos) << word;
   }
+}
+
+// The trace of a walk along a list of decision nodes has the lines of the nodes it passes, up to
+// the one it stops at, in the walk's order: on a list as made (its lines one span), and on lists
+// damaged by hand so that they skip a member, or share their end with a list whose lines are
+// made first, or go round (line by line where the lines no longer lie in the walk's order).
+TEST(Parser, WalksWriteTheLinesOfTheNodesTheyPass) {
+  const std::string seven =
+      "S ::= (a)<o>(eoi)\nS ::= (b)<o1>(eoi)\nS ::= (c)<o2>(eoi)\nS ::= (d)<o>(eoi)\n"
+      "S ::= (e)<o1>(eoi)\nS ::= (x)<o2>(eoi)\nS ::= (y)<o>(eoi)\n";
+  LoadedLanguage lang(Letters(seven).Text());
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  Language& l = *lang.Lang;
+  const int32_t root = l.Nonterminals[1].NodeRoot;
+  std::vector<int32_t> list;  // the list as made, in its order
+  for (int32_t n = root; n != 0; n = l.Nodes[n].Altr) list.push_back(n);
+  ASSERT_EQ(list.size(), 7u);
+  struct Case {
+    const char* name;
+    size_t first;       // the member the decision starts at
+    int from, to;       // the member whose Altr becomes the member `to` (-1: none)
+    const char* words;  // sources of one word each, every one taken by the list
+  };
+  const Case cases[] = {
+      {"as made", 0, -1, -1, "abcdexy"},
+      {"skipping a member", 0, 2, 4, "abcexy"},
+      // The list at the first member takes the end from the fifth on, then that at the second.
+      {"sharing its end", 2, 0, 4, "cdexy"},
+      {"going round", 0, 4, 1, "abcde"},
+  };
+  for (const Case& k : cases) {
+    const int32_t altr = k.from >= 0 ? l.Nodes[list[k.from]].Altr : 0;
+    if (k.from >= 0) l.Nodes[list[k.from]].Altr = list[k.to];
+    l.Nonterminals[1].NodeRoot = list[k.first];
+    for (const char* w = k.words; *w != '\0'; ++w) {
+      int32_t term = 0;
+      for (int32_t t = 1; t <= l.Terminals.Last; ++t) {
+        if (std::string(l.Terminals[t].Name) == std::string(1, *w)) term = t;
+      }
+      std::string lines;
+      for (int32_t n = list[k.first]; l.Nodes[n].Term < term;) {
+        n = l.Nodes[n].Altr;
+        lines += "... testing node #" + std::to_string(n) + " switching by " +
+                 l.Terminals[l.Nodes[n].Term].Name + "\n";
+      }
+      std::string printed;
+      EXPECT_EQ(Transduce(l, std::string(1, *w) + "\n", nullptr, &printed), kOk)
+          << k.name << " " << *w;
+      EXPECT_EQ(printed.substr(0, lines.size()), lines) << k.name << " " << *w;
+      EXPECT_EQ(printed.find("... testing", lines.size()), std::string::npos)
+          << k.name << " " << *w;
+    }
+    if (k.from >= 0) l.Nodes[list[k.from]].Altr = altr;
+    l.Nonterminals[1].NodeRoot = root;
+  }
+}
+
+// Walks whose lines fill the console's buffer several times are written whole, and flushed
+// where the line-by-line walk flushes: the trace of many rounds is the trace of one, repeated.
+TEST(Parser, LongWalksAcrossTheConsoleBuffer) {
+  LoadedLanguage lang(
+      Letters("S ::= [A](eoi)\nA ::= (a)\nA ::= [A](a)\nA ::= [A](b)\nA ::= [A](c)\n"
+              "A ::= [A](d)\nA ::= [A](e)\nA ::= [A](x)\nA ::= [A](y)<o>\n")
+          .Text());
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  auto trace = [&](size_t rounds) {
+    std::string source = "a", target, printed;
+    for (size_t i = 0; i < rounds; ++i) source += " y";
+    EXPECT_EQ(Transduce(*lang.Lang, source + "\n", &target, &printed), kOk);
+    EXPECT_EQ(target, std::string(rounds, 'o'));
+    return printed;
+  };
+  const std::string one = trace(1), two = trace(2);
+  ASSERT_GT(two.size(), one.size());
+  const size_t round = two.size() - one.size();
+  // Where the second round's lines go in: two is one with `round` more bytes at `at`.
+  size_t at = 0;
+  while (at < one.size() && one[at] == two[at]) ++at;
+  while (at > 0 && two.compare(at + round, std::string::npos, one, at) != 0) --at;
+  ASSERT_EQ(two.compare(at + round, std::string::npos, one, at), 0);
+  const std::string again = two.substr(at, round);
+  ASSERT_NE(again.find("... testing node"), std::string::npos);
+  // Enough rounds for three times the console's buffer of 256 KB.
+  const size_t rounds = 3 * (size_t{1} << 18) / round + 1;
+  const std::string many = trace(rounds);
+  EXPECT_TRUE(many == one.substr(0, at) + Repeat(again, rounds - 1) + one.substr(at));
 }
 
 // Every string of lookahead terminals (codes out of range too) is judged alike by a view's

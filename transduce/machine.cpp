@@ -350,6 +350,7 @@ Status ProgramActionOps(Program& p) {
     }
     p.ActionOp[a] = static_cast<int32_t>(start);
   }
+  p.ActionOpCount = used;
   return kOk;
 }
 

@@ -891,10 +891,14 @@ Status ProgramParseSteps(Program& p) {
   } while (0)
 // To step sp.
 #define RESUME() goto * sp->Run
+// Each kind of decoded instruction also has an entry (Enter...) that takes the list of the
+// action step at sp: an action step's label in the copy is the entry of its first instruction.
 #define QUICK_CASE(value, label) \
+  Enter##label : op = sp->Ops;   \
+  [[fallthrough]];               \
   case value:                    \
   label:
-#define QUICK_DISPATCH() goto* kOpLabels[op->Kind]
+#define QUICK_DISPATCH() goto * op->Run
 #define QUICK_FAIL() goto action_failed
 // The instruction pointer matters only where an action fails; the parse goes on at once.
 #define QUICK_RETURN() GO_ON()
@@ -922,24 +926,47 @@ Status ProgramParseSteps(Program& p) {
 namespace {
 
 #ifdef QUILLOP_STEP_LABELS
+// The labels of one instance of the parse loop: of the steps' kinds, of the decoded
+// instructions' kinds, and of their entries from an action step.
+struct LoopLabels {
+  void* const* Steps;
+  void* const* Ops;
+  void* const* OpEntries;
+};
+
 // Copies the block of the program's steps (with the tables behind them, which the steps name
-// from where they lie) for the translation, giving every step the label of its kind among
-// `labels`, those of one instance of the parse loop. Where the loop goes from a step to a step
-// it names, the copy names that one from where the step lies itself, so that going there needs
-// no base of the steps: the step after a terminal, an output terminal, an action or a
-// nonterminal without productions, the rounds of a production's end with a view's tables, the
-// start of a nonterminal entered without the check. An action step points at its decoded list.
-Status ThreadSteps(Compilation& c, void* const* labels) {
+// from where they lie) and the decoded lists of the actions for the translation, giving every
+// step and every instruction the label of its kind in one instance of the parse loop. Where the
+// loop goes from a step to a step it names, the copy names that one from where the step lies
+// itself, so that going there needs no base of the steps: the step after a terminal, an output
+// terminal, an action or a nonterminal without productions, the rounds of a production's end
+// with a view's tables, the start of a nonterminal entered without the check. An action step
+// points at its decoded list in the copy, and its label is the entry of the list's first
+// instruction: the step itself costs no jump.
+Status ThreadSteps(Compilation& c, const LoopLabels& labels) {
   const Program& prog = *c.Prog;
+  // The decoded lists lie after the steps' block, at a place aligned for them.
+  constexpr int64_t kAlign = alignof(QuickOp);
+  const int64_t opsAt = (prog.StepBytes + kAlign - 1) / kAlign * kAlign;
+  const int64_t bytes = opsAt + prog.ActionOpCount * static_cast<int64_t>(sizeof(QuickOp));
   if (c.Threaded == nullptr) {
-    c.Threaded = static_cast<ParseStep*>(malloc(static_cast<size_t>(prog.StepBytes)));
+    c.Threaded = static_cast<ParseStep*>(malloc(static_cast<size_t>(bytes)));
     if (c.Threaded == nullptr) return kNoMemory;
   }
-  memcpy(c.Threaded, prog.Steps, static_cast<size_t>(prog.StepBytes));
+  char* block = reinterpret_cast<char*>(c.Threaded);
+  memcpy(block, prog.Steps, static_cast<size_t>(prog.StepBytes));
+  auto* ops = reinterpret_cast<QuickOp*>(block + opsAt);
+  if (prog.ActionOpCount > 0) {
+    memcpy(ops, prog.ActionOps, static_cast<size_t>(prog.ActionOpCount) * sizeof(QuickOp));
+  }
+  for (int64_t o = 1; o < prog.ActionOpCount; ++o) ops[o].Run = labels.Ops[ops[o].Kind];
   for (int64_t s = 0; s < prog.StepCount; ++s) {
     ParseStep& step = c.Threaded[s];
-    step.Run = labels[step.Kind];
-    if (step.Kind == kStepAction) step.Ops = QuickAt(prog, step.Aux);
+    step.Run = labels.Steps[step.Kind];
+    if (step.Kind == kStepAction) {
+      step.Ops = reinterpret_cast<const QuickOp*>(reinterpret_cast<const char*>(ops) + step.Aux);
+      step.Run = labels.OpEntries[step.Ops->Kind];
+    }
     switch (step.Kind) {
       case kStepTerm:
       case kStepOutTerm:
@@ -961,7 +988,6 @@ Status ThreadSteps(Compilation& c, void* const* labels) {
   // named in bytes from the table (a negative place: the steps lie before it); a node whose
   // next level decides names that level's table, when it has one behind this table, by its
   // place from this one plus 1 (odd), and else the node by its double (even).
-  char* block = reinterpret_cast<char*>(c.Threaded);
   int64_t at = prog.StepCount * static_cast<int64_t>(sizeof(ParseStep)) + prog.ViewTabCount * 4;
   while (at < prog.StepBytes) {
     auto* table = reinterpret_cast<int32_t*>(block + at);
@@ -976,7 +1002,7 @@ Status ThreadSteps(Compilation& c, void* const* labels) {
     }
     at += 4 * (1 + static_cast<int64_t>(table[0]));
   }
-  c.ThreadedFor = labels;
+  c.ThreadedFor = labels.Steps;
   return kOk;
 }
 #endif
@@ -995,13 +1021,14 @@ Status ParseLoop(Compilation& c, int32_t nont) {
   static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == kStepKinds);
   // The decoded instructions of actions run here too, each ending with an indirect jump.
   QUICK_OP_LABELS(kOpLabels);
+  QUICK_OP_ENTRIES(kOpEntries);
   const QuickOp* op = nullptr;
 #endif
   const Program& prog = *c.Prog;
 #ifdef QUILLOP_STEP_LABELS
   // The translation's copy of the steps, each with the label of its kind in this loop.
   if (c.ThreadedFor != kStepLabels) {
-    const Status made = ThreadSteps(c, kStepLabels);
+    const Status made = ThreadSteps(c, LoopLabels{kStepLabels, kOpLabels, kOpEntries});
     if (made != kOk) return made;
   }
   const ParseStep* steps = c.Threaded;
@@ -1064,8 +1091,9 @@ Status ParseLoop(Compilation& c, int32_t nont) {
       }
       STEP(kStepAction) {
 #ifdef QUILLOP_STEP_LABELS
+        // Not reached in the copy, where the step's label is its first instruction's entry.
         op = sp->Ops;
-        goto* kOpLabels[op->Kind];
+        goto * op->Run;
 #else
         st = SemRunQuick(c, QuickAt(prog, sp->Aux));
         if (st != kOk) [[unlikely]]

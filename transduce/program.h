@@ -75,7 +75,8 @@ struct ParseStep {
   // the loop, so that going to a step is one load and one jump. In that copy, the steps that
   // the loop goes to from a step are named in bytes from that step (ThreadSteps in parser.cpp).
   const void* Run = nullptr;
-  // In that copy, an action step's decoded list (nullptr elsewhere).
+  // In that copy, an action step's decoded list, in the translation's copy of the lists, whose
+  // first instruction's entry is then the step's Run (nullptr elsewhere).
   const QuickOp* Ops = nullptr;
 };
 
@@ -207,6 +208,10 @@ struct QuickOp {
   int32_t Dst;          // the register written, when the kind writes one (in bytes)
   int32_t Src;          // the register read, by the kinds that read a register (in bytes)
   const SemValue* Imm;  // the immediate read, in the language's instruction table
+  // Where the parse loop that runs this instruction goes for its kind: nullptr in the program,
+  // filled in a translation's own copy of the decoded lists (beside its copy of the steps), so
+  // that going to the next instruction is one load and one jump.
+  const void* Run = nullptr;
 };
 
 // A slot of the keyword hash: the keyword's entry (0 = empty), with the hash and length of
@@ -276,6 +281,7 @@ struct Program {
   // Step, the general runner: MachineTable.DecodedRunsAsTheGeneralStep runs every program of
   // its table both ways.
   QuickOp* ActionOps;
+  int64_t ActionOpCount;  // entries of ActionOps in use (entry 0 among them)
   int32_t* ActionOp;
   // The start table: how a terminal starting with each character is recognised, and for
   // kStartSymbolSteps the symbol tree's node of the first character. A fast path beside the

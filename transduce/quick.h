@@ -83,3 +83,12 @@ inline void MoveQuick(Compilation& c, SemValue* d, SemValue* s) {
                                    QUILLOP_QUICK_RETURNING_KINDS(QUICK_LABEL)                 \
                                        QUILLOP_QUICK_RETURNING_KINDS(QUICK_RETURNING_LABEL)}; \
   static_assert(sizeof name / sizeof name[0] == kQuickKinds)
+// The same for the entries of the kinds from an action step, where the includer's QUICK_CASE
+// makes them (Enter + the label).
+#define QUICK_ENTRY_LABEL(kind) &&EnterLabel_##kind,
+#define QUICK_RETURNING_ENTRY_LABEL(kind) &&EnterReturning_##kind,
+#define QUICK_OP_ENTRIES(name)                                                                  \
+  static void* const name[] = {QUILLOP_QUICK_PLAIN_KINDS(                                       \
+      QUICK_ENTRY_LABEL) QUILLOP_QUICK_RETURNING_KINDS(QUICK_ENTRY_LABEL)                       \
+                                   QUILLOP_QUICK_RETURNING_KINDS(QUICK_RETURNING_ENTRY_LABEL)}; \
+  static_assert(sizeof name / sizeof name[0] == kQuickKinds)

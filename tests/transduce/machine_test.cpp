@@ -342,6 +342,76 @@ TEST(Machine, ActionsOfOtherShapesRunDecoded) {
   }
 }
 
+// In the parse an action step goes straight into its first instruction, by an entry of that
+// instruction's kind: an action beginning with each kind runs whole, and one failing at its
+// first instruction stops the parse with that instruction's failure.
+TEST(Machine, ActionsBeginningWithEveryKindRunInTheParse) {
+  const std::string fetches = "fetch r0\nfetch r1\nreturn\n";
+  const std::string tail = "0 5\n";  // what the sum writes after the pairs
+  struct {
+    std::string pair;
+    std::string target;
+    Status st;
+  } cases[] = {
+      {"fetch r0\nfetch r1\nput r0\nreturn\n", "24" + tail, kOk},
+      {"put g2\n" + fetches, "11" + tail, kOk},
+      {"put 7\n" + fetches, "77" + tail, kOk},
+      {"spaces 2\n" + fetches, "    " + tail, kOk},
+      {"spaces g2\n" + fetches, "  " + tail, kOk},
+      {"spaces 33\n" + fetches, std::string(66, ' ') + tail, kOk},
+      {"writeln\n" + fetches, "\n\n" + tail, kOk},
+      {"add g0, g2\n" + fetches, "2 5\n", kOk},
+      {"add g0, 3\n" + fetches, "6 5\n", kOk},
+      {"sub g0, g2\n" + fetches, "-2 5\n", kOk},
+      {"sub g0, 3\n" + fetches, "-6 5\n", kOk},
+      {"mul g2, g2\nadd g2, 1\nput g2\n" + fetches, "25" + tail, kOk},
+      {"mul g2, 3\nput g2\n" + fetches, "39" + tail, kOk},
+      {"copy g0, g2\n" + fetches, "1 5\n", kOk},
+      {"copy g0, 8\n" + fetches, "8 5\n", kOk},
+      {"move r2, g2\nput r2\ncopy g2, 1\n" + fetches, "11" + tail, kOk},
+      {"push g2\npop r2\nput r2\n" + fetches, "11" + tail, kOk},
+      {"push 6\npop r2\nput r2\n" + fetches, "66" + tail, kOk},
+      {"push 6\nput s0\npop r2\n" + fetches, "66" + tail, kOk},  // the general step
+      // Failing at the first instruction.
+      {"put s0\n" + fetches, "", kNotFinished},
+      {"pop r2\n" + fetches, "", kBadValueType},
+      {"add r2, 1\n" + fetches, "", kAddNonInteger},
+      {"spaces r2\n" + fetches, "", kBadValueType},
+  };
+  for (const auto& t : cases) {
+    LoadedLanguage lang(PairsLanguage(t.pair));
+    ASSERT_EQ(lang.St, kOk) << lang.Printed;
+    std::string target;
+    EXPECT_EQ(Transduce(*lang.Lang, "2 3\n4 5\n", &target, nullptr), t.st) << t.pair;
+    EXPECT_EQ(target, t.target) << t.pair;
+  }
+  // Actions of one instruction before the return begin with the kinds that end an action.
+  const std::string one =
+      "[Language]\nStartingSymbol = S\nNumName = num\nEofName = eoi\nTerminals = 4\n"
+      "Nonterminals = 3\nActions = 3\nProductions = 3\nEdges = 30\nViews = 40\nNodes = 40\n"
+      "SemInsts = 20\n[Terminals]\nnum\neoi\n[Nonterminals]\nS\nL\n[Actions]\na\nb\n"
+      "[Productions]\nS ::= [L](eoi)\nL ::= (num){a}{b}\nL ::= [L](num){a}{b}\n"
+      "[Instructions]\n#a\nfetch r0\nreturn\n#b\n";
+  const struct {
+    const char* b;
+    const char* target;
+    Status st;
+  } ones[] = {
+      {"put r0\nreturn\n", "2345", kOk},
+      {"put 9\nreturn\n", "9999", kOk},
+      {"spaces 1\nreturn\n", "    ", kOk},
+      {"writeln\nreturn\n", "\n\n\n\n", kOk},
+      {"add r1, r0\nreturn\n", "", kAddNonInteger},
+  };
+  for (const auto& t : ones) {
+    LoadedLanguage lang(one + t.b);
+    ASSERT_EQ(lang.St, kOk) << lang.Printed;
+    std::string target;
+    EXPECT_EQ(Transduce(*lang.Lang, "2 3 4 5\n", &target, nullptr), t.st) << t.b;
+    EXPECT_EQ(target, t.target) << t.b;
+  }
+}
+
 TEST(Machine, CopyValGivesItsOwnText) {
   Compilation c{};
   c.Ses = &TestSession();

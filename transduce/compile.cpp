@@ -135,6 +135,15 @@ Status ProgramTraceTexts(Program& p) {
     at += ref.Len + ref.SwitchLen;
   }
   p.TraceCount = static_cast<uint32_t>(count);
+  static_assert((sizeof kTraceCheck - 1) + kNameMax + 1 < kCheckSlot && kCheckSlot - 1 <= 255);
+  p.CheckLines = static_cast<char*>(calloc(count, kCheckSlot));
+  if (!p.CheckLines) return kNoMemory;
+  for (size_t t = 0; t < count; ++t) {
+    const TraceRef& ref = p.Traces[t];
+    char* slot = p.CheckLines + t * kCheckSlot;
+    memcpy(slot, p.TraceText + ref.At, ref.Len);
+    slot[kCheckSlot - 1] = static_cast<char>(ref.Len);
+  }
   // One line per decision node, the lines of each list one after another in its order, so that
   // the lines of a walk along a list are one copy.
   const Table<Node>& nodes = p.Lang->Nodes;

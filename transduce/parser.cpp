@@ -19,17 +19,18 @@ template <bool kTrace>
   if constexpr (!kTrace) return;
   const Program& p = *c.Prog;
   if (static_cast<uint32_t>(term) < p.TraceCount) {
-    const TraceRef& ref = p.Traces[term];
+    const char* line = p.CheckLines + static_cast<size_t>(term) * kCheckSlot;
+    const size_t len = static_cast<unsigned char>(line[kCheckSlot - 1]);
     // A check line is short: one fixed copy while the buffer has room for a padded write,
     // ConWrite's way otherwise.
     constexpr size_t kCopy = 48;
     static_assert((sizeof kTraceCheck - 1) + kNameMax + 1 <= kCopy && kCopy <= kConSlack);
     ConsoleBuffer& con = c.Ses->Con;
     if (con.Used <= kConCap - kConSlack) {  // the buffer never holds more than kConCap
-      memcpy(con.Data + con.Used, p.TraceText + ref.At, kCopy);
-      con.Used += ref.Len;
+      memcpy(con.Data + con.Used, line, kCopy);
+      con.Used += len;
     } else {
-      ConWrite(con, p.TraceText + ref.At, ref.Len);
+      ConWrite(con, line, len);
     }
     return;
   }

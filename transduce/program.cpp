@@ -27,6 +27,7 @@ void ProgramFree(Program* p) {
   free(p->NontRuns);
   free(p->TraceText);
   free(p->Traces);
+  free(p->CheckLines);
   free(p->NodeTrace);
   free(p->NodeTraceAt);
   free(p->NodeJumps);

@@ -104,6 +104,8 @@ constexpr uint32_t kNoSpan = UINT32_MAX;
 constexpr int32_t kJumpMembers = 6;
 constexpr int32_t kJumpHead = 2;
 
+constexpr size_t kCheckSlot = 64;
+
 // Where a terminal's trace texts are: "--- checking term NAME\n" at At, Len bytes, and
 // " switching by NAME\n" right after it, SwitchLen bytes.
 struct TraceRef {
@@ -254,6 +256,9 @@ struct Program {
   char* TraceText;
   TraceRef* Traces;
   uint32_t TraceCount;  // terminal codes with trace texts (0..TraceCount-1)
+  // The check line of terminal t again, at CheckLines + t * kCheckSlot, with its length in the
+  // slot's last byte, so that writing it needs no look-up of where it is.
+  char* CheckLines;
   // "... testing node #N switching by NAME\n" of every decision node n, from NodeTraceAt[n] to
   // NodeTraceEnd[n] (node 0: none), the lines of each list one after another in its order;
   // NodeSpanFrom[n] is RunNode::SpanFrom. The three lie in one block, at NodeTraceAt.

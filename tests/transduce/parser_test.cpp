@@ -143,6 +143,19 @@ std::string Repeat(const std::string& text, size_t n) {
 }
 constexpr size_t kLongSum = 30000;  // its trace is a few times the console's buffer
 
+// The sums with the terminal plus named by a name of the longest length that counts.
+const std::string kLongestName(25, 'p');
+LangText SumsLongestName() {
+  LangText t = Sums();
+  for (std::string* part : {&t.terminals, &t.productions, &t.symbols}) {
+    for (size_t at = part->find("plus"); at != std::string::npos; at = part->find("plus", at)) {
+      part->replace(at, 4, kLongestName);
+      at += kLongestName.size();
+    }
+  }
+  return t;
+}
+
 const RunCase kRunCases[] = {
     {"WorkedRun", Sums(), "1+2+3", kOk, "1 2 + 3 + ",
      "--- checking term plus\n--- checking term plus\n--- checking term plus\n"
@@ -154,6 +167,9 @@ const RunCase kRunCases[] = {
     {"TraceAcrossTheConsoleBuffer", Sums(), "1" + Repeat("+1", kLongSum - 1), kOk,
      "1 " + Repeat("1 + ", kLongSum - 1),
      Repeat("--- checking term plus\n", 2 * (kLongSum - 1)) + kEoiLine + kEoiLine},
+    {"LongestNamesAcrossTheConsoleBuffer", SumsLongestName(), "1" + Repeat("+1", kLongSum - 1), kOk,
+     "1 " + Repeat("1 + ", kLongSum - 1),
+     Repeat("--- checking term " + kLongestName + "\n", 2 * (kLongSum - 1)) + kEoiLine + kEoiLine},
     {"Parentheses", Sums(), "(1+2)", kOk, "<1 2 + >",
      "... testing node #2 switching by lpar\n"
      "--- checking term plus\n--- checking term plus\n"

@@ -679,7 +679,10 @@ Status ProgramOnceNonts(const Program& p, int64_t count, int32_t nodes, bool* on
 // decision nodes. From every nonterminal's start and rounds the steps that follow are walked
 // (every branch of a decision, the step after a nonterminal it enters); an item is walked
 // again only when it turns from one owner to several, so the work is linear in the items.
-Status ProgramStepOwners(const Program& p, int64_t count, int32_t nodes, int32_t* owner) {
+// shared[n] is set for each nonterminal n whose activations reach an item that others reach
+// (but for step 0, which every nonterminal's rounds start with when it has none, and node 0).
+Status ProgramStepOwners(const Program& p, int64_t count, int32_t nodes, int32_t* owner,
+                         bool* shared) {
   const int32_t nonts = p.Lang->Nonterminals.Last;
   const int64_t items = count + nodes + 1;
   auto* todo = static_cast<int64_t*>(malloc(2 * static_cast<size_t>(items) * sizeof(int64_t)));
@@ -688,7 +691,12 @@ Status ProgramStepOwners(const Program& p, int64_t count, int32_t nodes, int32_t
     int64_t top = 0;
     auto add = [&](int64_t item) {
       int32_t& o = owner[item];
-      if (o == n || o == -1) return;
+      if (o == n) return;
+      if (o != 0 && item != 0 && item != count) {
+        shared[n] = true;
+        if (o > 0) shared[o] = true;
+      }
+      if (o == -1) return;
       o = o == 0 ? n : -1;
       todo[top++] = item;
     };
@@ -830,7 +838,11 @@ Status ProgramParseSteps(Program& p) {
   // A production's end of one nonterminal carries its view and where its rounds start.
   auto* owner =
       static_cast<int32_t*>(calloc(static_cast<size_t>(count + nodes + 1), sizeof(int32_t)));
-  if (st == kOk) st = owner != nullptr ? ProgramStepOwners(p, count, nodes, owner) : kNoMemory;
+  // Set for a nonterminal whose activations may end otherwise than by kStepEndNoViewOnce (or
+  // reach steps of others).
+  auto* endsOther = static_cast<bool*>(calloc(static_cast<size_t>(nonts) + 1, sizeof(bool)));
+  if (st == kOk && (owner == nullptr || endsOther == nullptr)) st = kNoMemory;
+  if (st == kOk) st = ProgramStepOwners(p, count, nodes, owner, endsOther);
   for (int32_t e = 1; e <= edges && st == kOk; ++e) {
     ParseStep& s = p.Steps[e];
     if (s.Kind == kStepNont && once[s.Code]) {
@@ -849,6 +861,32 @@ Status ProgramParseSteps(Program& p) {
       }
     }
   }
+  // The last item of a production whose end only ends the activation, entering a nonterminal
+  // whose activations all end so, is entered in place of the activation at hand without the
+  // trace: the end it would return to does nothing the new activation's end does not.
+  for (int64_t s = 1; s < count && st == kOk; ++s) {
+    const int32_t o = owner[s];
+    const ParseStep& step = p.Steps[s];
+    // An item with nothing after it goes to step 0, which ends the activation as it is.
+    const int32_t k = step.Kind;
+    const bool pops =
+        step.Next == 0 &&
+        (k == kStepTerm || k == kStepNont || k == kStepNontOnce || k == kStepNontEmpty ||
+         k == kStepAction || k == kStepActionSlow || k == kStepOutTerm || k == kStepOutTermSlow);
+    if (o > 0 && (pops || step.Kind == kStepEnd || step.Kind == kStepEndView ||
+                  step.Kind == kStepEndNoView)) {
+      endsOther[o] = true;
+    }
+  }
+  for (int32_t n = 1; n <= nonts; ++n) {
+    if (p.NontRuns[n].Start == 0) endsOther[n] = true;
+  }
+  for (int32_t e = 1; e <= edges && st == kOk; ++e) {
+    ParseStep& s = p.Steps[e];
+    if (s.Kind != kStepNontOnce || endsOther[s.Code] || s.Next < 1 || s.Next >= count) continue;
+    if (p.Steps[s.Next].Kind == kStepEndNoViewOnce) s.Kind = kStepNontTail;
+  }
+  free(endsOther);
   free(owner);
   free(once);
   if (st != kOk) return st;
@@ -856,7 +894,10 @@ Status ProgramParseSteps(Program& p) {
   constexpr int32_t kSize = sizeof(ParseStep);
   for (int64_t s = 0; s < count; ++s) {
     p.Steps[s].Next *= kSize;
-    if (p.Steps[s].Kind == kStepDecide || p.Steps[s].Kind == kStepNontOnce) p.Steps[s].Aux *= kSize;
+    const int32_t kind = p.Steps[s].Kind;
+    if (kind == kStepDecide || kind == kStepNontOnce || kind == kStepNontTail) {
+      p.Steps[s].Aux *= kSize;
+    }
   }
   for (int32_t n = 1; n <= nodes; ++n) p.RunNodes[n].Step *= kSize;
   for (int32_t n = 1; n <= nonts; ++n) {
@@ -979,6 +1020,7 @@ Status ThreadSteps(Compilation& c, const LoopLabels& labels) {
         step.Next -= static_cast<int32_t>(s * static_cast<int64_t>(sizeof(ParseStep)));
         break;
       case kStepNontOnce:
+      case kStepNontTail:
         step.Aux -= static_cast<int32_t>(s * static_cast<int64_t>(sizeof(ParseStep)));
         break;
       default:
@@ -1016,7 +1058,10 @@ Status ParseLoop(Compilation& c, int32_t nont) {
   const Language& lang = *c.Lang;
 #ifdef QUILLOP_STEP_LABELS
   // In the order of the kinds.
-#define QUILLOP_STEP_LABEL(kind) &&Label_##kind,
+  // Without the trace and the log a tail step has a label of its own; elsewhere it runs as
+  // kStepNontOnce.
+#define QUILLOP_STEP_LABEL(kind) \
+  (kind == kStepNontTail && (kTrace || kLog) ? &&Label_kStepNontOnce : &&Label_##kind),
   static void* const kStepLabels[] = {QUILLOP_STEP_KINDS(QUILLOP_STEP_LABEL)};
 #undef QUILLOP_STEP_LABEL
   static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == kStepKinds);
@@ -1071,6 +1116,17 @@ Status ParseLoop(Compilation& c, int32_t nont) {
         ++f;
         goto push;
       }
+#ifndef QUILLOP_STEP_LABELS
+      STEP(kStepNontTail) {
+        if constexpr (!kTrace && !kLog) {
+          // As at Label_kStepNontTail below.
+          f->Nont = sp->Code;
+          step = sp->Aux;
+          NEXT_STEP();
+        }
+      }
+      [[fallthrough]];
+#endif
       STEP(kStepNontOnce) {
         // Never entered again with nothing read: no check, and its start is not kept.
         ++f;
@@ -1333,7 +1389,7 @@ Status ParseLoop(Compilation& c, int32_t nont) {
       f = c.Frames + depth;
       limit = c.Frames + cap;
       // An activation entered without the check keeps no start, after a growth too.
-      if (sp->Kind == kStepNontOnce) goto entered_once;
+      if (sp->Kind == kStepNontOnce || sp->Kind == kStepNontTail) goto entered_once;
     }
     {
       // In a block of its own: the labels of the action cases below may not lie in its scope.
@@ -1351,6 +1407,12 @@ Status ParseLoop(Compilation& c, int32_t nont) {
     }
     NEXT_STEP();
 #ifdef QUILLOP_STEP_LABELS
+  Label_kStepNontTail:
+    // Without the trace and the log: the activation at hand becomes the one step sp enters; it
+    // ends as that one does, at once after it, and so returns where that one would.
+    f->Nont = sp->Code;
+    sp = StepAt(sp, sp->Aux);
+    goto * sp->Run;
     // The instructions of the action of step sp, entered only by their labels.
     switch (op->Kind) {
 #include "transduce/quick_cases.inc"

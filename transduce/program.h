@@ -24,6 +24,10 @@
 //   kStepNontOnce      Code: a nonterminal that cannot be entered again before a source
 //                      terminal is read, entered without the check for endless re-entry;
 //                      Aux: where its activations start
+//   kStepNontTail      kStepNontOnce of the last item of a production whose end only ends
+//                      the activation (kStepEndNoViewOnce, Next), of a nonterminal whose every
+//                      activation ends so too: without the trace the activation at hand
+//                      becomes the new one, which returns where it would have
 //   kStepNontEmpty     a nonterminal beyond the last one defined: it has no productions
 //   kStepAction        Code: the action; Aux: its decoded list, by its place in bytes
 //                      from the first decoded instruction
@@ -47,6 +51,7 @@
   X(kStepDecide)              \
   X(kStepTerm)                \
   X(kStepNont)                \
+  X(kStepNontTail)            \
   X(kStepNontOnce)            \
   X(kStepNontEmpty)           \
   X(kStepAction)              \

@@ -790,12 +790,33 @@ TEST(Parser, ViewTablesAgreeWithTheWalk) {
   agree("a terminal below 0", true);
 }
 
+// A source (one line) gives without the trace, which takes the tables and the entries in place
+// of an activation, the target and status it gives with the trace, and a failure the same
+// place, terminal, list and nonterminal.
+void ExpectQuietAsTraced(const Language& l, const std::string& source, const char* name) {
+  std::string traced;
+  TestDiag() = Diagnostic{};
+  const Status st = Transduce(l, source + "\n", &traced, nullptr);
+  const Diagnostic said = TestDiag();
+  TempFile in(source + "\n"), out;
+  TestDiag() = Diagnostic{};
+  ConDropAll(TestCon());
+  EXPECT_EQ(CompRun(TestSession(), l, in.Path().c_str(), out.Path().c_str()), st)
+      << name << ": " << source;
+  ConSetSink(TestCon(), nullptr);
+  EXPECT_EQ(out.Read(), traced) << name << ": " << source;
+  EXPECT_EQ(TestDiag().Kind, said.Kind) << name << ": " << source;
+  EXPECT_EQ(TestDiag().Place.Offset, said.Place.Offset) << name << ": " << source;
+  EXPECT_EQ(TestDiag().Found, said.Found) << name << ": " << source;
+  EXPECT_EQ(TestDiag().Accepted, said.Accepted) << name << ": " << source;
+  EXPECT_EQ(TestDiag().InNont, said.InNont) << name << ": " << source;
+}
+
 // The tables of the decision steps' first levels, and those of the deeper levels the walk
 // reaches through a node that decides nothing, give what the walk along the list finds for every
 // terminal code (out of range too): the step chosen, the node whose next level decides, or
 // nothing; on trees the analysis makes and on a list put out of order, or given one terminal
-// twice, by hand. Without the trace, which takes the tables, every source gives the target and
-// status it gives with the trace, and a failure the same place, terminal and list.
+// twice, by hand. Without the trace every source gives what it gives with the trace.
 TEST(Parser, DecisionTablesAgreeWithTheWalk) {
   struct Case {
     const char* name;
@@ -872,21 +893,64 @@ TEST(Parser, DecisionTablesAgreeWithTheWalk) {
       }
       EXPECT_EQ(deep, k.deep) << k.name;
     }
-    for (const std::string& source : k.sources) {
-      std::string traced, quiet;
-      const Status st = Transduce(l, source + "\n", &traced, nullptr);
-      const Diagnostic said = TestDiag();
-      TempFile in(source + "\n"), out;
-      ConDropAll(TestCon());
-      EXPECT_EQ(CompRun(TestSession(), l, in.Path().c_str(), out.Path().c_str()), st)
-          << k.name << ": " << source;
-      ConSetSink(TestCon(), nullptr);
-      EXPECT_EQ(out.Read(), traced) << k.name << ": " << source;
-      EXPECT_EQ(TestDiag().Kind, said.Kind) << k.name << ": " << source;
-      EXPECT_EQ(TestDiag().Place.Offset, said.Place.Offset) << k.name << ": " << source;
-      EXPECT_EQ(TestDiag().Found, said.Found) << k.name << ": " << source;
-      EXPECT_EQ(TestDiag().Accepted, said.Accepted) << k.name << ": " << source;
-    }
+    for (const std::string& source : k.sources) ExpectQuietAsTraced(l, source, k.name);
+  }
+}
+
+// Without the trace, a nonterminal entered as the last item of a production whose end only ends
+// the activation takes the place of the activation at hand when all its own activations end so:
+// every source gives what it gives with the trace, on the parse's own activation, a chain of
+// such entries, right recursion, and entries that keep their frame (a view at the end, an item
+// after the entry).
+// A right-recursive list then runs in the frames it starts with.
+TEST(Parser, EntriesInPlaceKeepEveryOutcome) {
+  const struct {
+    const char* name;
+    std::string productions;
+    std::vector<std::string> sources;
+  } cases[] = {
+      {"RightRecursion",
+       "S ::= (x)[A]\nA ::= (a)<o>[A]\nA ::= (b)<o1>\n",
+       {"x a a b", "x b", "x a a", "x a c", "x", "a"}},
+      {"TheParsesOwn", "S ::= [A]\nA ::= [B]\nB ::= (a)(b)<o>\n", {"a b", "a", "a c", "b", ""}},
+      {"AViewAtTheEnd",
+       "S ::= (x)[A]\nA ::= [A](a)<o>\nA ::= (b)<o1>\n",
+       {"x b a a", "x b", "x a", "x b a b", "x"}},
+      {"AnItemAfterTheEntry",
+       "S ::= (x)[A]<o2>\nA ::= (a)[B]\nB ::= (b)<o1>\nB ::= (c)[A]\n",
+       {"x a b", "x a c a b", "x a c", "x a d"}},
+  };
+  for (const auto& k : cases) {
+    LoadedLanguage lang(ThreeNonterminals(k.productions).Text());
+    ASSERT_EQ(lang.St, kOk) << k.name << lang.Printed;
+    const Language& l = *lang.Lang;
+    for (const std::string& source : k.sources) ExpectQuietAsTraced(l, source, k.name);
+  }
+  // A list of 10,000 items, twice in one compilation (the start kept by the parse's own
+  // activation is restored in between): without the trace in the frames it starts with.
+  LoadedLanguage lang(ThreeNonterminals(cases[0].productions).Text());
+  ASSERT_EQ(lang.St, kOk);
+  std::string source = "x ";
+  for (int i = 0; i < 10000; ++i) source += "a ";
+  source += "b\n";
+  std::string expect;
+  ASSERT_EQ(Transduce(*lang.Lang, source, &expect, nullptr), kOk);
+  TempFile in(source);
+  PreparedRun run(*lang.Lang);
+  ASSERT_EQ(run.St, kOk);
+  Compilation& c = run.c;
+  c.InName = in.Path().c_str();
+  for (int round = 1; round <= 2; ++round) {
+    TempFile target;
+    c.Ses->Con.Unread = true;
+    ASSERT_EQ(LexOpen(c), kOk);
+    ASSERT_EQ(WriterCreate(c.Writer, target.Path().c_str(), TestDiag()), kOk);
+    EXPECT_EQ(Parse(c, lang.Lang->StartCode), kOk) << round;
+    c.Ses->Con.Unread = false;
+    EXPECT_EQ(WriterClose(c.Writer), kOk);
+    EXPECT_EQ(LexClose(c), kOk);
+    EXPECT_EQ(target.Read(), expect) << round;
+    EXPECT_EQ(c.FrameCap, 64) << round;
   }
 }
 

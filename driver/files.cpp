@@ -109,6 +109,12 @@ void ReaderOpenMem(ByteReader& r, const void* data, size_t n) {
 
 int ReaderFill(ByteReader& r) {
   if (r.Failed) return -1;
+  if (r.Pending != 0) {  // the read that fails here failed ahead of time
+    r.Failed = true;
+    r.Error = r.Pending;
+    r.Pending = 0;
+    return -1;
+  }
   if (r.Pull != nullptr) {
     long got = r.Pull(r.PullUser, r.Buf, kReadBuf);
     if (got > 0) {
@@ -135,6 +141,27 @@ int ReaderFill(ByteReader& r) {
     r.Failed = true;
     r.Error = errno;
     return -1;
+  }
+}
+
+bool ReaderReadOn(ByteReader& r, unsigned char mark) {
+  if (r.Fd < 0 || !r.Id.Known || r.EndMarked || r.Failed || r.Pending != 0 || r.Len >= kReadBuf)
+    return false;
+  for (;;) {
+    ssize_t got = read(r.Fd, r.Buf + r.Len, kReadBuf - r.Len);
+    if (got > 0) {
+      r.Len += static_cast<size_t>(got);
+      return true;
+    }
+    if (got == 0) {
+      memset(r.Buf + r.Len, mark, kReaderEndMarks);
+      r.Len += kReaderEndMarks;
+      r.EndMarked = true;
+      return true;
+    }
+    if (errno == EINTR) continue;
+    r.Pending = errno;
+    return false;
   }
 }
 

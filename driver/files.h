@@ -28,9 +28,11 @@ FileId FileIdOfFd(int fd);
 int FilePin(int fd);
 void FileUnpin(int pin);
 
+// Bytes that ReaderReadOn puts after a file's last byte once it knows the file ends there.
+constexpr size_t kReaderEndMarks = 256;
 // Room behind a file reader's buffer: its bytes stay readable this far past the end, so that
-// a text taken from the buffer is a padded one (TextNewPadded).
-constexpr size_t kReaderSlack = kTextPad;
+// a text taken from the buffer is a padded one (TextNewPadded), also past the end's marks.
+constexpr size_t kReaderSlack = kReaderEndMarks + kTextPad;
 
 // Reads a file (or a block of memory) byte by byte through a large buffer.
 struct ByteReader {
@@ -41,12 +43,15 @@ struct ByteReader {
   bool Failed;         // a read failed
   int Error;           // errno of the failed read, 0 while none failed
   FileId Id;           // the file opened (unknown for memory)
+  bool EndMarked;      // ReaderReadOn put the marks of the end into the buffer
+  int Pending;         // errno of a read by ReaderReadOn that failed, for ReaderFill to report
   // Instead of a file: a function that fills `buf` with up to `cap` bytes and returns how many
   // (0 at the end, -1 on an error).
   long (*Pull)(void* user, unsigned char* buf, size_t cap);
   void* PullUser;
 };
-constexpr ByteReader kClosedReader = {-1, nullptr, 0, 0, false, false, 0, {}, nullptr, nullptr};
+constexpr ByteReader kClosedReader = {-1, nullptr, 0,     0, false,   false,
+                                      0,  {},      false, 0, nullptr, nullptr};
 
 // Opens a file for reading: 3 when it cannot be opened or is a directory (the reason goes to
 // `why`), 1 without memory.
@@ -63,6 +68,14 @@ int ReaderFill(ByteReader& r);
 inline int ReaderGet(ByteReader& r) {
   return r.Pos < r.Len ? r.Buf[r.Pos++] : ReaderFill(r);
 }
+// For a regular file whose buffer has room left, reads on into that room, behind the bytes it
+// holds: true when the buffer then holds more, either more of the file or, where the file ends,
+// kReaderEndMarks copies of `mark` after its last byte (read then as the buffer's own bytes, and
+// after them ReaderFill goes on as before). False when nothing was added: no room, no regular
+// file, the end marked already, or the read failed (the next ReaderFill reports that failure).
+// A reader that scans the buffer with a margin of read-ahead can so reach the file's end
+// without a look at the buffer's end.
+bool ReaderReadOn(ByteReader& r, unsigned char mark);
 // Closes the file and releases the buffer: 7 when closing fails.
 Status ReaderClose(ByteReader& r);
 

@@ -1242,6 +1242,19 @@ template <bool kExtra>
   return kOk;
 }
 
+// The end's marks hold the room of the fast way: a source's last terminals are read as any other.
+static_assert(kReaderEndMarks >= kFastRoom);
+
+// The fast way at its stop, short of the buffer's end by its room: the reader reads on where it
+// can (more of the source, or the marks of its end), so that the fast way of the next terminal
+// starts over the longer buffer; this terminal is read by the other ways, from the input's state
+// as it stands.
+template <bool kExtra>
+[[gnu::noinline]] Status LexFastStop(Compilation& c) {
+  if (ReaderReadOn(*c.InFile, kEndOfInput)) c.FastReady = kFastNot;  // FastStop moves on
+  return LexGetTermOther<kExtra>(c);
+}
+
 // The fast way of LexGetTerm, once FastCanStart: the character at position 1 read from the buffer
 // just before the reader's position, and while the buffer holds kFastRoom bytes from there.
 // Blanks, words, numbers and symbols are then scanned with one pointer and no look at the
@@ -1260,7 +1273,7 @@ template <bool kExtra>
   for (;;) {
     if (p >= stop) [[unlikely]] {
       SyncFast(c, p, c.Offset + static_cast<uint64_t>(p - at));
-      return LexGetTermOther<kExtra>(c);
+      return LexFastStop<kExtra>(c);
     }
     ch = *p;
     if (!FastWhite<kExtra>(c, ch)) break;

@@ -1,6 +1,7 @@
 // Character input, the lexer and the terminal listing, driven through an opened compilation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <utility>
@@ -17,10 +18,16 @@ namespace {
 // released at the end.
 struct Lexing {
   explicit Lexing(Language* lang, const std::string& source)
-      : file(source), run(*lang), c(run.c), prog(*run.Prog) {
+      : file(source), run(*lang), c(run.c), prog(*run.Prog), text(source) {
     c.InName = file.Path().c_str();
   }
   Status Open() { return LexOpen(c); }
+  // Reads the source from memory instead of its file: the reader then has no file to read on
+  // in, and the end of the source is the end of its buffer.
+  void FromMemory() {
+    ReaderOpenMem(c.Reader, text.data(), text.size());
+    c.SourceGiven = true;
+  }
   // Leaves every character to the general tests in their order, as if no start were known.
   void WithoutStartTable() {
     for (int32_t& start : prog.StartOf) start = kStartAny;
@@ -30,6 +37,7 @@ struct Lexing {
   PreparedRun run;
   Compilation& c;
   Program& prog;
+  std::string text;
 };
 
 std::string TermText(const Compilation& c, int32_t term) {
@@ -663,9 +671,11 @@ TEST(Lexer, WordsAroundTheEndOfTheReadBuffer) {
 // Everything a reading of `source` leaves: each terminal with its value and place, and at a
 // failure its status and diagnostic. `fetch`: the values are fetched as they come (else the
 // queue of values fills).
-std::string LexOutcome(Language* lang, const std::string& source, bool startTable, bool fetch) {
+std::string LexOutcome(Language* lang, const std::string& source, bool startTable, bool fetch,
+                       bool fromMemory = false) {
   Lexing lex(lang, source);
   if (!startTable) lex.WithoutStartTable();
+  if (fromMemory) lex.FromMemory();
   if (lex.Open() != kOk) return "not opened";
   Diagnostic& diag = TestSession().Diag;
   DiagClear(diag);
@@ -851,6 +861,52 @@ TEST(Lexer, WordsEndAtTheFirstByteThatIsNoPartOfThem) {
         const std::string fast = LexOutcome(lang.Lang, source, true, true);
         EXPECT_EQ(fast, LexOutcome(lang.Lang, source, false, true))
             << "byte " << b << " after " << len << " characters, " << config;
+      }
+    }
+  }
+}
+
+// A file's end is marked behind its last byte in the read buffer, so that the fast way reads a
+// source's last terminals too: terminals of every kind, whole at the end of the source or cut by
+// it, in sources of 0 to 300 bytes, give what the general tests give reading the same bytes from
+// memory (where nothing is marked and nothing read on), failures and their places included.
+TEST(Lexer, FastScanAgreesAtTheEndOfTheSource) {
+  const std::string configs[] = {
+      kLiterals,
+      std::string(kEscapes) + kComments + "IdChars = _$\nIdStart = _\nKeywordCase = ignore\n",
+      std::string(kLiterals) + kLineEnds + "LineComment = #\n", std::string(kNested) + kLineEnds,
+      std::string(kCNumbers) + kOverflow};
+  const std::string texts[] = {
+      "abcdefghij <" + k200,           // words, the longest one last
+      "x " + k201,                     // a word too long
+      "a if While IF",                 // keywords
+      "7 12345678 " + kDigits200,      // numbers, the longest one last
+      "0x1F 0b1 1_000 " + kDigits201,  // a number too long, in the C forms where they apply
+      "\"a b\" \"" + k200 + "\"",      // strings, the longest one last
+      "\"x\ny\" \"a\\tb",              // a string over two lines, an unclosed one
+      "'c' \"c\" '",                   // characters, an unclosed one
+      "<<= :=: ##### -",               // symbols
+      "/* x\ny */ // z",               // comments to the end
+      "# x\r\n/* /* a */ */ /* b",     // nested, and one left open
+      "\r\n \n\r",                     // line ends
+      "a\x16 b",                       // the byte that ends the input
+      std::string("a \0 \x80"),        // bytes that start nothing
+  };
+  for (const std::string& config : configs) {
+    LoadedLanguage lang(LexLanguage(config));
+    ASSERT_EQ(lang.St, kOk) << lang.Printed;
+    for (const std::string& text : texts) {
+      for (size_t n = 0; n <= 300; ++n) {
+        // The text comes last, after a first terminal and blanks; where the source is shorter
+        // than the text and those, the end cuts it.
+        const std::string whole =
+            "a" + std::string(n > text.size() + 1 ? n - text.size() - 1 : 1, ' ') + text;
+        const std::string source = whole.substr(0, std::min(n, whole.size()));
+        for (bool fetch : {true, false}) {
+          EXPECT_EQ(LexOutcome(lang.Lang, source, true, fetch),
+                    LexOutcome(lang.Lang, source, false, fetch, true))
+              << "\"" << source << "\" with " << config << (fetch ? "" : ", values left queued");
+        }
       }
     }
   }

@@ -967,7 +967,6 @@ Status ProgramParseSteps(Program& p) {
 
 namespace {
 
-#ifdef QUILLOP_STEP_LABELS
 // The labels of one instance of the parse loop: of the steps' kinds, of the decoded
 // instructions' kinds, and of their entries from an action step.
 struct LoopLabels {
@@ -976,8 +975,10 @@ struct LoopLabels {
   void* const* OpEntries;
 };
 
+#ifdef QUILLOP_STEP_LABELS
 // Copies the block of the program's steps (with the tables behind them, which the steps name
-// from where they lie) and the decoded lists of the actions for the translation, giving every
+// from where they lie) and the decoded lists of the actions to `to` (made here when it is
+// nullptr), for the program or for a translation of its own, giving every
 // step and every instruction the label of its kind in one instance of the parse loop. Where the
 // loop goes from a step to a step it names, the copy names that one from where the step lies
 // itself, so that going there needs no base of the steps: the step after a terminal, an output
@@ -985,17 +986,16 @@ struct LoopLabels {
 // with a view's tables, the start of a nonterminal entered without the check. An action step
 // points at its decoded list in the copy, and its label is the entry of the list's first
 // instruction: the step itself costs no jump.
-Status ThreadSteps(Compilation& c, const LoopLabels& labels) {
-  const Program& prog = *c.Prog;
+Status ThreadStepsInto(const Program& prog, const LoopLabels& labels, ParseStep*& to) {
   // The decoded lists lie after the steps' block, at a place aligned for them.
   constexpr int64_t kAlign = alignof(QuickOp);
   const int64_t opsAt = (prog.StepBytes + kAlign - 1) / kAlign * kAlign;
   const int64_t bytes = opsAt + prog.ActionOpCount * static_cast<int64_t>(sizeof(QuickOp));
-  if (c.Threaded == nullptr) {
-    c.Threaded = static_cast<ParseStep*>(malloc(static_cast<size_t>(bytes)));
-    if (c.Threaded == nullptr) return kNoMemory;
+  if (to == nullptr) {
+    to = static_cast<ParseStep*>(malloc(static_cast<size_t>(bytes)));
+    if (to == nullptr) return kNoMemory;
   }
-  char* block = reinterpret_cast<char*>(c.Threaded);
+  char* block = reinterpret_cast<char*>(to);
   memcpy(block, prog.Steps, static_cast<size_t>(prog.StepBytes));
   auto* ops = reinterpret_cast<QuickOp*>(block + opsAt);
   if (prog.ActionOpCount > 0) {
@@ -1003,7 +1003,7 @@ Status ThreadSteps(Compilation& c, const LoopLabels& labels) {
   }
   for (int64_t o = 1; o < prog.ActionOpCount; ++o) ops[o].Run = labels.Ops[ops[o].Kind];
   for (int64_t s = 0; s < prog.StepCount; ++s) {
-    ParseStep& step = c.Threaded[s];
+    ParseStep& step = to[s];
     step.Run = labels.Steps[step.Kind];
     if (step.Kind == kStepAction) {
       step.Ops = reinterpret_cast<const QuickOp*>(reinterpret_cast<const char*>(ops) + step.Aux);
@@ -1045,17 +1045,24 @@ Status ThreadSteps(Compilation& c, const LoopLabels& labels) {
     }
     at += 4 * (1 + static_cast<int64_t>(table[0]));
   }
-  c.ThreadedFor = labels.Steps;
   return kOk;
+}
+
+// ThreadStepsInto the translation's own copy.
+Status ThreadSteps(Compilation& c, const LoopLabels& labels) {
+  const Status st = ThreadStepsInto(*c.Prog, labels, c.Threaded);
+  if (st == kOk) c.ThreadedFor = labels.Steps;
+  return st;
 }
 #endif
 
 // The parse loop, made twice: with the trace, and without it for a console nobody reads; and
 // twice more with the events recorded in the session's log for the report, so that the plain
 // instances stay as they were: recording costs a run nothing unless it is asked for.
+// `labels`: only the loop's labels are asked for, and nothing else is done (the program threads
+// its steps for the loop with them).
 template <bool kTrace, bool kLog>
-Status ParseLoop(Compilation& c, int32_t nont) {
-  const Language& lang = *c.Lang;
+Status ParseLoop(Compilation& c, int32_t nont, LoopLabels* labels = nullptr) {
 #ifdef QUILLOP_STEP_LABELS
   // In the order of the kinds.
   // Without the trace and the log a tail step has a label of its own; elsewhere it runs as
@@ -1068,16 +1075,27 @@ Status ParseLoop(Compilation& c, int32_t nont) {
   // The decoded instructions of actions run here too, each ending with an indirect jump.
   QUICK_OP_LABELS(kOpLabels);
   QUICK_OP_ENTRIES(kOpEntries);
+  if (labels != nullptr) {
+    *labels = LoopLabels{kStepLabels, kOpLabels, kOpEntries};
+    return kOk;
+  }
   const QuickOp* op = nullptr;
+#else
+  if (labels != nullptr) return kOk;
 #endif
+  const Language& lang = *c.Lang;
   const Program& prog = *c.Prog;
 #ifdef QUILLOP_STEP_LABELS
-  // The translation's copy of the steps, each with the label of its kind in this loop.
-  if (c.ThreadedFor != kStepLabels) {
-    const Status made = ThreadSteps(c, LoopLabels{kStepLabels, kOpLabels, kOpEntries});
-    if (made != kOk) return made;
+  // The steps, each with the label of its kind in this loop: the program's copy for this loop,
+  // else the translation's own.
+  const ParseStep* steps = prog.Threaded[kTrace];
+  if (kLog || prog.ThreadedFor[kTrace] != kStepLabels) {
+    if (c.ThreadedFor != kStepLabels) {
+      const Status made = ThreadSteps(c, LoopLabels{kStepLabels, kOpLabels, kOpEntries});
+      if (made != kOk) return made;
+    }
+    steps = c.Threaded;
   }
-  const ParseStep* steps = c.Threaded;
 #else
   const ParseStep* steps = prog.Steps;
 #endif
@@ -1450,6 +1468,24 @@ Status Parse(Compilation& c, int32_t nont) {
   // without restoring one.
   if (st == kOk) c.Open[nont] = c.Frames[1].PrevOpen;
   return st;
+}
+
+Status ProgramThreadSteps(Program& p) {
+#ifdef QUILLOP_STEP_LABELS
+  for (int k = 0; k < 2; ++k) {
+    LoopLabels labels{};
+    Compilation none;  // not looked at: the loop only gives its labels
+    memset(&none, 0, sizeof none);
+    Status st = k == 1 ? ParseLoop<true, false>(none, 0, &labels)
+                       : ParseLoop<false, false>(none, 0, &labels);
+    if (st == kOk) st = ThreadStepsInto(p, labels, p.Threaded[k]);
+    if (st != kOk) return st;
+    p.ThreadedFor[k] = labels.Steps;
+  }
+#else
+  (void)p;
+#endif
+  return kOk;
 }
 
 #undef STEP

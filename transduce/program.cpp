@@ -11,6 +11,7 @@ Status ProgramMake(const Language& lang, Program*& prog) {
   Status st = ProgramTraceTexts(*p);
   if (st == kOk) st = ProgramActionOps(*p);
   if (st == kOk) st = ProgramParseSteps(*p);
+  if (st == kOk) st = ProgramThreadSteps(*p);
   if (st != kOk) {
     ProgramFree(p);
     return st;
@@ -23,6 +24,8 @@ Status ProgramMake(const Language& lang, Program*& prog) {
 void ProgramFree(Program* p) {
   if (p == nullptr) return;
   free(p->Steps);
+  free(p->Threaded[0]);
+  free(p->Threaded[1]);
   free(p->RunNodes);
   free(p->NontRuns);
   free(p->TraceText);

@@ -253,6 +253,12 @@ struct Program {
   ParseStep* Steps;
   int64_t StepCount;
   int64_t StepBytes;  // of the block of Steps: the steps and the tables behind them
+  // Where the parse loop jumps by label addresses: the block of Steps threaded for the loop
+  // without the trace ([0]) and for the one with it ([1]), made with the program and run by
+  // every translation (ThreadedFor: that loop's table of labels; nullptr where none was made).
+  // The loops that record events thread a translation's own copy.
+  ParseStep* Threaded[2];
+  void* const* ThreadedFor[2];
   RunNode* RunNodes;
   NontRun* NontRuns;  // entries 0..Nonterminals.Last
   int32_t Done;       // the step that the parse's own activation returns to: it ends the parse
@@ -318,10 +324,11 @@ Status ProgramMake(const Language& lang, Program*& prog);
 void ProgramFree(Program* prog);
 
 // The parts of ProgramMake, each beside the code that runs it.
-Status ProgramTraceTexts(Program& p);  // compile.cpp
-Status ProgramActionOps(Program& p);   // machine.cpp
-void ProgramStartTable(Program& p);    // lexer.cpp
-Status ProgramParseSteps(Program& p);  // parser.cpp, with the nodes' jump tables
+Status ProgramTraceTexts(Program& p);   // compile.cpp
+Status ProgramActionOps(Program& p);    // machine.cpp
+void ProgramStartTable(Program& p);     // lexer.cpp
+Status ProgramParseSteps(Program& p);   // parser.cpp, with the nodes' jump tables
+Status ProgramThreadSteps(Program& p);  // parser.cpp, after the others
 
 // Where the walk along the list of decision nodes at `first` stops for lookahead terminal t,
 // by the list's jump table: -1 when it has none or t is negative.

@@ -537,7 +537,9 @@ TEST(Parser, SharedProductionEndChecksTheActivationsView) {
 
 // One compilation parses with the trace, without it and with it again: each instance of the
 // parse loop runs the steps with its own places to go (a copy made for another instance would
-// run the wrong loop), and every parse gives what a fresh translation gives.
+// run the wrong loop), and every parse gives what a fresh translation gives. The copies are the
+// program's, made with it, and the compilation makes none; where the program has none (taken
+// away here), the compilation's own.
 TEST(Parser, OneCompilationParsesWithAndWithoutTheTrace) {
   LoadedLanguage lang(Sums().Text());
   ASSERT_EQ(lang.St, kOk);
@@ -550,20 +552,26 @@ TEST(Parser, OneCompilationParsesWithAndWithoutTheTrace) {
   ASSERT_EQ(run.St, kOk);
   Compilation& c = run.c;
   c.InName = in.Path().c_str();
-  for (const bool quiet : {false, true, false, true}) {
-    TempFile target;
-    ConsoleCapture capture;
-    c.Ses->Con.Unread = quiet;
-    ASSERT_EQ(LexOpen(c), kOk);
-    ASSERT_EQ(WriterCreate(c.Writer, target.Path().c_str(), TestDiag()), kOk);
-    const Status st = Parse(c, lang.Lang->StartCode);
-    c.Ses->Con.Unread = false;
-    EXPECT_EQ(st, kOk) << quiet;
-    EXPECT_EQ(WriterClose(c.Writer), kOk);
-    EXPECT_EQ(LexClose(c), kOk);
-    EXPECT_EQ(target.Read(), expectTarget) << quiet;
-    if (!quiet) {
-      EXPECT_EQ(capture.Take(), expectPrinted);
+  for (const bool own : {false, true}) {
+    if (own) run.Prog->ThreadedFor[0] = run.Prog->ThreadedFor[1] = nullptr;
+    for (const bool quiet : {false, true, false, true}) {
+      TempFile target;
+      ConsoleCapture capture;
+      c.Ses->Con.Unread = quiet;
+      ASSERT_EQ(LexOpen(c), kOk);
+      ASSERT_EQ(WriterCreate(c.Writer, target.Path().c_str(), TestDiag()), kOk);
+      const Status st = Parse(c, lang.Lang->StartCode);
+      c.Ses->Con.Unread = false;
+      EXPECT_EQ(st, kOk) << quiet << own;
+      EXPECT_EQ(WriterClose(c.Writer), kOk);
+      EXPECT_EQ(LexClose(c), kOk);
+      EXPECT_EQ(target.Read(), expectTarget) << quiet << own;
+      if (!quiet) {
+        EXPECT_EQ(capture.Take(), expectPrinted) << own;
+      }
+    }
+    if (!own) {
+      EXPECT_EQ(c.Threaded, nullptr);
     }
   }
 }

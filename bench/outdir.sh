@@ -50,6 +50,7 @@ LANG_FILE=$ROOT/bench/lang/$WORKLOAD.lng
 
 # The sources: one text of the workload's generator, under SOURCES names.
 mkdir -p "$DIR"
+DIR=$(cd "$DIR" && pwd)
 GEN=$DIR/bench_gen
 if [ ! -x "$GEN" ] || [ "$ROOT/bench/gen/gen.cpp" -nt "$GEN" ]; then
   "${CXX:-c++}" -O2 -std=c++20 -o "$GEN" "$ROOT/bench/gen/gen.cpp"
@@ -66,13 +67,16 @@ fi
 size=$(stat -c %s "$DIR/one.src")
 fs=$(stat -f -c %T "$DIR")
 
-# One run: its wall time in seconds, or the script stops when it fails.
+# One run: its wall time in seconds, or the script stops when it fails. The sources' names are
+# listed once, here, and the shell reads the clock itself, so that the time is the program's
+# own: neither the expansion of 10,000 names nor the start of a clock program is in it.
+cd "$DIR"
+NAMES=(src/*.src)
 run() {  # jobs out-dir
-  local t0 t1
-  t0=$(date +%s.%N)
-  (cd "$DIR" && "$Q" --quiet --out-dir="$2" --jobs="$1" "$LANG_FILE" src/*.src) ||
+  local t0=$EPOCHREALTIME t1
+  "$Q" --quiet --out-dir="$2" --jobs="$1" "$LANG_FILE" "${NAMES[@]}" ||
     { echo "outdir.sh: quillop failed (--jobs=$1)" >&2; exit 1; }
-  t1=$(date +%s.%N)
+  t1=$EPOCHREALTIME
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }'
 }
 

@@ -50,26 +50,31 @@ template <bool kTrace>
   }
 }
 
-// Writes the lines of a walk along the list at `first` that stopped at `stop`: one span of
-// whole blocks of kConSlack bytes while it fits the console's buffer (the buffer and the lines
-// have that much room behind them), TraceWalkLines otherwise.
+// Writes the `len` bytes of node lines at `from` in whole blocks of kConSlack bytes (the buffer
+// and the lines have that much room behind them) when they fit the console's buffer; false,
+// having written nothing, when they do not (kNoSpan never does).
+[[gnu::always_inline]] inline bool TraceSpan(Compilation& c, uint32_t from, uint32_t len) {
+  ConsoleBuffer& con = c.Ses->Con;
+  if (len > kConCap - con.Used) [[unlikely]]
+    return false;
+  const char* text = c.Prog->NodeTrace + from;
+  char* to = con.Data + con.Used;
+  con.Used += len;
+  uint32_t done = 0;
+  do {
+    memcpy(to + done, text + done, kConSlack);
+    done += kConSlack;
+  } while (done < len);
+  return true;
+}
+
+// Writes the lines of a walk along the list at `first` that stopped at `stop`: one span while
+// it fits the console's buffer, TraceWalkLines otherwise.
 [[gnu::always_inline]] inline void TraceWalk(Compilation& c, const RunNode* nodes, int32_t first,
                                              int32_t stop) {
-  ConsoleBuffer& con = c.Ses->Con;
   const uint32_t from = nodes[first].SpanFrom;
   const uint32_t len = nodes[stop].TraceEnd - from;  // beyond any buffer when stop is 0
-  if (len <= kConCap - con.Used) [[likely]] {
-    const char* text = c.Prog->NodeTrace + from;
-    char* to = con.Data + con.Used;
-    con.Used += len;
-    uint32_t done = 0;
-    do {
-      memcpy(to + done, text + done, kConSlack);
-      done += kConSlack;
-    } while (done < len);
-  } else {
-    TraceWalkLines(c, first, stop);
-  }
+  if (!TraceSpan(c, from, len)) TraceWalkLines(c, first, stop);
 }
 
 // The walk along the list at `first` for lookahead t by the list's jump table: the node where
@@ -386,19 +391,19 @@ Status ProgramViewTables(Program& p, int64_t count) {
   return kOk;
 }
 
-// Gives the decision steps the tables of their first level for the parse without the trace (a
-// decision step's Next, in bytes from the step; 0: none), and the deeper levels that the walk
-// reaches through a node that does not decide theirs (DecideDeepAt, by the level's first node),
-// within a budget of a few entries per node, the first levels first: for every lookahead
-// terminal t = 0..E-1 after the entries E, what the node where the walk along the list stops
-// gives when its terminal is t: the step it chooses, or the node negated when its next level
-// decides; 0 when the walk finds no node of terminal t. Made once the steps are named in bytes;
-// the tables lie after the steps and the views' tables, in the block of Steps, a deeper level's
-// after the first level that led to it.
+// Gives the decision steps the tables of their first level (a decision step's Next, in bytes from
+// the step; 0: none), and the deeper levels that the walk reaches through a node that does not
+// decide theirs (DecideDeepAt, by the level's first node), within a budget of a few entries per
+// node, the first levels first: for every lookahead terminal t = 0..E-1 after the entries E, what
+// the node where the walk along the list stops gives when its terminal is t: the step it chooses,
+// or the node negated when its next level decides; 0 when the walk finds no node of terminal t;
+// then what the trace needs (see kDecideTraceHead). Made once the steps are named in bytes; the
+// tables lie after the steps and the views' tables, in the block of Steps, a deeper level's after
+// the first level that led to it.
 Status ProgramDecideTables(Program& p, int64_t count, int32_t nodes) {
   const RunNode* run = p.RunNodes;
-  const int64_t cap = 8 * static_cast<int64_t>(nodes) + 4096;  // entries in all
-  int64_t walks = 4 * static_cast<int64_t>(nodes) + 4096;      // nodes looked at in all
+  const int64_t cap = 16 * static_cast<int64_t>(nodes) + 8192;  // entries in all
+  int64_t walks = 4 * static_cast<int64_t>(nodes) + 4096;       // nodes looked at in all
   int64_t used = 0;
   const size_t size = static_cast<size_t>(nodes) + 1;
   auto* tableAt = static_cast<int64_t*>(calloc(size, sizeof(int64_t)));
@@ -424,15 +429,21 @@ Status ProgramDecideTables(Program& p, int64_t count, int32_t nodes) {
       ok = ++members <= 4096 && --walks >= 0 && run[m].Altr >= 0 && run[m].Altr <= nodes;
       if (run[m].Term > high) high = run[m].Term;
     }
-    if (!ok || used + 2 + high > cap) return;
+    if (!ok || used + 1 + kDecideTraceHead + 2 * (static_cast<int64_t>(high) + 1) > cap) return;
     int32_t* table = tabs + used;
     table[0] = high + 1;
+    int32_t* trace = table + 1 + table[0];
+    const uint32_t from = run[first].SpanFrom;
+    trace[0] = static_cast<int32_t>(from != kNoSpan ? from : 0);
+    trace[1] = first;
     // The walk stops at the first node whose terminal is not below t: node m takes the
     // terminals above every earlier node's, up to its own, and decides its own.
     int32_t below = -1;
     for (int32_t m = first; m != 0; m = run[m].Altr) {
       if (run[m].Term <= below) continue;
       table[1 + run[m].Term] = run[m].Step != 0 ? run[m].Step : -m;
+      const uint32_t len = m == first ? 0 : from != kNoSpan ? run[m].TraceEnd - from : kNoSpan;
+      trace[kDecideTraceHead + run[m].Term] = static_cast<int32_t>(len);
       below = run[m].Term;
       const int32_t next = run[m].Next;
       if (run[m].Step == 0 && next >= 1 && next <= nodes && tableAt[next] == 0) {
@@ -441,7 +452,7 @@ Status ProgramDecideTables(Program& p, int64_t count, int32_t nodes) {
       }
     }
     tableAt[first] = used + 1;
-    used += 1 + table[0];
+    used += DecideTableSize(table);
   };
   for (int64_t s = 0; s < count && walks > 0; ++s) {
     const int32_t first = p.Steps[s].Code;
@@ -1043,7 +1054,7 @@ Status ThreadStepsInto(const Program& prog, const LoopLabels& labels, ParseStep*
         table[e] = level > at ? static_cast<int32_t>(level - at + 1) : 2 * node;
       }
     }
-    at += 4 * (1 + static_cast<int64_t>(table[0]));
+    at += 4 * DecideTableSize(table);
   }
   return kOk;
 }
@@ -1243,6 +1254,40 @@ Status ParseLoop(Compilation& c, int32_t nont, LoopLabels* labels = nullptr) {
         int32_t node = sp->Code;
         int32_t level = node;  // first node of the level being searched
         int32_t k = 1;         // the lookahead terminal's position
+#ifdef QUILLOP_STEP_LABELS
+        if constexpr (kTrace) {
+          // With the trace, the first level by its table too, when the lines of the nodes that
+          // the walk along it passes are one span and fit the console's buffer: they are one
+          // copy, and the step chosen is taken, or the next level walked.
+          if (sp->Next != 0) {
+            int32_t t = 0;
+            st = LexTermAhead(c, t, 1);
+            if (st != kOk) [[unlikely]]
+              return st;
+            const auto* table =
+                reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(sp) + sp->Next);
+            const uint32_t entries = static_cast<uint32_t>(table[0]);
+            const int32_t to = static_cast<uint32_t>(t) < entries ? table[1 + t] : 0;
+            const int32_t* trace = table + 1 + entries;
+            uint32_t len = 0;
+            if (to != 0 && ((len = static_cast<uint32_t>(trace[kDecideTraceHead + t])) == 0 ||
+                            TraceSpan(c, static_cast<uint32_t>(trace[0]), len))) {
+              if (to < 0) {
+                sp = reinterpret_cast<const ParseStep*>(reinterpret_cast<const char*>(table) + to);
+                goto * sp->Run;
+              }
+              if (to & 1) {  // the first node of the next level, from that level's table
+                const auto* next = reinterpret_cast<const int32_t*>(
+                    reinterpret_cast<const char*>(table) + (to - 1));
+                node = level = next[1 + next[0] + 1];
+              } else {
+                node = level = nodes[to >> 1].Next;
+              }
+              k = 2;
+            }
+          }
+        }
+#endif
         if constexpr (!kTrace) {
           // Without the trace, the first level by its table when the step has one: the step
           // chosen, or the node whose next level decides.

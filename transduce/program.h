@@ -368,6 +368,16 @@ inline int32_t ViewWalkHolds(const Language& lang, int32_t view, const int32_t* 
   return 1;
 }
 
+// Behind a decision table's E entries, for the parse with the trace: where the lines of the
+// nodes after its list's first node begin (0 when they do not lie as one span), that first
+// node, and for every terminal t = 0..E-1 the length of the lines that the walk along the list
+// passes up to the node that the entry names (kNoSpan when they are not one span).
+constexpr int32_t kDecideTraceHead = 2;
+// The entries of a decision table in all, E and the trace's included.
+inline int64_t DecideTableSize(const int32_t* table) {
+  return 1 + kDecideTraceHead + 2 * static_cast<int64_t>(table[0]);
+}
+
 // What the table of decision step `s` (Next, not 0) gives for lookahead terminal t: the step
 // that the node where the walk along the first level stops chooses, when its terminal is t;
 // that node negated, when its next level decides; 0 when the walk finds no node of terminal t.

@@ -701,6 +701,61 @@ TEST(Parser, WalksWriteTheLinesOfTheNodesTheyPass) {
   }
 }
 
+// A decision told apart at its second or third terminal writes the lines of the nodes it passes
+// on every level, as the walk along each level's list writes them, also where a level is
+// looked up by its table and where the parse fails.
+TEST(Parser, DecisionsWriteTheLinesOfEveryLevel) {
+  struct Case {
+    const char* name;
+    std::string productions;
+    const char* config;
+    std::vector<std::string> sources;
+  };
+  const Case cases[] = {
+      {"SecondLevel",
+       "S ::= (a)(x)<o1>\nS ::= [A](y)<o2>\nS ::= (b)<o>\nS ::= (e)(e)\nA ::= (a)\n",
+       "Lookahead = 2\n",
+       {"a x", "a y", "b", "e e", "a a", "x"}},
+      {"ThirdLevel",
+       "S ::= (a)(a)(a)<o1>\nS ::= [A](y)<o2>\nS ::= (b)<o>\nS ::= (a)(a)(e)(b)\n"
+       "A ::= (a)(a)\n",
+       "Lookahead = 3\n",
+       {"a a a", "a a y", "a a e b", "b", "a a b", "a b"}},
+  };
+  for (const Case& k : cases) {
+    LoadedLanguage lang(Letters(k.productions, k.config).Text());
+    ASSERT_EQ(lang.St, kOk) << k.name << lang.Printed;
+    const Language& l = *lang.Lang;
+    int passing = 0;  // sources whose decision passes nodes
+    for (const std::string& source : k.sources) {
+      // The walk, level by level, for the terminals of the source.
+      std::vector<int32_t> terms;
+      for (char ch : source) {
+        for (int32_t t = 1; t <= l.Terminals.Last && ch != ' '; ++t) {
+          if (std::string(l.Terminals[t].Name) == std::string(1, ch)) terms.push_back(t);
+        }
+      }
+      std::string lines;
+      int32_t node = l.Nonterminals[1].NodeRoot;
+      for (size_t i = 0; node != 0 && i < terms.size(); ++i) {
+        while (node != 0 && l.Nodes[node].Term < terms[i]) {
+          node = l.Nodes[node].Altr;
+          if (node == 0) break;
+          lines += "... testing node #" + std::to_string(node) + " switching by " +
+                   l.Terminals[l.Nodes[node].Term].Name + "\n";
+        }
+        if (node == 0 || l.Nodes[node].Term > terms[i] || l.Nodes[node].Edge != 0) break;
+        node = l.Nodes[node].Next;
+      }
+      std::string printed;
+      Transduce(l, source + "\n", nullptr, &printed);
+      EXPECT_EQ(printed.substr(0, lines.size()), lines) << k.name << ": " << source;
+      passing += lines.empty() ? 0 : 1;
+    }
+    EXPECT_GE(passing, 2) << k.name;
+  }
+}
+
 // Walks whose lines fill the console's buffer several times are written whole, and flushed
 // where the line-by-line walk flushes: the trace of many rounds is the trace of one, repeated.
 TEST(Parser, LongWalksAcrossTheConsoleBuffer) {

@@ -946,10 +946,10 @@ Status ProgramParseSteps(Program& p) {
 #define RESUME() goto * sp->Run
 // Each kind of decoded instruction also has an entry (Enter...) that takes the list of the
 // action step at sp: an action step's label in the copy is the entry of its first instruction.
-#define QUICK_CASE(value, label) \
-  Enter##label : op = sp->Ops;   \
-  [[fallthrough]];               \
-  case value:                    \
+#define QUICK_CASE(value, label)   \
+  Enter##label : op = sp->Ref.Ops; \
+  [[fallthrough]];                 \
+  case value:                      \
   label:
 #define QUICK_DISPATCH() goto * op->Run
 #define QUICK_FAIL() goto action_failed
@@ -996,7 +996,7 @@ struct LoopLabels {
 // terminal, an action or a nonterminal without productions, the rounds of a production's end
 // with a view's tables, the start of a nonterminal entered without the check. An action step
 // points at its decoded list in the copy, and its label is the entry of the list's first
-// instruction: the step itself costs no jump.
+// instruction: the step itself costs no jump. A short output terminal's step points at its shape.
 Status ThreadStepsInto(const Program& prog, const LoopLabels& labels, ParseStep*& to) {
   // The decoded lists lie after the steps' block, at a place aligned for them.
   constexpr int64_t kAlign = alignof(QuickOp);
@@ -1017,8 +1017,12 @@ Status ThreadStepsInto(const Program& prog, const LoopLabels& labels, ParseStep*
     ParseStep& step = to[s];
     step.Run = labels.Steps[step.Kind];
     if (step.Kind == kStepAction) {
-      step.Ops = reinterpret_cast<const QuickOp*>(reinterpret_cast<const char*>(ops) + step.Aux);
-      step.Run = labels.OpEntries[step.Ops->Kind];
+      step.Ref.Ops =
+          reinterpret_cast<const QuickOp*>(reinterpret_cast<const char*>(ops) + step.Aux);
+      step.Run = labels.OpEntries[step.Ref.Ops->Kind];
+    }
+    if (step.Kind == kStepOutTerm) {
+      step.Ref.Shape = reinterpret_cast<const char*>(prog.Lang->OutTerms.Entries) + step.Code;
     }
     switch (step.Kind) {
       case kStepTerm:
@@ -1093,8 +1097,8 @@ Status ParseLoop(Compilation& c, int32_t nont, LoopLabels* labels = nullptr) {
   const QuickOp* op = nullptr;
 #else
   if (labels != nullptr) return kOk;
-#endif
   const Language& lang = *c.Lang;
+#endif
   const Program& prog = *c.Prog;
 #ifdef QUILLOP_STEP_LABELS
   // The steps, each with the label of its kind in this loop: the program's copy for this loop,
@@ -1178,7 +1182,7 @@ Status ParseLoop(Compilation& c, int32_t nont, LoopLabels* labels = nullptr) {
       STEP(kStepAction) {
 #ifdef QUILLOP_STEP_LABELS
         // Not reached in the copy, where the step's label is its first instruction's entry.
-        op = sp->Ops;
+        op = sp->Ref.Ops;
         goto * op->Run;
 #else
         st = SemRunQuick(c, QuickAt(prog, sp->Aux));
@@ -1188,7 +1192,11 @@ Status ParseLoop(Compilation& c, int32_t nont, LoopLabels* labels = nullptr) {
 #endif
       }
       STEP(kStepOutTerm) {
+#ifdef QUILLOP_STEP_LABELS
+        const char* shape = sp->Ref.Shape;
+#else
         const char* shape = reinterpret_cast<const char*>(lang.OutTerms.Entries) + sp->Code;
+#endif
         st = OutWriteFew(c, shape, static_cast<uint32_t>(sp->Aux));
         if (st != kOk) [[unlikely]]
           return st;

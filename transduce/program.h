@@ -80,9 +80,15 @@ struct ParseStep {
   // the loop, so that going to a step is one load and one jump. In that copy, the steps that
   // the loop goes to from a step are named in bytes from that step (ThreadSteps in parser.cpp).
   const void* Run = nullptr;
-  // In that copy, an action step's decoded list, in the translation's copy of the lists, whose
-  // first instruction's entry is then the step's Run (nullptr elsewhere).
-  const QuickOp* Ops = nullptr;
+  // In that copy, what an action or a short output terminal's step works on (nullptr
+  // elsewhere).
+  union StepRef {
+    // An action step's decoded list, in the copy of the lists, whose first instruction's entry
+    // is then the step's Run.
+    const QuickOp* Ops;
+    // A kStepOutTerm step's shape.
+    const char* Shape;
+  } Ref = {nullptr};
 };
 
 // A decision node with the step its choice runs and where its trace line ends. The lines of a

@@ -954,6 +954,19 @@ template <bool kExtra>
   return kOk;
 }
 
+// Queues the value of `type` whose text is the `len` bytes at `text` in the read buffer (whose
+// room holds kTextPad bytes from there), in the free block `h`.
+[[gnu::always_inline]] inline void QueueInBlock(Compilation& c, TextHeader* h, int32_t type,
+                                                const unsigned char* text, int32_t len) {
+  char* value = reinterpret_cast<char*>(h + 1);
+  memcpy(value, text, kTextPad);
+  value[len] = '\0';
+  ++c.ValCount;
+  SemValue& v = ValQueued(c, c.ValCount);
+  v.Type = type;  // both fields written, the whole of the text's value
+  v.Datum.Text = value;
+}
+
 // The word of the fast way that starts at `p` (a letter, or with kExtra a character of
 // IdStart), `offset` being its place. The usual word, of up to 8 characters, is finished here
 // without a call that returns, so that this path keeps its values in registers it need not
@@ -1016,13 +1029,7 @@ template <bool kExtra>
   if (size > 8) __builtin_unreachable();  // so that the size of the block needs no test
   TextHeader* h = TextTakeBlock(c.Ses->Texts, size);
   if (h == nullptr) return LexWordValue(c, p, len);
-  char* text = reinterpret_cast<char*>(h + 1);
-  memcpy(text, p, kTextPad);  // the read buffer's room holds kTextPad bytes from p
-  text[len] = '\0';
-  ++c.ValCount;
-  SemValue& v = ValQueued(c, c.ValCount);
-  v.Type = kValIdent;  // both fields written, the whole of the text's value
-  v.Datum.Text = text;
+  QueueInBlock(c, h, kValIdent, p, len);
   return kOk;
 }
 
@@ -1058,34 +1065,94 @@ template <bool kExtra>
   return kOk;
 }
 
+// Where the first byte of the 16 from `p` on that is `delim` or a line feed stands (16 for none),
+// all compared at once.
+[[gnu::always_inline]] inline int32_t FirstDelimOrLineFeed(const unsigned char* p,
+                                                           unsigned char delim) {
+  typedef unsigned char Bytes __attribute__((vector_size(16)));
+  Bytes v;
+  memcpy(&v, p, sizeof v);
+  const Bytes hit = (v == delim) | (v == '\n');  // 0xFF where one stands, else 0
+  uint64_t half[2];
+  memcpy(half, &hit, sizeof half);
+  if constexpr (std::endian::native == std::endian::little) {
+    return half[0] != 0 ? std::countr_zero(half[0]) >> 3 : 8 + (std::countr_zero(half[1]) >> 3);
+  } else {
+    return half[0] != 0 ? std::countl_zero(half[0]) >> 3 : 8 + (std::countl_zero(half[1]) >> 3);
+  }
+}
+
+// The value of LexStringFast where no free block serves it, its terminal queued.
+[[gnu::noinline]] Status LexStringValue(Compilation& c, const unsigned char* p, int32_t len) {
+  Status st = StoreText(c, kValString, reinterpret_cast<const char*>(p + 1),
+                        static_cast<size_t>(len), true);
+  if (st != kOk) [[unlikely]]
+    return LexFailedQueued(c, st, *p);
+  return kOk;
+}
+
 // The string literal of the fast way whose delimiter is at `p`, `offset` being its place, as
 // LexString reads it: the delimiter and each character consumed up to the closing delimiter,
 // line feeds counted. The buffer holds the longest string and its delimiters, so the text is
-// taken where it lies; the character after it is read ahead, as the next terminal would.
+// taken where it lies, and looked at 16 bytes at a time while they lie within the longest; the
+// character after it is read ahead, as the next terminal would. The usual literal, on one line,
+// queues itself with its place made at once and its value put into a free block.
 [[gnu::noinline]] Status LexStringFast(Compilation& c, const unsigned char* p, uint64_t offset) {
-  MarkStart(c, offset);  // on the line where the literal starts
   const unsigned char delim = static_cast<unsigned char>(c.Lang->StrDelim);
   const unsigned char* const text = p + 1;
   const unsigned char* const limit = text + kLexemeMax;  // a character more than a string may have
   const unsigned char* e = text;
-  for (; e <= limit && *e != delim; ++e) {
-    if (*e == '\n') {
-      ++c.Line;
-      c.LineStart = offset + static_cast<uint64_t>(e + 1 - p);
+  const unsigned char* lineFeed = nullptr;  // the last one in the literal
+  uint64_t lines = 0;
+  for (;;) {
+    if (limit + 1 - e >= 16) {
+      const int32_t k = FirstDelimOrLineFeed(e, delim);
+      e += k;
+      if (k == 16) continue;
+    } else {
+      while (e <= limit && *e != delim && *e != '\n') ++e;
+      if (e > limit) break;
+    }
+    if (*e == delim) break;
+    lineFeed = e++;
+    ++lines;
+  }
+  const int32_t len = static_cast<int32_t>(e - text);
+  if (lineFeed != nullptr || e > limit) {
+    // As LexString: the place on the line where the literal starts, then its line feeds.
+    MarkStart(c, offset);
+    c.Line += lines;
+    if (lineFeed != nullptr) c.LineStart = offset + static_cast<uint64_t>(lineFeed + 1 - p);
+    if (e > limit) {  // consumed up to that character, nothing read ahead
+      ByteReader& in = *c.InFile;
+      c.Offset = offset + static_cast<uint64_t>(limit + 1 - p);
+      in.Pos = static_cast<size_t>(limit + 1 - in.Buf);
+      c.CharCount = 0;
+      c.FastReady = kFastNot;
+      return LexFailedFast(c, kStringTooLong, *p);
     }
   }
-  if (e > limit) {  // consumed up to that character, nothing read ahead
-    ByteReader& in = *c.InFile;
-    c.Offset = offset + static_cast<uint64_t>(limit + 1 - p);
-    in.Pos = static_cast<size_t>(limit + 1 - in.Buf);
-    c.CharCount = 0;
-    c.FastReady = kFastNot;
-    return LexFailedFast(c, kStringTooLong, *p);
+  const uint64_t to = offset + static_cast<uint64_t>(e + 1 - p);
+  SyncFast(c, e + 1, to);
+  const Language& lang = *c.Lang;
+  if (lineFeed != nullptr || (lang.StrDelim == lang.CharDelim && len == 1)) {
+    if (lineFeed == nullptr) MarkStart(c, offset);  // made above otherwise
+    Status st = FinishString(c, reinterpret_cast<const char*>(text), len);
+    if (st != kOk) [[unlikely]]
+      return LexFailedFast(c, st, *p);
+    return kOk;
   }
-  SyncFast(c, e + 1, offset + static_cast<uint64_t>(e + 1 - p));
-  Status st = FinishString(c, reinterpret_cast<const char*>(text), static_cast<int32_t>(e - text));
+  Status st = EmitFast(c, lang.StrCode, offset, to);
   if (st != kOk) [[unlikely]]
     return LexFailedFast(c, st, *p);
+  // StoreText in line, for a text that a free block holds.
+  if (lang.IgnoreValues) return kOk;
+  if (c.ValCount >= lang.Lookahead) [[unlikely]]
+    return LexFailedQueued(c, kValueBufferFull, *p);
+  const size_t size = static_cast<size_t>(len);
+  TextHeader* h = size < kTextPad ? TextTakeBlock(c.Ses->Texts, size) : nullptr;
+  if (h == nullptr) return LexStringValue(c, p, len);
+  QueueInBlock(c, h, kValString, text, len);
   return kOk;
 }
 

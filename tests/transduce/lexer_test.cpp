@@ -912,6 +912,30 @@ TEST(Lexer, FastScanAgreesAtTheEndOfTheSource) {
   }
 }
 
+// String literals of every length around the 16 bytes that the fast way looks at together and
+// around the longest, with line feeds at the edges of those 16 bytes or none, give what the
+// general tests give: terminal, value, place, lines and failures (also where the delimiters of
+// strings and characters are shared, and for texts too long for a small block).
+TEST(Lexer, StringsAgreeWhereverTheirEndAndLineFeedsFall) {
+  for (const char* config : {kLiterals, kShared}) {
+    LoadedLanguage lang(LexLanguage(config));
+    ASSERT_EQ(lang.St, kOk) << lang.Printed;
+    for (size_t len : {0, 1, 2, 14, 15, 16, 17, 30, 31, 32, 33, 184, 185, 186, 199, 200, 201}) {
+      for (size_t lineFeed : {size_t{1000}, size_t{0}, size_t{14}, size_t{15}, size_t{16}, len}) {
+        std::string body(len, 's');
+        if (lineFeed < len) body[lineFeed] = '\n';
+        if (lineFeed == len) body += "\n\n";  // two at the end
+        const std::string source = "a \"" + body + "\"<" + std::string(300, ' ');
+        for (bool fetch : {true, false}) {
+          EXPECT_EQ(LexOutcome(lang.Lang, source, true, fetch),
+                    LexOutcome(lang.Lang, source, false, fetch))
+              << len << " characters, line feed at " << lineFeed << ", " << config;
+        }
+      }
+    }
+  }
+}
+
 // The character input's own steps between two terminals (as a caller may take them) leave the
 // input where the next terminal is read from, whether or not the fast way read the one before.
 TEST(Lexer, NextTerminalStartsWhereTheCharacterStepsLeftOff) {

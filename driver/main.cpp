@@ -1,6 +1,8 @@
 // The entrance: the command line, read into the library's run options; the files of the
 // options (driver/outputs.cpp); the exit status. The two phases and everything they print are
 // the library's run.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,7 +38,22 @@ struct Console {
   FILE* To = nullptr;   // nullptr: nowhere
   std::string Pending;  // printed before the run's first piece (the scan's lines)
   int Error = 0;        // errno of the first write that failed, 0 while none did
+  // A piece goes out at once, after what the stream holds: by the stream's descriptor in as few
+  // writes as it takes (the stream would copy most of a large piece into its buffer first and
+  // write it in three parts); what a descriptor does not take goes through the stream, which
+  // then fails as it did and keeps its error indicator.
   void Write(const char* data, size_t n) {
+    const int fd = fileno(To);
+    if (fd >= 0 && fflush(To) == 0) {
+      while (n > 0) {
+        const ssize_t done = write(fd, data, n);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) break;
+        data += done;
+        n -= static_cast<size_t>(done);
+      }
+      if (n == 0) return;
+    }
     if (fwrite(data, 1, n, To) != n && Error == 0) Error = errno != 0 ? errno : EIO;
     if (fflush(To) != 0 && Error == 0) Error = errno != 0 ? errno : EIO;
   }

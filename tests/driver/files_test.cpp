@@ -377,4 +377,25 @@ TEST(Files, WrittenOutputsSayNothing) {
   EXPECT_NE(ReadFile(dir / "listing.lst"), "");
 }
 
+// A trace many times the console's buffer reaches standard output whole, in a file and through a
+// pipe, as the file of --trace has it.
+TEST(Files, LargeTracesGoOutWhole) {
+  Folder dir;
+  Copy(kExamples + "sums.lng", dir / "sums.lng");
+  std::string source = "1";
+  for (int i = 0; i < 100000; ++i) source += "+1";
+  std::ofstream(dir / "long.src") << source << "\n";
+  Outcomes direct = RunShell(dir, "$Q sums.lng long.src target.out");
+  Outcomes piped = RunShell(dir, "$Q sums.lng long.src target.out | cat");
+  Outcomes traced = RunShell(dir, "$Q --trace=trace.txt sums.lng long.src target.out");
+  EXPECT_EQ(direct.Status, 0);
+  EXPECT_EQ(piped.Status, 0);
+  EXPECT_EQ(traced.Status, 0);
+  EXPECT_EQ(direct.Err + piped.Err + traced.Err, "");
+  EXPECT_GT(direct.Out.size(), size_t{4} << 20);
+  EXPECT_TRUE(piped.Out == direct.Out);
+  EXPECT_TRUE(ReadFile(dir / "trace.txt") == direct.Out);
+  EXPECT_EQ(direct.Out.substr(direct.Out.size() - 8), " ... OK\n");
+}
+
 }  // namespace

@@ -1162,9 +1162,11 @@ template <bool kExtra>
 [[gnu::noinline]] Status LexStepsFast(Compilation& c, const unsigned char* p, uint64_t offset) {
   const SymbNode* nodes = c.Lang->SymbNodes.Entries;
   const unsigned char first = *p;
-  const unsigned char* e = p;
-  int32_t node = c.Prog->StartNode[first];  // the walk's first step, made beforehand
-  int32_t match = 0;
+  // The first character's node, found beforehand: its symbol matches, the walk goes on after it.
+  const SymbNode& at = nodes[c.Prog->StartNode[first]];
+  const unsigned char* e = p + 1;
+  int32_t node = at.Next;
+  int32_t match = at.Term;
   while (node != 0) {
     signed char key = static_cast<signed char>(*e);
     while (node != 0 && key > nodes[node].Char) node = nodes[node].Altr;

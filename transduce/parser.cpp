@@ -58,13 +58,14 @@ template <bool kTrace>
   if (len > kConCap - con.Used) [[unlikely]]
     return false;
   const char* text = c.Prog->NodeTrace + from;
+  const char* const end = text + len;
   char* to = con.Data + con.Used;
   con.Used += len;
-  uint32_t done = 0;
   do {
-    memcpy(to + done, text + done, kConSlack);
-    done += kConSlack;
-  } while (done < len);
+    memcpy(to, text, kConSlack);
+    to += kConSlack;
+    text += kConSlack;
+  } while (text < end);
   return true;
 }
 

@@ -1379,6 +1379,8 @@ template <bool kExtra>
   // tree deeper than the room is walked there too.
   if constexpr (kExtra) {
     if (start == kStartWideDigit) return LexNumberWideFast(c, p, offset);
+    // A string without escapes is read as without the optional settings.
+    if (start == kStartString && !c.Lang->Escapes) return LexStringFast(c, p, offset);
   }
   if (kExtra || start == kStartSymbolSteps) return LexGetTermOther<kExtra>(c);
   if (start == kStartString) return LexStringFast(c, p, offset);

@@ -915,9 +915,12 @@ TEST(Lexer, FastScanAgreesAtTheEndOfTheSource) {
 // String literals of every length around the 16 bytes that the fast way looks at together and
 // around the longest, with line feeds at the edges of those 16 bytes or none, give what the
 // general tests give: terminal, value, place, lines and failures (also where the delimiters of
-// strings and characters are shared, and for texts too long for a small block).
+// strings and characters are shared, for texts too long for a small block, and with the lexer's
+// optional settings but no escapes).
 TEST(Lexer, StringsAgreeWhereverTheirEndAndLineFeedsFall) {
-  for (const char* config : {kLiterals, kShared}) {
+  for (const std::string& config : {std::string(kLiterals), std::string(kShared),
+                                    std::string(kLiterals) + kLineEnds + kComments,
+                                    std::string(kShared) + "LineComment = #\n"}) {
     LoadedLanguage lang(LexLanguage(config));
     ASSERT_EQ(lang.St, kOk) << lang.Printed;
     for (size_t len : {0, 1, 2, 14, 15, 16, 17, 30, 31, 32, 33, 184, 185, 186, 199, 200, 201}) {

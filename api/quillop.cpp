@@ -227,6 +227,7 @@ Status OpenEnds(Session& ses, const Input& in, const Output& out, Ends& e) {
   e.Rest = in.bytes();
   if (in.kind() == Input::Kind::Text) {
     st = ReaderOpenPull(e.Source, PullText, &e.Rest);
+    e.Source.PullAhead = true;  // it takes the bytes of a text: calling it sooner changes nothing
     e.Given = &e.Source;
   } else if (in.kind() == Input::Kind::Stream) {
     st = ReaderOpenPull(e.Source, PullStream, in.in());

@@ -145,10 +145,13 @@ int ReaderFill(ByteReader& r) {
 }
 
 bool ReaderReadOn(ByteReader& r, unsigned char mark) {
-  if (r.Fd < 0 || !r.Id.Known || r.EndMarked || r.Failed || r.Pending != 0 || r.Len >= kReadBuf)
+  const bool file = r.Fd >= 0 && r.Id.Known;
+  const bool pull = r.Pull != nullptr && r.PullAhead;
+  if ((!file && !pull) || r.EndMarked || r.Failed || r.Pending != 0 || r.Len >= kReadBuf)
     return false;
   for (;;) {
-    ssize_t got = read(r.Fd, r.Buf + r.Len, kReadBuf - r.Len);
+    ssize_t got = pull ? r.Pull(r.PullUser, r.Buf + r.Len, kReadBuf - r.Len)
+                       : read(r.Fd, r.Buf + r.Len, kReadBuf - r.Len);
     if (got > 0) {
       r.Len += static_cast<size_t>(got);
       return true;
@@ -158,6 +161,10 @@ bool ReaderReadOn(ByteReader& r, unsigned char mark) {
       r.Len += kReaderEndMarks;
       r.EndMarked = true;
       return true;
+    }
+    if (pull) {  // as ReaderFill records a failed pull
+      r.Pending = EIO;
+      return false;
     }
     if (errno == EINTR) continue;
     r.Pending = errno;

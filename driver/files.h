@@ -49,9 +49,10 @@ struct ByteReader {
   // (0 at the end, -1 on an error).
   long (*Pull)(void* user, unsigned char* buf, size_t cap);
   void* PullUser;
+  bool PullAhead;  // the pull function may be called before the buffer is used up (ReaderReadOn)
 };
-constexpr ByteReader kClosedReader = {-1, nullptr, 0,     0, false,   false,
-                                      0,  {},      false, 0, nullptr, nullptr};
+constexpr ByteReader kClosedReader = {-1, nullptr, 0, 0,       false,   false, 0,
+                                      {}, false,   0, nullptr, nullptr, false};
 
 // Opens a file for reading: 3 when it cannot be opened or is a directory (the reason goes to
 // `why`), 1 without memory.
@@ -68,11 +69,14 @@ int ReaderFill(ByteReader& r);
 inline int ReaderGet(ByteReader& r) {
   return r.Pos < r.Len ? r.Buf[r.Pos++] : ReaderFill(r);
 }
-// For a regular file whose buffer has room left, reads on into that room, behind the bytes it
-// holds: true when the buffer then holds more, either more of the file or, where the file ends,
+// For a regular file (or a pull function with PullAhead) whose buffer has room left, reads on
+// into that room, behind the bytes it holds: true when the buffer then holds more, either more
+// of the file or, where the file ends,
 // kReaderEndMarks copies of `mark` after its last byte (read then as the buffer's own bytes, and
 // after them ReaderFill goes on as before). False when nothing was added: no room, no regular
 // file, the end marked already, or the read failed (the next ReaderFill reports that failure).
+// A pipe, a terminal or a pull function without PullAhead is read only when the buffer is used
+// up, as before, so that a reader that waits for its input waits where it did.
 // A reader that scans the buffer with a margin of read-ahead can so reach the file's end
 // without a look at the buffer's end.
 bool ReaderReadOn(ByteReader& r, unsigned char mark);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,20 @@ struct Lexing {
     ReaderOpenMem(c.Reader, text.data(), text.size());
     c.SourceGiven = true;
   }
+  // Reads the source through a pull function that may be called ahead, as a text is read.
+  void FromPull() {
+    rest = text;
+    auto pull = [](void* user, unsigned char* buf, size_t cap) -> long {
+      std::string_view& left = *static_cast<std::string_view*>(user);
+      const size_t n = std::min(cap, left.size());
+      left.copy(reinterpret_cast<char*>(buf), n);
+      left.remove_prefix(n);
+      return static_cast<long>(n);
+    };
+    ASSERT_EQ(ReaderOpenPull(c.Reader, pull, &rest), kOk);
+    c.Reader.PullAhead = true;
+    c.SourceGiven = true;
+  }
   // Leaves every character to the general tests in their order, as if no start were known.
   void WithoutStartTable() {
     for (int32_t& start : prog.StartOf) start = kStartAny;
@@ -38,6 +53,7 @@ struct Lexing {
   Compilation& c;
   Program& prog;
   std::string text;
+  std::string_view rest;  // what the pull function has still to give
 };
 
 std::string TermText(const Compilation& c, int32_t term) {
@@ -671,11 +687,15 @@ TEST(Lexer, WordsAroundTheEndOfTheReadBuffer) {
 // Everything a reading of `source` leaves: each terminal with its value and place, and at a
 // failure its status and diagnostic. `fetch`: the values are fetched as they come (else the
 // queue of values fills).
+// Where LexOutcome reads the source from: its file, memory (nothing read on), a pull function.
+enum class From { kFile, kMemory, kPull };
+
 std::string LexOutcome(Language* lang, const std::string& source, bool startTable, bool fetch,
-                       bool fromMemory = false) {
+                       From from = From::kFile) {
   Lexing lex(lang, source);
   if (!startTable) lex.WithoutStartTable();
-  if (fromMemory) lex.FromMemory();
+  if (from == From::kMemory) lex.FromMemory();
+  if (from == From::kPull) lex.FromPull();
   if (lex.Open() != kOk) return "not opened";
   Diagnostic& diag = TestSession().Diag;
   DiagClear(diag);
@@ -866,10 +886,11 @@ TEST(Lexer, WordsEndAtTheFirstByteThatIsNoPartOfThem) {
   }
 }
 
-// A file's end is marked behind its last byte in the read buffer, so that the fast way reads a
-// source's last terminals too: terminals of every kind, whole at the end of the source or cut by
-// it, in sources of 0 to 300 bytes, give what the general tests give reading the same bytes from
-// memory (where nothing is marked and nothing read on), failures and their places included.
+// A file's end (and a text's, read through a pull function) is marked behind its last byte in
+// the read buffer, so that the fast way reads a source's last terminals too: terminals of every
+// kind, whole at the end of the source or cut by it, in sources of 0 to 300 bytes, give what the
+// general tests give reading the same bytes from memory (where nothing is marked and nothing read
+// on), failures and their places included.
 TEST(Lexer, FastScanAgreesAtTheEndOfTheSource) {
   const std::string configs[] = {
       kLiterals,
@@ -903,9 +924,12 @@ TEST(Lexer, FastScanAgreesAtTheEndOfTheSource) {
             "a" + std::string(n > text.size() + 1 ? n - text.size() - 1 : 1, ' ') + text;
         const std::string source = whole.substr(0, std::min(n, whole.size()));
         for (bool fetch : {true, false}) {
-          EXPECT_EQ(LexOutcome(lang.Lang, source, true, fetch),
-                    LexOutcome(lang.Lang, source, false, fetch, true))
-              << "\"" << source << "\" with " << config << (fetch ? "" : ", values left queued");
+          const std::string general = LexOutcome(lang.Lang, source, false, fetch, From::kMemory);
+          for (From from : {From::kFile, From::kPull}) {
+            EXPECT_EQ(LexOutcome(lang.Lang, source, true, fetch, from), general)
+                << "\"" << source << "\" with " << config << (fetch ? "" : ", values left queued")
+                << (from == From::kPull ? ", pulled" : "");
+          }
         }
       }
     }

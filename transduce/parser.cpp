@@ -985,6 +985,7 @@ struct LoopLabels {
   void* const* Steps;
   void* const* Ops;
   void* const* OpEntries;
+  void* const* DecideWalk;  // a decision step without a table (kStepDecide's label where none)
 };
 
 #ifdef QUILLOP_STEP_LABELS
@@ -1017,6 +1018,7 @@ Status ThreadStepsInto(const Program& prog, const LoopLabels& labels, ParseStep*
   for (int64_t s = 0; s < prog.StepCount; ++s) {
     ParseStep& step = to[s];
     step.Run = labels.Steps[step.Kind];
+    if (step.Kind == kStepDecide && step.Next == 0) step.Run = *labels.DecideWalk;
     if (step.Kind == kStepAction) {
       step.Ref.Ops =
           reinterpret_cast<const QuickOp*>(reinterpret_cast<const char*>(ops) + step.Aux);
@@ -1088,11 +1090,18 @@ Status ParseLoop(Compilation& c, int32_t nont, LoopLabels* labels = nullptr) {
   static void* const kStepLabels[] = {QUILLOP_STEP_KINDS(QUILLOP_STEP_LABEL)};
 #undef QUILLOP_STEP_LABEL
   static_assert(sizeof kStepLabels / sizeof kStepLabels[0] == kStepKinds);
+  // Without the trace and the log a decision step without a table goes to the walk at once;
+  // elsewhere it runs as any decision step, which tests for its table.
+  void* const* decideWalk = kStepLabels + kStepDecide;
+  if constexpr (!kTrace && !kLog) {
+    static void* const kDecideWalk[] = {&&Label_DecideWalk};
+    decideWalk = kDecideWalk;
+  }
   // The decoded instructions of actions run here too, each ending with an indirect jump.
   QUICK_OP_LABELS(kOpLabels);
   QUICK_OP_ENTRIES(kOpEntries);
   if (labels != nullptr) {
-    *labels = LoopLabels{kStepLabels, kOpLabels, kOpEntries};
+    *labels = LoopLabels{kStepLabels, kOpLabels, kOpEntries, decideWalk};
     return kOk;
   }
   const QuickOp* op = nullptr;
@@ -1107,7 +1116,8 @@ Status ParseLoop(Compilation& c, int32_t nont, LoopLabels* labels = nullptr) {
   const ParseStep* steps = prog.Threaded[kTrace];
   if (kLog || prog.ThreadedFor[kTrace] != kStepLabels) {
     if (c.ThreadedFor != kStepLabels) {
-      const Status made = ThreadSteps(c, LoopLabels{kStepLabels, kOpLabels, kOpEntries});
+      const Status made =
+          ThreadSteps(c, LoopLabels{kStepLabels, kOpLabels, kOpEntries, decideWalk});
       if (made != kOk) return made;
     }
     steps = c.Threaded;
@@ -1127,6 +1137,11 @@ Status ParseLoop(Compilation& c, int32_t nont, LoopLabels* labels = nullptr) {
   int32_t enter = nont;
   const ParseStep* rounds = steps;  // where the rounds of the production's end at hand start
   const ParseStep* sp = steps;
+  // A decision: the node looked at, the first node of its level, the lookahead terminal's
+  // position.
+  int32_t node = 0;
+  int32_t level = 0;
+  int32_t k = 1;
   goto push;
   for (;;) {
     sp = StepAt(steps, step);
@@ -1260,9 +1275,9 @@ Status ParseLoop(Compilation& c, int32_t nont, LoopLabels* labels = nullptr) {
         RESUME();
       }
       STEP(kStepDecide) {
-        int32_t node = sp->Code;
-        int32_t level = node;  // first node of the level being searched
-        int32_t k = 1;         // the lookahead terminal's position
+        node = sp->Code;
+        level = node;
+        k = 1;
 #ifdef QUILLOP_STEP_LABELS
         if constexpr (kTrace) {
           // With the trace, the first level by its table too, when the lines of the nodes that
@@ -1300,7 +1315,12 @@ Status ParseLoop(Compilation& c, int32_t nont, LoopLabels* labels = nullptr) {
         if constexpr (!kTrace) {
           // Without the trace, the first level by its table when the step has one: the step
           // chosen, or the node whose next level decides.
+#ifdef QUILLOP_STEP_LABELS
+          // (In the copy of the loop without the log only a step with a table comes here.)
+          if (!kLog || sp->Next != 0) {
+#else
           if (sp->Next != 0) {
+#endif
             int32_t t = 0;
             st = LexTermAhead(c, t, 1);
             if (st != kOk) [[unlikely]]
@@ -1361,6 +1381,17 @@ Status ParseLoop(Compilation& c, int32_t nont, LoopLabels* labels = nullptr) {
 #endif
           }
         }
+#ifdef QUILLOP_STEP_LABELS
+        if constexpr (!kTrace && !kLog) {
+          goto walk;
+        Label_DecideWalk:
+          // A decision step without a table walks its tree from the start.
+          node = sp->Code;
+          level = node;
+          k = 1;
+        walk:;
+        }
+#endif
         for (; node != 0; ++k) {
           int32_t t = 0;
           st = LexTermAhead(c, t, k);

@@ -1065,14 +1065,16 @@ template <bool kExtra>
   return kOk;
 }
 
-// Where the first byte of the 16 from `p` on that is `delim` or a line feed stands (16 for none),
-// all compared at once.
+// Where the first byte of the 16 from `p` on that is `delim`, a line feed or (kEscapes) a
+// backslash stands (16 for none), all compared at once.
+template <bool kEscapes>
 [[gnu::always_inline]] inline int32_t FirstDelimOrLineFeed(const unsigned char* p,
                                                            unsigned char delim) {
   typedef unsigned char Bytes __attribute__((vector_size(16)));
   Bytes v;
   memcpy(&v, p, sizeof v);
-  const Bytes hit = (v == delim) | (v == '\n');  // 0xFF where one stands, else 0
+  Bytes hit = (v == delim) | (v == '\n');  // 0xFF where one stands, else 0
+  if constexpr (kEscapes) hit |= v == '\\';
   uint64_t half[2];
   memcpy(half, &hit, sizeof half);
   if constexpr (std::endian::native == std::endian::little) {
@@ -1096,7 +1098,10 @@ template <bool kExtra>
 // line feeds counted. The buffer holds the longest string and its delimiters, so the text is
 // taken where it lies, and looked at 16 bytes at a time while they lie within the longest; the
 // character after it is read ahead, as the next terminal would. The usual literal, on one line,
-// queues itself with its place made at once and its value put into a free block.
+// queues itself with its place made at once and its value put into a free block. kEscapes: the
+// lexer's optional settings are on with escapes, and a literal that holds a backslash is left to
+// the general way (the input stands before it).
+template <bool kEscapes>
 [[gnu::noinline]] Status LexStringFast(Compilation& c, const unsigned char* p, uint64_t offset) {
   const unsigned char delim = static_cast<unsigned char>(c.Lang->StrDelim);
   const unsigned char* const text = p + 1;
@@ -1106,14 +1111,15 @@ template <bool kExtra>
   uint64_t lines = 0;
   for (;;) {
     if (limit + 1 - e >= 16) {
-      const int32_t k = FirstDelimOrLineFeed(e, delim);
+      const int32_t k = FirstDelimOrLineFeed<kEscapes>(e, delim);
       e += k;
       if (k == 16) continue;
     } else {
-      while (e <= limit && *e != delim && *e != '\n') ++e;
+      while (e <= limit && *e != delim && *e != '\n' && (!kEscapes || *e != '\\')) ++e;
       if (e > limit) break;
     }
     if (*e == delim) break;
+    if (kEscapes && *e == '\\') return LexGetTermOther<true>(c);
     lineFeed = e++;
     ++lines;
   }
@@ -1380,10 +1386,13 @@ template <bool kExtra>
   if constexpr (kExtra) {
     if (start == kStartWideDigit) return LexNumberWideFast(c, p, offset);
     // A string without escapes is read as without the optional settings.
-    if (start == kStartString && !c.Lang->Escapes) return LexStringFast(c, p, offset);
+    if (start == kStartString) {
+      return c.Lang->Escapes ? LexStringFast<true>(c, p, offset)
+                             : LexStringFast<false>(c, p, offset);
+    }
   }
   if (kExtra || start == kStartSymbolSteps) return LexGetTermOther<kExtra>(c);
-  if (start == kStartString) return LexStringFast(c, p, offset);
+  if (start == kStartString) return LexStringFast<false>(c, p, offset);
   MarkStart(c, offset);
   return LexGeneral(c, ch);
 }

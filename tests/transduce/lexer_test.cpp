@@ -942,21 +942,27 @@ TEST(Lexer, FastScanAgreesAtTheEndOfTheSource) {
 // strings and characters are shared, for texts too long for a small block, and with the lexer's
 // optional settings but no escapes).
 TEST(Lexer, StringsAgreeWhereverTheirEndAndLineFeedsFall) {
-  for (const std::string& config : {std::string(kLiterals), std::string(kShared),
-                                    std::string(kLiterals) + kLineEnds + kComments,
-                                    std::string(kShared) + "LineComment = #\n"}) {
+  for (const std::string& config :
+       {std::string(kLiterals), std::string(kShared),
+        std::string(kLiterals) + kLineEnds + kComments, std::string(kShared) + "LineComment = #\n",
+        std::string(kEscapes)}) {
     LoadedLanguage lang(LexLanguage(config));
     ASSERT_EQ(lang.St, kOk) << lang.Printed;
+    // With escapes, a backslash where the line feeds stand, too.
+    const char marks[] = {'\n', config == kEscapes ? '\\' : '\n'};
     for (size_t len : {0, 1, 2, 14, 15, 16, 17, 30, 31, 32, 33, 184, 185, 186, 199, 200, 201}) {
       for (size_t lineFeed : {size_t{1000}, size_t{0}, size_t{14}, size_t{15}, size_t{16}, len}) {
-        std::string body(len, 's');
-        if (lineFeed < len) body[lineFeed] = '\n';
-        if (lineFeed == len) body += "\n\n";  // two at the end
-        const std::string source = "a \"" + body + "\"<" + std::string(300, ' ');
-        for (bool fetch : {true, false}) {
-          EXPECT_EQ(LexOutcome(lang.Lang, source, true, fetch),
-                    LexOutcome(lang.Lang, source, false, fetch))
-              << len << " characters, line feed at " << lineFeed << ", " << config;
+        for (char mark : marks) {
+          std::string body(len, 's');
+          if (lineFeed < len) body[lineFeed] = mark;
+          if (lineFeed == len) body += std::string(2, mark);  // two at the end
+          const std::string source = "a \"" + body + "\"<" + std::string(300, ' ');
+          for (bool fetch : {true, false}) {
+            EXPECT_EQ(LexOutcome(lang.Lang, source, true, fetch),
+                      LexOutcome(lang.Lang, source, false, fetch))
+                << len << " characters, " << static_cast<int>(mark) << " at " << lineFeed << ", "
+                << config;
+          }
         }
       }
     }

@@ -960,6 +960,39 @@ TEST(Parser, DecisionTablesAgreeWithTheWalk) {
   }
 }
 
+// Decisions whose tables would not fit the budget (a terminal with a code far above the others
+// in their lists) are walked, also without the trace, where they start their walk afresh: the
+// position of the lookahead left by a decision that looked two terminals ahead does not carry
+// over to the next one.
+TEST(Parser, DecisionsWithoutTablesWalkAfresh) {
+  LangText t = ThreeNonterminals(
+      "S ::= [A][A]\nA ::= (a)(x)<o1>\nA ::= [B](y)<o2>\nA ::= (far)<o>\nB ::= (a)\n");
+  t.config += "Lookahead = 2\nTerminals = 6100\n";
+  for (int i = 1; i <= 6000; ++i) t.terminals += "z" + std::to_string(i) + "\n";
+  t.terminals += "far\n";
+  t.keywords += "far = far\n";
+  LoadedLanguage lang(t.Text());
+  ASSERT_EQ(lang.St, kOk) << lang.Printed;
+  const Language& l = *lang.Lang;
+  {
+    PreparedRun run(l);
+    ASSERT_EQ(run.St, kOk);
+    const Program& p = *run.Prog;
+    int32_t walked = 0;
+    for (int64_t s = 0; s < p.StepCount; ++s) {
+      const ParseStep& step = p.Steps[s];
+      if (step.Kind != kStepDecide || step.Code == 0) continue;
+      EXPECT_EQ(step.Next, 0) << "step " << s;
+      ++walked;
+    }
+    EXPECT_GE(walked, 1);
+  }
+  for (const char* source : {"a y a x", "a x a y", "a y a y", "far a y", "a y far", "a a", "a y a",
+                             "far far", "a x b", "a y"}) {
+    ExpectQuietAsTraced(l, source, "DecisionsWithoutTablesWalkAfresh");
+  }
+}
+
 // Without the trace, a nonterminal entered as the last item of a production whose end only ends
 // the activation takes the place of the activation at hand when all its own activations end so:
 // every source gives what it gives with the trace, on the parse's own activation, a chain of

@@ -639,6 +639,9 @@ Status BatchRun(const CliOptions& o, FILE* console, FILE* dump, int& lost) {
   NoteLost(console, lost);
   quillop::Outcome learnt = lang.learnFile(b.Lang, learn);
   PutOutcome(console, learnt.status, lost);
+  // The learning's outcome shows before the translations start.
+  fflush(console);
+  NoteLost(console, lost);
   Status st = learnt.status;
   if (st == kOk) WarnTargetsOverListing(o, b);
 

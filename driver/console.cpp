@@ -18,6 +18,7 @@ void NoteFailure(ConsoleBuffer& con) {
 
 void SinkWrite(ConsoleBuffer& con, const char* data, size_t n) {
   if (con.Dropped) return;
+  con.Written = true;
   if (fwrite(data, 1, n, Sink(con)) != n) NoteFailure(con);
 }
 }  // namespace
@@ -27,7 +28,9 @@ void ConFlush(ConsoleBuffer& con) {
     SinkWrite(con, con.Data, con.Used);
     con.Used = 0;
   }
-  if (!con.Dropped && fflush(Sink(con)) != 0) NoteFailure(con);
+  if (con.Dropped || !con.Written) return;
+  con.Written = false;
+  if (fflush(Sink(con)) != 0) NoteFailure(con);
 }
 
 void ConGuardStandardFiles() {

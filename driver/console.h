@@ -18,9 +18,12 @@ struct ConsoleBuffer {
   int Error;     // errno of the first write to a sink that failed; 0 while none did
   bool Unread;   // the sink throws everything away (--quiet): the trace may be left out
   bool Dropped;  // there is no sink: a flush empties the buffer and writes nothing (ConDropAll)
+  bool Written;  // the sink was given bytes since its stream was last flushed
 };
 
-// Flushes the buffer to the sink. A failed write is noted in Error (the stream keeps its error
+// Flushes the buffer to the sink, and the sink's stream when the console wrote to it: a stream
+// that it did not write to may be another thread's (standard output, while many translations
+// run) and is left alone. A failed write is noted in Error (the stream keeps its error
 // indicator too), so that the end of the run can report the lost output once.
 void ConFlush(ConsoleBuffer& con);
 // For the program's entrance: a closed pipe then fails a write (no signal ends the process), and

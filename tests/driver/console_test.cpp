@@ -104,4 +104,36 @@ TEST(Console, FailedSinkIsNoted) {
   }
 }
 
+// A flush, also on leaving the sink (for another stream or for none), flushes the stream only
+// when the console wrote to it: the stream may be written by another thread too (standard
+// output, while the translations of many sources run), and flushing that stream's own pieces
+// from a translation's thread once gave their failed write the translation's reason.
+TEST(Console, AFlushLeavesAStreamItDidNotWriteToAlone) {
+  const std::function<void(ConsoleBuffer&)> leaves[] = {
+      [](ConsoleBuffer& con) { ConFlush(con); },
+      [](ConsoleBuffer& con) { ConDropAll(con); },
+      [](ConsoleBuffer& con) { ConSetSink(con, nullptr); },
+  };
+  for (const char* held : {"", "mine"}) {
+    for (const auto& leave : leaves) {
+      TempFile file;
+      FILE* shared = fopen(file.Path().c_str(), "w");  // fully buffered
+      ASSERT_NE(shared, nullptr);
+      auto owned = std::make_unique<ConsoleBuffer>();
+      ConsoleBuffer& con = *owned;
+      ConSetSink(con, shared);
+      ConPuts(con, "a");
+      ConFlush(con);            // written and flushed: the stream holds nothing of the console's
+      fputs("theirs", shared);  // in the stream's buffer, not the console's
+      ConPuts(con, held);
+      leave(con);
+      // The console's own text went out, and with it what the stream held before it.
+      EXPECT_EQ(file.Read(), *held != 0 ? std::string("atheirs") + held : "a") << held;
+      EXPECT_EQ(con.Error, 0);
+      fclose(shared);
+      EXPECT_EQ(file.Read(), std::string("atheirs") + held);
+    }
+  }
+}
+
 }  // namespace

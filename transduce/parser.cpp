@@ -744,8 +744,8 @@ Status ProgramStepOwners(const Program& p, int64_t count, int32_t nodes, int32_t
 inline const ParseStep* StepAt(const ParseStep* steps, int32_t at) {
   return reinterpret_cast<const ParseStep*>(reinterpret_cast<const char*>(steps) + at);
 }
-// The decoded instruction `at` bytes from the first.
-inline const QuickOp* QuickAt(const Program& p, int32_t at) {
+// The decoded instruction `at` bytes from the first (for the loop that dispatches by its switch).
+[[maybe_unused]] inline const QuickOp* QuickAt(const Program& p, int32_t at) {
   return reinterpret_cast<const QuickOp*>(reinterpret_cast<const char*>(p.ActionOps) + at);
 }
 
@@ -1382,15 +1382,16 @@ Status ParseLoop(Compilation& c, int32_t nont, LoopLabels* labels = nullptr) {
           }
         }
 #ifdef QUILLOP_STEP_LABELS
-        if constexpr (!kTrace && !kLog) {
-          goto walk;
-        Label_DecideWalk:
-          // A decision step without a table walks its tree from the start.
-          node = sp->Code;
-          level = node;
-          k = 1;
-        walk:;
-        }
+        // Entered by its label only in the loop without trace and log (it lies outside an `if
+        // constexpr`, whose body clang lets no indirect jump enter): a decision step without a
+        // table walks its tree from the start.
+        goto walk;
+      Label_DecideWalk:
+        __attribute__((unused));  // by address in that loop only
+        node = sp->Code;
+        level = node;
+        k = 1;
+      walk:;
 #endif
         for (; node != 0; ++k) {
           int32_t t = 0;

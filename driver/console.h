@@ -14,7 +14,7 @@ constexpr size_t kConSlack = 64;     // room behind the buffer for ConWritePadde
 struct ConsoleBuffer {
   char Data[kConCap + kConSlack];
   size_t Used;
-  FILE* Sink;    // where the buffer is flushed; stdout unless a test redirects it
+  FILE* Sink;    // where the buffer is flushed; stdout unless a run or a test sets another
   int Error;     // errno of the first write to a sink that failed; 0 while none did
   bool Unread;   // the sink throws everything away (--quiet): the trace may be left out
   bool Dropped;  // there is no sink: a flush empties the buffer and writes nothing (ConDropAll)

@@ -1,4 +1,5 @@
-// Buffered byte input and output on files opened by name.
+// Buffered byte input and output: files opened by name or by descriptor, blocks of memory,
+// and pull and push functions.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +35,8 @@ constexpr size_t kReaderEndMarks = 256;
 // a text taken from the buffer is a padded one (TextNewPadded), also past the end's marks.
 constexpr size_t kReaderSlack = kReaderEndMarks + kTextPad;
 
-// Reads a file (or a block of memory) byte by byte through a large buffer.
+// Reads a file (or a block of memory, or through a pull function) byte by byte through a
+// large buffer.
 struct ByteReader {
   int Fd;              // -1 when reading from memory or when closed
   unsigned char* Buf;  // owned buffer for a file (kReaderSlack behind it); the caller's bytes

@@ -69,7 +69,8 @@ struct Compilation {
   const Program* Prog;
   int64_t* Open;
   // Where the parse loop can take the address of a label: a copy of the program's steps with
-  // the labels of one instance of the loop (ThreadedFor: that instance's table of labels).
+  // the labels of one instance of the loop (ThreadedFor: that instance's table of labels),
+  // made only where the program's own copies do not serve (the loops that record events).
   ParseStep* Threaded;
   void* const* ThreadedFor;
 

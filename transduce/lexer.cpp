@@ -1332,12 +1332,13 @@ template <bool kExtra>
 
 // The fast way of LexGetTerm, once FastCanStart: the character at position 1 read from the buffer
 // just before the reader's position, and while the buffer holds kFastRoom bytes from there.
-// Blanks, words, numbers and symbols are then scanned with one pointer and no look at the
-// buffer's end; each such terminal queues itself with its place made at once. Every other case
-// goes on in a function of its own, entered by a tail call, so that the fast way pays for no
-// frame of theirs. kExtra: the lexer's optional settings are on (their classes apply; comments
-// that end well inside the buffer are skipped as blanks are, and line ends, which start no
-// terminal of the fast way, are left to LexGetTermExtra).
+// Blanks, words, numbers, symbols and string literals are then scanned with one pointer and no
+// look at the buffer's end; each such terminal queues itself with its place made at once. Every
+// other case goes on in a function of its own, entered by a tail call, so that the fast way pays
+// for no frame of theirs. kExtra: the lexer's optional settings are on (their classes apply;
+// comments that end well inside the buffer are skipped as blanks are, the wider numbers are read
+// here too, and line ends, which start no terminal of the fast way, are left to
+// LexGetTermExtra).
 template <bool kExtra>
 [[gnu::always_inline]] inline Status LexFast(Compilation& c) {
   ByteReader* in = c.InFile;
@@ -1385,7 +1386,8 @@ template <bool kExtra>
   // tree deeper than the room is walked there too.
   if constexpr (kExtra) {
     if (start == kStartWideDigit) return LexNumberWideFast(c, p, offset);
-    // A string without escapes is read as without the optional settings.
+    // A string is read as without the optional settings; with escapes, one that holds a
+    // backslash is left to the general way.
     if (start == kStartString) {
       return c.Lang->Escapes ? LexStringFast<true>(c, p, offset)
                              : LexStringFast<false>(c, p, offset);

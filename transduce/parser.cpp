@@ -937,7 +937,7 @@ Status ProgramParseSteps(Program& p) {
     goto * sp->Run;           \
   } while (0)
 // To the step after sp, which the steps that go on to it name from where they lie (see
-// ThreadSteps).
+// ThreadStepsInto).
 #define GO_ON()                \
   do {                         \
     sp = StepAt(sp, sp->Next); \
@@ -999,6 +999,8 @@ struct LoopLabels {
 // with a view's tables, the start of a nonterminal entered without the check. An action step
 // points at its decoded list in the copy, and its label is the entry of the list's first
 // instruction: the step itself costs no jump. A short output terminal's step points at its shape.
+// A decision step without a table takes the label of the loop's walk (DecideWalk), and the
+// decision tables' entries name what they lead to from where they lie (at the end below).
 Status ThreadStepsInto(const Program& prog, const LoopLabels& labels, ParseStep*& to) {
   // The decoded lists lie after the steps' block, at a place aligned for them.
   constexpr int64_t kAlign = alignof(QuickOp);

@@ -75,12 +75,13 @@ struct ParseStep {
   int32_t Code;
   int32_t Next;  // the step after this one (in bytes, as every step named)
   int32_t Aux;
-  // Where the parse loop that runs this step goes for its kind: nullptr in the program, filled
-  // in a translation's own copy of the steps (Compilation::Threaded), one for each instance of
-  // the loop, so that going to a step is one load and one jump. In that copy, the steps that
-  // the loop goes to from a step are named in bytes from that step (ThreadSteps in parser.cpp).
+  // Where the parse loop that runs this step goes for its kind: nullptr in Program::Steps,
+  // filled in the copies of the steps for one instance of the loop (Program::Threaded, or a
+  // translation's own, Compilation::Threaded), so that going to a step is one load and one
+  // jump. In a copy, the steps that the loop goes to from a step are named in bytes from that
+  // step (ThreadStepsInto in parser.cpp).
   const void* Run = nullptr;
-  // In that copy, what an action or a short output terminal's step works on (nullptr
+  // In a copy, what an action or a short output terminal's step works on (nullptr
   // elsewhere).
   union StepRef {
     // An action step's decoded list, in the copy of the lists, whose first instruction's entry
@@ -221,9 +222,9 @@ struct QuickOp {
   int32_t Dst;          // the register written, when the kind writes one (in bytes)
   int32_t Src;          // the register read, by the kinds that read a register (in bytes)
   const SemValue* Imm;  // the immediate read, in the language's instruction table
-  // Where the parse loop that runs this instruction goes for its kind: nullptr in the program,
-  // filled in a translation's own copy of the decoded lists (beside its copy of the steps), so
-  // that going to the next instruction is one load and one jump.
+  // Where the parse loop that runs this instruction goes for its kind: nullptr in
+  // Program::ActionOps, filled in the copies of the decoded lists (beside each copy of the
+  // steps), so that going to the next instruction is one load and one jump.
   const void* Run = nullptr;
 };
 

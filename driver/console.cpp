@@ -66,7 +66,10 @@ void ConPrintf(ConsoleBuffer& con, const char* fmt, ...) {
   // Longer than the local buffer: format straight into the sink.
   ConFlush(con);
   va_start(ap, fmt);
-  if (!con.Dropped && vfprintf(Sink(con), fmt, ap) < 0) NoteFailure(con);
+  if (!con.Dropped) {
+    con.Written = true;
+    if (vfprintf(Sink(con), fmt, ap) < 0) NoteFailure(con);
+  }
   va_end(ap);
 }
 

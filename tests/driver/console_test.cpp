@@ -114,7 +114,10 @@ TEST(Console, AFlushLeavesAStreamItDidNotWriteToAlone) {
       [](ConsoleBuffer& con) { ConDropAll(con); },
       [](ConsoleBuffer& con) { ConSetSink(con, nullptr); },
   };
-  for (const char* held : {"", "mine"}) {
+  // Written whole into the console's buffer, or (longer than a formatting's local room)
+  // formatted straight into the stream.
+  const std::string printed(700, 'p');
+  for (const std::string& held : {std::string(), std::string("mine"), printed}) {
     for (const auto& leave : leaves) {
       TempFile file;
       FILE* shared = fopen(file.Path().c_str(), "w");  // fully buffered
@@ -125,10 +128,14 @@ TEST(Console, AFlushLeavesAStreamItDidNotWriteToAlone) {
       ConPuts(con, "a");
       ConFlush(con);            // written and flushed: the stream holds nothing of the console's
       fputs("theirs", shared);  // in the stream's buffer, not the console's
-      ConPuts(con, held);
+      if (held == printed) {
+        ConPrintf(con, "%s", held.c_str());
+      } else {
+        ConPuts(con, held.c_str());
+      }
       leave(con);
       // The console's own text went out, and with it what the stream held before it.
-      EXPECT_EQ(file.Read(), *held != 0 ? std::string("atheirs") + held : "a") << held;
+      EXPECT_EQ(file.Read(), !held.empty() ? "atheirs" + held : "a") << held;
       EXPECT_EQ(con.Error, 0);
       fclose(shared);
       EXPECT_EQ(file.Read(), std::string("atheirs") + held);

@@ -42,7 +42,8 @@ Status WriterTake(ByteWriter& w, int fd) {
     return kNoMemory;
   }
   w.Fd = fd;
-  w.Cap = kWriteBuf;
+  w.At = w.Buf;
+  w.End = w.Buf + kWriteBuf;
   w.Id = FileIdOfFd(fd);
   return kOk;
 }
@@ -242,17 +243,18 @@ bool WriterFlush(ByteWriter& w) {
   // never comes.
   if (!WriterIsOpen(w)) return false;
   if (w.Push != nullptr) {
-    if (w.Used > 0 && !w.Failed && !w.Push(w.PushUser, w.Buf, w.Used)) {
+    if (w.At != w.Buf && !w.Failed && !w.Push(w.PushUser, w.Buf, WriterHeld(w))) {
       w.Failed = true;
       w.Error = EIO;
     }
-    w.Used = 0;
-    if (w.Failed) w.Cap = 0;
+    w.At = w.Buf;
+    if (w.Failed) w.End = w.Buf;
     return !w.Failed;
   }
   size_t done = 0;
-  while (done < w.Used && !w.Failed) {
-    ssize_t put = write(w.Fd, w.Buf + done, w.Used - done);
+  const size_t held = WriterHeld(w);
+  while (done < held && !w.Failed) {
+    ssize_t put = write(w.Fd, w.Buf + done, held - done);
     if (put > 0) {
       done += static_cast<size_t>(put);
     } else if (put < 0 && errno == EINTR) {
@@ -262,17 +264,18 @@ bool WriterFlush(ByteWriter& w) {
       w.Error = put < 0 ? errno : ENOSPC;
     }
   }
-  w.Used = 0;
-  if (w.Failed) w.Cap = 0;
+  w.At = w.Buf;
+  if (w.Failed) w.End = w.Buf;
   return !w.Failed;
 }
 
 bool WriterPutSlow(ByteWriter& w, const char* data, size_t n) {
   while (n > 0) {
-    if (w.Used == w.Cap && !WriterFlush(w)) return false;
-    size_t part = w.Cap - w.Used < n ? w.Cap - w.Used : n;
-    memcpy(w.Buf + w.Used, data, part);
-    w.Used += part;
+    if (w.At == w.End && !WriterFlush(w)) return false;
+    const size_t room = static_cast<size_t>(w.End - w.At);
+    size_t part = room < n ? room : n;
+    memcpy(w.At, data, part);
+    w.At += part;
     data += part;
     n -= part;
   }

@@ -91,8 +91,11 @@ constexpr size_t kWriterSlack = 32;
 // Writes a file through a large buffer; a failed write is remembered and reported.
 struct ByteWriter {
   int Fd;
-  char* Buf;
-  size_t Used, Cap;
+  char* Buf;  // the buffer, with kWriterSlack bytes behind its room
+  // Where the next byte goes and where the room ends; the bytes held are those from Buf to At.
+  // End is At after a failed write (no room) and both are null while the writer is not open.
+  char* At;
+  char* End;
   bool Failed;
   int Error;  // errno of the first failed write or close, 0 while none failed
   FileId Id;  // the file opened
@@ -100,7 +103,17 @@ struct ByteWriter {
   bool (*Push)(void* user, const char* data, size_t n);
   void* PushUser;
 };
-constexpr ByteWriter kClosedWriter = {-1, nullptr, 0, 0, false, 0, {}, nullptr, nullptr};
+constexpr ByteWriter kClosedWriter = {-1, nullptr, nullptr, nullptr, false,
+                                      0,  {},      nullptr, nullptr};
+// Bytes the buffer holds, waiting for a flush.
+inline size_t WriterHeld(const ByteWriter& w) {
+  return static_cast<size_t>(w.At - w.Buf);
+}
+// Whether n more bytes leave room behind them, for a small n (at most kWriterSlack): one add
+// and one compare with the end, which no room (both ends equal, or null) fails.
+inline bool WriterRoomFor(const ByteWriter& w, size_t n) {
+  return reinterpret_cast<uintptr_t>(w.At) + n < reinterpret_cast<uintptr_t>(w.End);
+}
 
 // Opens (or creates) a file for writing but leaves what it holds, so that the caller can look
 // at Id and refuse a file it must not overwrite: 6 when it cannot be opened (the reason goes to
@@ -121,7 +134,7 @@ Status WriterCreate(ByteWriter& w, const char* name, Diagnostic& why);
 Status WriterOpenFd(ByteWriter& w, int fd, Diagnostic& why, const char* name = nullptr);
 // Writes through a push function (see ByteWriter): 1 without memory.
 Status WriterOpenPush(ByteWriter& w, bool (*push)(void*, const char*, size_t), void* user);
-// A writer whose write failed keeps no room (Cap 0): every later put takes the slow path and
+// A writer whose write failed keeps no room (End at At): every later put takes the slow path and
 // fails there, so that the puts below need not look at Failed.
 // Writes out what the buffer holds: false when a write failed, now or before, or when the
 // writer is not open.
@@ -129,18 +142,18 @@ bool WriterFlush(ByteWriter& w);
 bool WriterPutSlow(ByteWriter& w, const char* data, size_t n);
 // Appends bytes; false once any write has failed.
 inline bool WriterPut(ByteWriter& w, const char* data, size_t n) {
-  if (n < w.Cap - w.Used) {
-    memcpy(w.Buf + w.Used, data, n);
-    w.Used += n;
+  if (n < static_cast<size_t>(w.End - w.At)) {
+    memcpy(w.At, data, n);
+    w.At += n;
     return true;
   }
   return WriterPutSlow(w, data, n);
 }
 // The fixed copy of WriterPutPadded where it fits; false, with nothing written, elsewhere.
 inline bool WriterPutPaddedFits(ByteWriter& w, const char* data, size_t n) {
-  if (n <= kWriterSlack && n < w.Cap - w.Used) {
-    memcpy(w.Buf + w.Used, data, kWriterSlack);
-    w.Used += n;
+  if (n <= kWriterSlack && WriterRoomFor(w, n)) {
+    memcpy(w.At, data, kWriterSlack);
+    w.At += n;
     return true;
   }
   return false;
@@ -154,8 +167,8 @@ inline bool WriterIsOpen(const ByteWriter& w) {
   return w.Fd >= 0 || w.Push != nullptr;
 }
 inline bool WriterPutc(ByteWriter& w, char c) {
-  if (w.Used == w.Cap && !WriterFlush(w)) return false;
-  w.Buf[w.Used++] = c;
+  if (w.At == w.End && !WriterFlush(w)) return false;
+  *w.At++ = c;
   return true;
 }
 bool WriterPrintf(ByteWriter& w, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

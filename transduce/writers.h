@@ -53,8 +53,8 @@ inline Status OutTWrite(Compilation& c, int32_t outTerm) {
 
 [[gnu::always_inline]] inline Status OutWriteInt(Compilation& c, int32_t value) {
   ByteWriter& w = c.Writer;
-  if (w.Cap - w.Used >= 16) {  // never after a failed write (see WriterFlush) or closed
-    w.Used += FormatIntPadded(value, w.Buf + w.Used);
+  if (WriterRoomFor(w, 15)) {  // never after a failed write (see WriterFlush) or closed
+    w.At += FormatIntPadded(value, w.At);
     return kOk;
   }
   return OutWriteIntSlow(c, value);
@@ -62,8 +62,8 @@ inline Status OutTWrite(Compilation& c, int32_t outTerm) {
 
 [[gnu::always_inline]] inline Status OutWriteChar(Compilation& c, char ch) {
   ByteWriter& w = c.Writer;
-  if (w.Used < w.Cap) {
-    w.Buf[w.Used++] = ch;
+  if (w.At < w.End) {
+    *w.At++ = ch;
     return kOk;
   }
   return OutWrite(c, &ch, 1);
@@ -77,9 +77,9 @@ static_assert(sizeof kBlanks - 1 >= 2 * kWriterSlack);
 // OutWritePadded for n <= kWriterSlack.
 [[gnu::always_inline]] inline Status OutWriteFew(Compilation& c, const char* data, uint32_t n) {
   ByteWriter& w = c.Writer;
-  if (n < w.Cap - w.Used) {
-    memcpy(w.Buf + w.Used, data, kWriterSlack);
-    w.Used += n;
+  if (WriterRoomFor(w, n)) {
+    memcpy(w.At, data, kWriterSlack);
+    w.At += n;
     return kOk;
   }
   return OutWrite(c, data, n);

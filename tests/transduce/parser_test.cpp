@@ -1120,7 +1120,7 @@ TEST(Writers, EveryWriteFailsAfterAFailedFlush) {
   EXPECT_FALSE(WriterFlush(c.Writer));
   EXPECT_EQ(pushes, 1);
   for (const WriteCase& t : kEveryWrite) EXPECT_EQ(t.write(c), kWriteError) << t.name;
-  EXPECT_EQ(c.Writer.Used, 0u);
+  EXPECT_EQ(WriterHeld(c.Writer), 0u);
   EXPECT_EQ(WriterClose(c.Writer), kWriteError);
   EXPECT_EQ(pushes, 1);
 }
@@ -1151,6 +1151,62 @@ TEST(Writers, WriterThatIsNotOpenRefusesEveryWrite) {
     EXPECT_FALSE(WriterFlush(w));
     EXPECT_EQ(WriterClose(w), kOk);  // closing again is harmless
     EXPECT_EQ(got, opened ? "ab" : "");
+  }
+}
+
+// Every fast write, begun at each place near the end of the target's buffer: it goes in whole,
+// before or after the flush, and the bytes before and after it stay in order.
+TEST(Writers, WritesMeetTheBufferEndWhole) {
+  LoadedLanguage lang(Sums().Text());
+  ASSERT_EQ(lang.St, kOk);
+  const std::string padded = std::string(32, 'p') + std::string(32, '#');
+  struct Case {
+    const char* name;
+    Status (*write)(Compilation&, const char*);
+    std::string written;
+  };
+  const Case cases[] = {
+      {"a character", [](Compilation& k, const char*) { return OutWriteChar(k, 'y'); }, "y"},
+      {"a number of one digit", [](Compilation& k, const char*) { return OutWriteInt(k, 7); }, "7"},
+      {"the longest number",
+       [](Compilation& k, const char*) { return OutWriteInt(k, -2147483647 - 1); }, "-2147483648"},
+      {"one blank", [](Compilation& k, const char*) { return OutWriteFewSpaces(k, 1); }, " "},
+      {"a whole copy of blanks",
+       [](Compilation& k, const char*) { return OutWriteFewSpaces(k, kWriterSlack); },
+       std::string(kWriterSlack, ' ')},
+      {"a short text of a whole copy",
+       [](Compilation& k, const char* p) { return OutWriteFew(k, p, kWriterSlack); },
+       std::string(kWriterSlack, 'p')},
+      {"a padded text", [](Compilation& k, const char* p) { return OutWritePadded(k, p, 5); },
+       "ppppp"},
+      {"a value's text",
+       [](Compilation& k, const char*) {
+         char* text = TextNew(k.Ses->Texts, "abc", 3);
+         Status st = text == nullptr ? kNoMemory : OutWriteText(k, text);
+         TextFree(k.Ses->Texts, text);
+         return st;
+       },
+       "abc"},
+      {"an output terminal", [](Compilation& k, const char*) { return OutTWrite(k, 3); }, ">"},
+  };
+  constexpr size_t kBlock = 1 << 16;  // bytes the target's buffer holds before a flush
+  const std::string before(kBlock + 2, 'b');
+  for (const Case& t : cases) {
+    for (size_t fill = kBlock - 40; fill <= kBlock + 1; ++fill) {
+      PreparedRun run(*lang.Lang);
+      Compilation& c = run.c;
+      std::string got;
+      auto keep = [](void* user, const char* data, size_t n) {
+        static_cast<std::string*>(user)->append(data, n);
+        return true;
+      };
+      ASSERT_EQ(WriterOpenPush(c.Writer, keep, &got), kOk);
+      ASSERT_TRUE(WriterPut(c.Writer, before.data(), fill));
+      ASSERT_EQ(t.write(c, padded.data()), kOk) << t.name << " after " << fill;
+      ASSERT_EQ(OutWriteChar(c, '.'), kOk);
+      ASSERT_EQ(WriterClose(c.Writer), kOk);
+      ASSERT_EQ(got, before.substr(0, fill) + t.written + ".") << t.name << " after " << fill;
+    }
   }
 }
 

@@ -754,6 +754,16 @@ inline const ParseStep* StepAt(const ParseStep* steps, int32_t at) {
 // Makes the parser's program: steps 1..E are the edges, E + 1 fails with 78, E + 1 + e decides
 // the list after edge e, and two steps per nonterminal decide its lists. Codes out of range
 // become steps that fail as the edge would.
+// It goes in passes whose order matters:
+//  1. a step per edge, node and nonterminal, linked by step numbers (ListStep makes the
+//     decision steps);
+//  2. the jumps along long lists of nodes and the views' tables (ProgramNodeJumps,
+//     ProgramViewTables), which name steps by number;
+//  3. the kinds that need the whole program: nonterminals entered without the check, ends of
+//     productions by their owner's view, and the tail entries that take the caller's place;
+//  4. every link scaled from a step number to a place in bytes;
+//  5. the decision tables behind the views' tables (ProgramDecideTables), which name steps in
+//     bytes and so come last.
 Status ProgramParseSteps(Program& p) {
   const Language& lang = *p.Lang;
   const int32_t edges = lang.Edges.Exists() ? lang.Edges.Last : 0;
@@ -1081,6 +1091,20 @@ Status ThreadSteps(Compilation& c, const LoopLabels& labels) {
 // instances stay as they were: recording costs a run nothing unless it is asked for.
 // `labels`: only the loop's labels are asked for, and nothing else is done (the program threads
 // its steps for the loop with them).
+// A map of the loop. State: sp is the step at hand (with labels, the loop goes from step to
+// step by sp alone; `step`, a place in bytes, is used where a step is named from the start of
+// the steps: returns, node steps, the switch build); f is the innermost activation; node,
+// level and k are a decision's walk. Each kind of step is a case of the switch below and, with
+// labels, also the target of the jump that ends the step before it:
+//  - terminals, output terminals and actions go on to the step after them (GO_ON);
+//  - nonterminals go to `push`, which opens an activation, or (entered without the check) set
+//    up the frame in place; the tail entry takes the place of the activation at hand;
+//  - decisions look up their tables level by level and then walk the nodes from where the
+//    tables stop (Label_DecideWalk: straight to the walk, without the trace and the log);
+//  - a production's end tests its view and starts another round (production_round) or breaks
+//    out of the switch, where the activation ends; `ended_once` ends one entered without it;
+//  - with labels, the instructions of decoded actions follow the switch, entered only by their
+//    labels, each ending in a jump to the next instruction or, on return, to the next step.
 template <bool kTrace, bool kLog>
 Status ParseLoop(Compilation& c, int32_t nont, LoopLabels* labels = nullptr) {
 #ifdef QUILLOP_STEP_LABELS
@@ -1277,6 +1301,17 @@ Status ParseLoop(Compilation& c, int32_t nont, LoopLabels* labels = nullptr) {
         RESUME();
       }
       STEP(kStepDecide) {
+        // A decision step names its first level's table in bytes from itself by sp->Next (0:
+        // none) and its first node by sp->Code. A table's entry for the terminal looked at says
+        // one of three things, in two encodings:
+        //   in the program (the switch build): > 0 the step chosen, in bytes from the first
+        //     step; < 0 the node whose next level decides, negated; 0 no node of that terminal;
+        //   in the threaded copy (ThreadStepsInto): < 0 the step chosen, in bytes from the
+        //     table, which lies after the steps; odd the next level's table, in bytes from this
+        //     one plus 1; even > 0 the node whose next level decides, doubled, where that level
+        //     has no table behind this one; 0 no node of that terminal.
+        // Where the tables stop, the walk along the nodes goes on from the level reached; where
+        // an entry is 0, the walk from the first node says where the parse fails.
         node = sp->Code;
         level = node;
         k = 1;

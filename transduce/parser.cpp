@@ -1097,8 +1097,8 @@ Status ThreadSteps(Compilation& c, const LoopLabels& labels) {
 // level and k are a decision's walk. Each kind of step is a case of the switch below and, with
 // labels, also the target of the jump that ends the step before it:
 //  - terminals, output terminals and actions go on to the step after them (GO_ON);
-//  - nonterminals go to `push`, which opens an activation, or (entered without the check) set
-//    up the frame in place; the tail entry takes the place of the activation at hand;
+//  - nonterminals go to `push`, which checks and opens an activation, or (entered without the
+//    check) open it at once; the tail entry takes the place of the activation at hand;
 //  - decisions look up their tables level by level and then walk the nodes from where the
 //    tables stop (Label_DecideWalk: straight to the walk, without the trace and the log);
 //  - a production's end tests its view and starts another round (production_round) or breaks

@@ -8,11 +8,12 @@
 
 #include "driver/status.h"
 
-// A place in the source text.
+// A place in the source text. The line and its start come first, in the order the compilation
+// keeps them (Compilation::Line, LineStart), so that a terminal's place takes both as one copy.
 struct SourcePlace {
-  uint64_t Offset;     // bytes before the place
   uint64_t Line;       // 1-based
   uint64_t LineStart;  // offset of the first byte of that line
+  uint64_t Offset;     // bytes before the place
   uint32_t Length;     // bytes of the terminal that starts there
 };
 

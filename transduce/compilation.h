@@ -74,7 +74,8 @@ struct Compilation {
   ParseStep* Threaded;
   void* const* ThreadedFor;
 
-  // Where the input stands, for diagnostics: consumed bytes, line and the start of that line.
+  // Where the input stands, for diagnostics: consumed bytes, line and the start of that line
+  // (these two next to each other, as in SourcePlace, which copies them as one pair).
   uint64_t Offset;
   uint64_t Line;
   uint64_t LineStart;

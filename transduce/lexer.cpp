@@ -73,7 +73,7 @@ Status AddFromText(Compilation& c, int32_t term) {
   const int32_t slot = TermSlot(c, c.TermCount);
   c.TokSlot = slot;
   SourcePlace& at = c.TermAt[slot];
-  at = SourcePlace{from, c.Line, c.LineStart, 0};
+  at = SourcePlace{c.Line, c.LineStart, from, 0};
   if (c.TermCount >= c.Lang->Lookahead) return kTermBufferFull;
   at.Length = static_cast<uint32_t>(c.Offset - from);
   c.TermBuf[slot] = term;
@@ -391,7 +391,7 @@ Status LexString(Compilation& c) {
     if (st != kOk) return st;
     if (static_cast<char>(d) == lang.StrDelim) break;
     if (d == '\\' && c.Extras && lang.Escapes) {
-      SourcePlace at{c.Offset - 1, c.Line, c.LineStart, 1};
+      SourcePlace at{c.Line, c.LineStart, c.Offset - 1, 1};
       char bytes[4];
       int n = 0;
       st = DecodeEscape([&](unsigned char& e) { return CharRead(c, e); }, lang.StrDelim, bytes, n);
@@ -414,7 +414,7 @@ Status LexCharacter(Compilation& c) {
   Status st = CharSkip(c, 1);
   if (st == kOk) st = CharRead(c, ch);
   if (st == kOk && ch == '\\' && c.Extras && c.Lang->Escapes) {
-    SourcePlace at{c.Offset - 1, c.Line, c.LineStart, 1};
+    SourcePlace at{c.Line, c.LineStart, c.Offset - 1, 1};
     char bytes[4];
     int n = 0;
     st =
@@ -571,7 +571,7 @@ struct BufferScan {
 // general tests need it (LexGetTerm's tests and the diagnostics).
 inline void MarkStart(Compilation& c, uint64_t offset) {
   c.TokSlot = TermSlot(c, c.TermCount);
-  TokenStart(c) = SourcePlace{offset, c.Line, c.LineStart, 0};
+  TokenStart(c) = SourcePlace{c.Line, c.LineStart, offset, 0};
 }
 
 // A string literal scanned over the read buffer, as LexString: the delimiter consumed, then each
@@ -596,7 +596,7 @@ template <bool kExtra>
     if (static_cast<char>(s.ch) == delim) break;
     if constexpr (kExtra) {
       if (s.ch == '\\' && c.Lang->Escapes) {
-        SourcePlace at{s.offset - 1, c.Line, c.LineStart, 1};
+        SourcePlace at{c.Line, c.LineStart, s.offset - 1, 1};
         char bytes[4];
         int n = 0;
         auto next = [&](unsigned char& e) {
@@ -868,10 +868,10 @@ constexpr size_t kFastRoom = kLexemeMax + 2;
   SourcePlace& at = c.TermAt[slot];
   if (count >= c.Lang->Lookahead) [[unlikely]] {
     c.TokSlot = slot;
-    at = SourcePlace{from, c.Line, c.LineStart, 0};
+    at = SourcePlace{c.Line, c.LineStart, from, 0};
     return kTermBufferFull;
   }
-  at = SourcePlace{from, c.Line, c.LineStart, static_cast<uint32_t>(to - from)};
+  at = SourcePlace{c.Line, c.LineStart, from, static_cast<uint32_t>(to - from)};
   c.TermBuf[slot] = term;
   c.TermFromText[slot] = 1;
   c.TermCount = count + 1;

@@ -1084,60 +1084,37 @@ template <bool kEscapes>
   }
 }
 
-// The value of LexStringFast where no free block serves it, its terminal queued.
-[[gnu::noinline]] Status LexStringValue(Compilation& c, const unsigned char* p, int32_t len) {
-  Status st = StoreText(c, kValString, reinterpret_cast<const char*>(p + 1),
-                        static_cast<size_t>(len), true);
+// The value of a string literal of the fast way where no free block serves it, its terminal
+// queued: the `len` characters at `text`, readable for kTextPad bytes; `first` is its delimiter.
+[[gnu::noinline]] Status LexStringValue(Compilation& c, const unsigned char* text, int32_t len,
+                                        unsigned char first) {
+  Status st =
+      StoreText(c, kValString, reinterpret_cast<const char*>(text), static_cast<size_t>(len), true);
   if (st != kOk) [[unlikely]]
-    return LexFailedQueued(c, st, *p);
+    return LexFailedQueued(c, st, first);
   return kOk;
 }
 
-// The string literal of the fast way whose delimiter is at `p`, `offset` being its place, as
-// LexString reads it: the delimiter and each character consumed up to the closing delimiter,
-// line feeds counted. The buffer holds the longest string and its delimiters, so the text is
-// taken where it lies, and looked at 16 bytes at a time while they lie within the longest; the
-// character after it is read ahead, as the next terminal would. The usual literal, on one line,
-// queues itself with its place made at once and its value put into a free block. kEscapes: the
-// lexer's optional settings are on with escapes, and a literal that holds a backslash is left to
-// the general way (the input stands before it).
-template <bool kEscapes>
-[[gnu::noinline]] Status LexStringFast(Compilation& c, const unsigned char* p, uint64_t offset) {
-  const unsigned char delim = static_cast<unsigned char>(c.Lang->StrDelim);
-  const unsigned char* const text = p + 1;
-  const unsigned char* const limit = text + kLexemeMax;  // a character more than a string may have
-  const unsigned char* e = text;
-  const unsigned char* lineFeed = nullptr;  // the last one in the literal
-  uint64_t lines = 0;
-  for (;;) {
-    if (limit + 1 - e >= 16) {
-      const int32_t k = FirstDelimOrLineFeed<kEscapes>(e, delim);
-      e += k;
-      if (k == 16) continue;
-    } else {
-      while (e <= limit && *e != delim && *e != '\n' && (!kEscapes || *e != '\\')) ++e;
-      if (e > limit) break;
-    }
-    if (*e == delim) break;
-    if (kEscapes && *e == '\\') return LexGetTermOther<true>(c);
-    lineFeed = e++;
-    ++lines;
-  }
-  const int32_t len = static_cast<int32_t>(e - text);
-  if (lineFeed != nullptr || e > limit) {
-    // As LexString: the place on the line where the literal starts, then its line feeds.
-    MarkStart(c, offset);
-    c.Line += lines;
-    if (lineFeed != nullptr) c.LineStart = offset + static_cast<uint64_t>(lineFeed + 1 - p);
-    if (e > limit) {  // consumed up to that character, nothing read ahead
-      ByteReader& in = *c.InFile;
-      c.Offset = offset + static_cast<uint64_t>(limit + 1 - p);
-      in.Pos = static_cast<size_t>(limit + 1 - in.Buf);
-      c.CharCount = 0;
-      c.FastReady = kFastNot;
-      return LexFailedFast(c, kStringTooLong, *p);
-    }
-  }
+// The place of a string literal of the fast way whose delimiter is at `p`, `offset` being its
+// place, made as LexString makes it: on the line where it starts, then its `lines` line feeds
+// counted (the last at `lineFeed`, none when it is nullptr).
+inline void StringLinesFast(Compilation& c, const unsigned char* p, uint64_t offset,
+                            const unsigned char* lineFeed, uint64_t lines) {
+  MarkStart(c, offset);
+  c.Line += lines;
+  if (lineFeed != nullptr) c.LineStart = offset + static_cast<uint64_t>(lineFeed + 1 - p);
+}
+
+// The string literal of the fast way whose delimiter is at `p` and whose closing one is at `e`,
+// with its value: the `len` characters at `text` (readable for kTextPad bytes), and its line
+// feeds as StringLinesFast takes them. The character after it is read ahead, as the next terminal
+// would. The usual literal, on one line, queues itself with its place made at once and its value
+// put into a free block.
+[[gnu::always_inline]] inline Status EndStringFast(Compilation& c, const unsigned char* p,
+                                                   uint64_t offset, const unsigned char* e,
+                                                   const unsigned char* text, int32_t len,
+                                                   const unsigned char* lineFeed, uint64_t lines) {
+  if (lineFeed != nullptr) StringLinesFast(c, p, offset, lineFeed, lines);
   const uint64_t to = offset + static_cast<uint64_t>(e + 1 - p);
   SyncFast(c, e + 1, to);
   const Language& lang = *c.Lang;
@@ -1157,9 +1134,103 @@ template <bool kEscapes>
     return LexFailedQueued(c, kValueBufferFull, *p);
   const size_t size = static_cast<size_t>(len);
   TextHeader* h = size < kTextPad ? TextTakeBlock(c.Ses->Texts, size) : nullptr;
-  if (h == nullptr) return LexStringValue(c, p, len);
+  if (h == nullptr) return LexStringValue(c, text, len, *p);
   QueueInBlock(c, h, kValString, text, len);
   return kOk;
+}
+
+// Bytes that the scan of a string literal with escapes keeps before the read buffer's end: the
+// 16 looked at together, or a backslash and the longest escape after it (nine bytes).
+constexpr size_t kEscapeRoom = 32;
+
+// LexStringFast for a literal that holds a backslash, read again from its start as LexString
+// reads it: the characters between the escapes looked at 16 at a time and copied as they stand,
+// line feeds counted, each escape decoded as LexString decodes it. A literal that does not end
+// in the read buffer before its last kEscapeRoom bytes, one longer than a string may be once
+// decoded and a failed escape are left to the general way (the input stands before the
+// literal), which reads and reports them.
+[[gnu::noinline]] Status LexStringEscapedFast(Compilation& c, const unsigned char* p,
+                                              uint64_t offset) {
+  const char delim = c.Lang->StrDelim;
+  const ByteReader& in = *c.InFile;
+  const unsigned char* const room = in.Buf + in.Len - kEscapeRoom;  // the scan stays before
+  // Up to the longest string, and the 16 bytes of a copy or an escape's bytes beyond.
+  unsigned char text[kLexemeMax + 16];
+  int32_t len = 0;
+  const unsigned char* e = p + 1;
+  const unsigned char* lineFeed = nullptr;  // the last one in the literal
+  uint64_t lines = 0;
+  for (;;) {
+    // The characters up to the next delimiter, line feed or backslash.
+    for (;;) {
+      if (len > kLexemeMax || e >= room) return LexGetTermExtra(c);
+      memcpy(text + len, e, 16);
+      const int32_t k = FirstDelimOrLineFeed<true>(e, static_cast<unsigned char>(delim));
+      e += k;
+      len += k;
+      if (k < 16) break;
+    }
+    if (len > kLexemeMax) return LexGetTermExtra(c);
+    if (static_cast<char>(*e) == delim) break;
+    if (*e == '\\') {
+      const unsigned char* q = e + 1;
+      int n = 0;
+      auto next = [&q](unsigned char& x) {
+        x = *q++;
+        return kOk;
+      };
+      if (DecodeEscape(next, delim, reinterpret_cast<char*>(text + len), n) != kOk) {
+        return LexGetTermExtra(c);
+      }
+      len += n;
+      e = q;
+    } else {  // a line feed, as any other character, counted
+      text[len++] = '\n';
+      lineFeed = e++;
+      ++lines;
+    }
+  }
+  return EndStringFast(c, p, offset, e, text, len, lineFeed, lines);
+}
+
+// The string literal of the fast way whose delimiter is at `p`, `offset` being its place, as
+// LexString reads it: the delimiter and each character consumed up to the closing delimiter,
+// line feeds counted. The buffer holds the longest string and its delimiters, so the text is
+// taken where it lies, and looked at 16 bytes at a time while they lie within the longest, then
+// finished by EndStringFast. kEscapes: the lexer's optional settings are on with escapes, and a
+// literal that holds a backslash is read by LexStringEscapedFast.
+template <bool kEscapes>
+[[gnu::noinline]] Status LexStringFast(Compilation& c, const unsigned char* p, uint64_t offset) {
+  const unsigned char delim = static_cast<unsigned char>(c.Lang->StrDelim);
+  const unsigned char* const text = p + 1;
+  const unsigned char* const limit = text + kLexemeMax;  // a character more than a string may have
+  const unsigned char* e = text;
+  const unsigned char* lineFeed = nullptr;  // the last one in the literal
+  uint64_t lines = 0;
+  for (;;) {
+    if (limit + 1 - e >= 16) {
+      const int32_t k = FirstDelimOrLineFeed<kEscapes>(e, delim);
+      e += k;
+      if (k == 16) continue;
+    } else {
+      while (e <= limit && *e != delim && *e != '\n' && (!kEscapes || *e != '\\')) ++e;
+      if (e > limit) break;
+    }
+    if (*e == delim) break;
+    if (kEscapes && *e == '\\') return LexStringEscapedFast(c, p, offset);
+    lineFeed = e++;
+    ++lines;
+  }
+  if (e > limit) {  // consumed up to that character, nothing read ahead
+    StringLinesFast(c, p, offset, lineFeed, lines);
+    ByteReader& in = *c.InFile;
+    c.Offset = offset + static_cast<uint64_t>(limit + 1 - p);
+    in.Pos = static_cast<size_t>(limit + 1 - in.Buf);
+    c.CharCount = 0;
+    c.FastReady = kFastNot;
+    return LexFailedFast(c, kStringTooLong, *p);
+  }
+  return EndStringFast(c, p, offset, e, text, static_cast<int32_t>(e - text), lineFeed, lines);
 }
 
 // The walk of the fast way through a symbol tree in which every prefix is a symbol, from `p`;

@@ -738,6 +738,13 @@ std::string LexOutcome(Language* lang, const std::string& source, bool startTabl
   return out;
 }
 
+// Fifty escapes, a line feed before every fifth: 230 bytes, 70 once decoded.
+std::string ManyEscapes() {
+  std::string escapes;
+  for (int i = 0; i < 50; ++i) escapes += i % 5 == 4 ? "\n\\u{E9}" : "\\x41";
+  return escapes;
+}
+
 // The scanning straight over the read buffer stops short of its end by the room that the
 // longest word needs: terminals of every kind that start just before, at and after that point,
 // near the first refill, and across it give what the general tests give, failures included;
@@ -796,6 +803,8 @@ TEST(Lexer, FastScanAgreesNearTheEndOfTheReadBuffer) {
       "\"" + std::string(201, 's') + "\"",  // one character more
       "\"c\"",                              // a character where the delimiters are shared
       "\"a\\tb\"",
+      "\"a\\n" + std::string(190, 's') + "\\u{1F600}\\u{e9}\\\\\"",  // longer in the source
+      "\"" + ManyEscapes() + "\"",  // than the longest string, by its escapes
       "'c'",
       "/* x */",
       "// y",
@@ -905,13 +914,16 @@ TEST(Lexer, FastScanAgreesAtTheEndOfTheSource) {
       "0x1F 0b1 1_000 " + kDigits201,  // a number too long, in the C forms where they apply
       "\"a b\" \"" + k200 + "\"",      // strings, the longest one last
       "\"x\ny\" \"a\\tb",              // a string over two lines, an unclosed one
-      "'c' \"c\" '",                   // characters, an unclosed one
-      "<<= :=: ##### -",               // symbols
-      "/* x\ny */ // z",               // comments to the end
-      "# x\r\n/* /* a */ */ /* b",     // nested, and one left open
-      "\r\n \n\r",                     // line ends
-      "a\x16 b",                       // the byte that ends the input
-      std::string("a \0 \x80"),        // bytes that start nothing
+      "\"a\\n\\t\\r\\0\\\\\\\"\\'\\x41\\u{e9}\\u{1F600}\\u{10FFFF}\nb\" \"" +
+          std::string(197, 'e') + "\\x4A\\u{7FF}\"",  // every escape, the longest string last
+      "\"\\u{D800}\" \"\\x4\" \"\\q",                 // escapes that fail
+      "'c' \"c\" '",                                  // characters, an unclosed one
+      "<<= :=: ##### -",                              // symbols
+      "/* x\ny */ // z",                              // comments to the end
+      "# x\r\n/* /* a */ */ /* b",                    // nested, and one left open
+      "\r\n \n\r",                                    // line ends
+      "a\x16 b",                                      // the byte that ends the input
+      std::string("a \0 \x80"),                       // bytes that start nothing
   };
   for (const std::string& config : configs) {
     LoadedLanguage lang(LexLanguage(config));
@@ -936,32 +948,55 @@ TEST(Lexer, FastScanAgreesAtTheEndOfTheSource) {
   }
 }
 
+// Escapes of strings, each well formed one and malformed ones: a backslash alone, an unknown
+// escape, hexadecimal and code point escapes cut short, too long, out of range or unclosed, one
+// cut by the delimiter, by a line feed or by the byte that ends the input.
+const std::string kStringEscapes[] = {
+    // well formed
+    "\\n", "\\t", "\\r", "\\0", "\\\\", "\\\"", "\\'", "\\|", "\\x41", "\\xc3", "\\xFf", "\\x00",
+    "\\u{41}", "\\u{e9}", "\\u{20AC}", "\\u{1F600}", "\\u{10FFFF}", "\\u{000041}",
+    "\\n\\u{7FF}\\\\",
+    // malformed
+    "\\", "\\q", "\\x4", "\\xg1", "\\x4\"", "\\u{110000}", "\\u{D800}", "\\u{DFFF}", "\\u{}",
+    "\\u41", "\\u{0000041}", "\\u{41", "\\u{4g}", "\\\n", "\\x\n1", "\\\x16"};
+
 // String literals of every length around the 16 bytes that the fast way looks at together and
-// around the longest, with line feeds at the edges of those 16 bytes or none, give what the
-// general tests give: terminal, value, place, lines and failures (also where the delimiters of
-// strings and characters are shared, for texts too long for a small block, and with the lexer's
-// optional settings but no escapes).
+// around the longest, with line feeds or escapes at the edges of those 16 bytes or none, give what
+// the general tests give: terminal, value, place, lines and failures (also where the delimiters
+// of strings and characters are shared, for texts too long for a small block, with the lexer's
+// optional settings but no escapes, and with escapes where a backslash before the string's own
+// delimiter gives that delimiter).
 TEST(Lexer, StringsAgreeWhereverTheirEndAndLineFeedsFall) {
+  const std::string withEscapes[] = {std::string(kEscapes),
+                                     std::string(kShared) + "Escapes = yes\n",
+                                     "StrName = str\nStrDelim = |\nEscapes = yes\n"};
   for (const std::string& config :
        {std::string(kLiterals), std::string(kShared),
         std::string(kLiterals) + kLineEnds + kComments, std::string(kShared) + "LineComment = #\n",
-        std::string(kEscapes)}) {
+        withEscapes[0], withEscapes[1], withEscapes[2]}) {
     LoadedLanguage lang(LexLanguage(config));
     ASSERT_EQ(lang.St, kOk) << lang.Printed;
-    // With escapes, a backslash where the line feeds stand, too.
-    const char marks[] = {'\n', config == kEscapes ? '\\' : '\n'};
+    const char delim = config.find("StrDelim = |") != std::string::npos ? '|' : '"';
+    // With escapes, each of them where the line feeds stand, too, and escapes before and after
+    // a line feed.
+    std::vector<std::string> marks = {"\n"};
+    if (config.find("Escapes") != std::string::npos) {
+      marks.insert(marks.end(), std::begin(kStringEscapes), std::end(kStringEscapes));
+      marks.insert(marks.end(), {"\\u{e9}\n", "\n\\\\", "\\t\n\n\\x41"});
+    }
     for (size_t len : {0, 1, 2, 14, 15, 16, 17, 30, 31, 32, 33, 184, 185, 186, 199, 200, 201}) {
       for (size_t lineFeed : {size_t{1000}, size_t{0}, size_t{14}, size_t{15}, size_t{16}, len}) {
-        for (char mark : marks) {
+        for (const std::string& mark : marks) {
+          if (lineFeed == 1000 && mark != marks[0]) continue;  // the same literal
           std::string body(len, 's');
-          if (lineFeed < len) body[lineFeed] = mark;
-          if (lineFeed == len) body += std::string(2, mark);  // two at the end
-          const std::string source = "a \"" + body + "\"<" + std::string(300, ' ');
+          if (lineFeed < len) body.replace(lineFeed, 1, mark);
+          if (lineFeed == len) body += mark + mark;  // two at the end
+          const std::string source =
+              std::string("a ") + delim + body + delim + "<" + std::string(300, ' ');
           for (bool fetch : {true, false}) {
             EXPECT_EQ(LexOutcome(lang.Lang, source, true, fetch),
                       LexOutcome(lang.Lang, source, false, fetch))
-                << len << " characters, " << static_cast<int>(mark) << " at " << lineFeed << ", "
-                << config;
+                << len << " characters, " << mark << " at " << lineFeed << ", " << config;
           }
         }
       }

@@ -55,12 +55,13 @@ template <bool kTrace>
 // having written nothing, when they do not (kNoSpan never does).
 [[gnu::always_inline]] inline bool TraceSpan(Compilation& c, uint32_t from, uint32_t len) {
   ConsoleBuffer& con = c.Ses->Con;
-  if (len > kConCap - con.Used) [[unlikely]]
+  const size_t used = con.Used + len;  // Used is at most kConCap and len below 2^32: no wrap
+  if (used > kConCap) [[unlikely]]
     return false;
   const char* text = c.Prog->NodeTrace + from;
   const char* const end = text + len;
   char* to = con.Data + con.Used;
-  con.Used += len;
+  con.Used = used;
   do {
     memcpy(to, text, kConSlack);
     to += kConSlack;

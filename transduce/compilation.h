@@ -43,9 +43,12 @@ struct Compilation {
   int32_t CharCount;
   // Whether the character input stands as the lexer's fast way leaves it (kFast*): one
   // character read ahead, the one just before the reader's position; then FastStop is where the
-  // read buffer stops holding a longest word ahead. Every other change to the input clears it.
+  // read buffer stops holding a longest word ahead, and FastAt that character in the buffer, so
+  // that the next terminal's scan starts from one load, not from the reader's position through
+  // the reader. Every other change to the input clears it.
   unsigned char FastReady;
   const unsigned char* FastStop;
+  const unsigned char* FastAt;
   SemValue ValBuf[kQueueRing];  // queued values, a ring: the oldest at ValHead
   int32_t ValHead;
   int32_t ValCount;

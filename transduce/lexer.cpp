@@ -856,6 +856,7 @@ constexpr size_t kFastRoom = kLexemeMax + 2;
   ByteReader& in = *c.InFile;
   c.CharBuf[1] = *p;
   c.Offset = offset;
+  c.FastAt = p;
   in.Pos = static_cast<size_t>(p + 1 - in.Buf);
 }
 
@@ -1270,6 +1271,7 @@ template <bool kExtra>
   }
   c.FastReady = kExtra ? kFastExtra : kFastPlain;
   c.FastStop = in->Len >= kFastRoom ? in->Buf + (in->Len - kFastRoom) : in->Buf;
+  c.FastAt = in->Buf + in->Pos - 1;
   return true;
 }
 
@@ -1412,9 +1414,8 @@ template <bool kExtra>
 // LexGetTermExtra).
 template <bool kExtra>
 [[gnu::always_inline]] inline Status LexFast(Compilation& c) {
-  ByteReader* in = c.InFile;
-  const unsigned char* const stop = c.FastStop;           // the fast way stays before
-  const unsigned char* const at = in->Buf + in->Pos - 1;  // the character at position 1
+  const unsigned char* const stop = c.FastStop;  // the fast way stays before
+  const unsigned char* const at = c.FastAt;      // the character at position 1
   const unsigned char* p = at;
   unsigned char ch;
   for (;;) {

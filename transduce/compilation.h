@@ -42,13 +42,16 @@ struct Compilation {
   unsigned char CharBuf[8];  // characters read ahead, at positions 1..5
   int32_t CharCount;
   // Whether the character input stands as the lexer's fast way leaves it (kFast*): one
-  // character read ahead, the one just before the reader's position; then FastStop is where the
-  // read buffer stops holding a longest word ahead, and FastAt that character in the buffer, so
-  // that the next terminal's scan starts from one load, not from the reader's position through
-  // the reader. Every other change to the input clears it.
+  // character read ahead, in the read buffer at FastAt; then FastStop is where the read buffer
+  // stops holding a longest word ahead, and the offset of a byte q of the buffer is FastOrigin +
+  // q's address. Every other change to the input clears it. A terminal that the fast way
+  // queues moves FastAt alone: CharBuf[1], Offset and the reader's position are made from it
+  // where the fast way leaves for another way (SyncFast) and where the character input is
+  // used (CharSettle).
   unsigned char FastReady;
   const unsigned char* FastStop;
   const unsigned char* FastAt;
+  uint64_t FastOrigin;
   SemValue ValBuf[kQueueRing];  // queued values, a ring: the oldest at ValHead
   int32_t ValHead;
   int32_t ValCount;

@@ -850,14 +850,19 @@ constexpr size_t kFastRoom = kLexemeMax + 2;
 }
 
 // The fast way's state once a terminal is scanned: the character at `p` is read ahead (position
-// 1) and everything before it consumed, up to `offset`.
+// 1) and everything before it consumed, up to `offset`, for every way of the input.
 [[gnu::always_inline]] inline void SyncFast(Compilation& c, const unsigned char* p,
                                             uint64_t offset) {
   ByteReader& in = *c.InFile;
   c.CharBuf[1] = *p;
   c.Offset = offset;
-  c.FastAt = p;
   in.Pos = static_cast<size_t>(p + 1 - in.Buf);
+  c.FastAt = p;
+}
+
+// The offset of the byte at `p` of the read buffer while the fast way stands.
+[[gnu::always_inline]] inline uint64_t FastOffset(const Compilation& c, const unsigned char* p) {
+  return c.FastOrigin + reinterpret_cast<uintptr_t>(p);
 }
 
 // EmitTerm for the fast way, the terminal's end `to` known: the place is written once, and
@@ -991,8 +996,9 @@ template <bool kExtra>
     if (e > limit) return LexWordTooLong(c, p, offset);
   }
   const int32_t len = static_cast<int32_t>(e - p);
-  SyncFast(c, e, offset + static_cast<uint64_t>(len));
+  const uint64_t to = offset + static_cast<uint64_t>(len);
   if (len > 8 || (kExtra && c.Lang->KeywordCase == kKeywordCaseIgnore)) {
+    SyncFast(c, e, to);
     return LexWordFinish<kExtra>(c, p, len, offset);
   }
   // FinishIdentifier for a word of up to 8 characters: the keyword is compared as one word,
@@ -1007,30 +1013,44 @@ template <bool kExtra>
     if (slot.Kwd != 0) {
       if (slot.Hash != hash || slot.Len != len ||
           !SameShape(c.Lang->Keywords[slot.Kwd].Shape, key, len)) {
+        SyncFast(c, e, to);
         return LexWordFinish<kExtra>(c, p, len, offset);
       }
       keyword = c.Lang->Keywords[slot.Kwd].Term;
     }
   }
-  const uint64_t to = offset + static_cast<uint64_t>(len);
   if (keyword != 0) {
     Status st = EmitFast(c, keyword, offset, to);
-    if (st != kOk) [[unlikely]]
+    if (st != kOk) [[unlikely]] {
+      SyncFast(c, e, to);
       return LexFailedFast(c, st, *p);
+    }
+    c.FastAt = e;
     return kOk;
   }
   Status st = EmitFast(c, c.Lang->IdCode, offset, to);
-  if (st != kOk) [[unlikely]]
+  if (st != kOk) [[unlikely]] {
+    SyncFast(c, e, to);
     return LexFailedFast(c, st, *p);
+  }
   // StoreText in line, for a text that a free block holds.
-  if (c.Lang->IgnoreValues) return kOk;
-  if (c.ValCount >= c.Lang->Lookahead) [[unlikely]]
+  if (c.Lang->IgnoreValues) {
+    c.FastAt = e;
+    return kOk;
+  }
+  if (c.ValCount >= c.Lang->Lookahead) [[unlikely]] {
+    SyncFast(c, e, to);
     return LexFailedQueued(c, kValueBufferFull, *p);
+  }
   const size_t size = static_cast<size_t>(len);
   if (size > 8) __builtin_unreachable();  // so that the size of the block needs no test
   TextHeader* h = TextTakeBlock(c.Ses->Texts, size);
-  if (h == nullptr) return LexWordValue(c, p, len);
+  if (h == nullptr) {
+    SyncFast(c, e, to);
+    return LexWordValue(c, p, len);
+  }
   QueueInBlock(c, h, kValIdent, p, len);
+  c.FastAt = e;
   return kOk;
 }
 
@@ -1052,17 +1072,22 @@ template <bool kExtra>
   }
   const unsigned char* const e = p + n;
   const uint64_t to = offset + static_cast<uint64_t>(e - p);
-  SyncFast(c, e, to);
   if (d < 10) [[unlikely]] {  // a digit more than a number may have
+    SyncFast(c, e, to);
     MarkStart(c, offset);
     return LexFailedFast(c, kNumberTooLong, *p);
   }
   Status st = EmitFast(c, c.Lang->NumCode, offset, to);
-  if (st != kOk) [[unlikely]]
+  if (st != kOk) [[unlikely]] {
+    SyncFast(c, e, to);
     return LexFailedFast(c, st, *p);
+  }
   st = StoreInt(c, static_cast<int32_t>(value));
-  if (st != kOk) [[unlikely]]
+  if (st != kOk) [[unlikely]] {
+    SyncFast(c, e, to);
     return LexFailedQueued(c, st, *p);
+  }
+  c.FastAt = e;
   return kOk;
 }
 
@@ -1254,10 +1279,12 @@ template <bool kEscapes>
     node = nodes[node].Next;
   }
   const uint64_t to = offset + static_cast<uint64_t>(e - p);
-  SyncFast(c, e, to);
   Status st = EmitFast(c, match, offset, to);
-  if (st != kOk) [[unlikely]]
+  if (st != kOk) [[unlikely]] {
+    SyncFast(c, e, to);
     return LexFailedFast(c, st, first);
+  }
+  c.FastAt = e;
   return kOk;
 }
 
@@ -1272,6 +1299,7 @@ template <bool kExtra>
   c.FastReady = kExtra ? kFastExtra : kFastPlain;
   c.FastStop = in->Len >= kFastRoom ? in->Buf + (in->Len - kFastRoom) : in->Buf;
   c.FastAt = in->Buf + in->Pos - 1;
+  c.FastOrigin = c.Offset - reinterpret_cast<uintptr_t>(c.FastAt);
   return true;
 }
 
@@ -1415,23 +1443,22 @@ template <bool kExtra>
 template <bool kExtra>
 [[gnu::always_inline]] inline Status LexFast(Compilation& c) {
   const unsigned char* const stop = c.FastStop;  // the fast way stays before
-  const unsigned char* const at = c.FastAt;      // the character at position 1
-  const unsigned char* p = at;
+  const unsigned char* p = c.FastAt;             // the character at position 1
   unsigned char ch;
   for (;;) {
     if (p >= stop) [[unlikely]] {
-      SyncFast(c, p, c.Offset + static_cast<uint64_t>(p - at));
+      SyncFast(c, p, FastOffset(c, p));
       return LexFastStop<kExtra>(c);
     }
     ch = *p;
     if (!FastWhite<kExtra>(c, ch)) break;
     if (ch == '\n') {
       ++c.Line;
-      c.LineStart = c.Offset + static_cast<uint64_t>(p + 1 - at);
+      c.LineStart = FastOffset(c, p + 1);
     }
     ++p;
   }
-  const uint64_t offset = c.Offset + static_cast<uint64_t>(p - at);
+  const uint64_t offset = FastOffset(c, p);
   const int32_t start = c.Prog->StartOf[ch];
   if constexpr (kExtra) {
     if (start == kStartComment) {
@@ -1440,20 +1467,22 @@ template <bool kExtra>
     }
   }
   if (start > 0) {  // a one-character symbol
-    SyncFast(c, p + 1, offset + 1);
     Status st = EmitFast(c, start, offset, offset + 1);
-    if (st != kOk) [[unlikely]]
+    if (st != kOk) [[unlikely]] {
+      SyncFast(c, p + 1, offset + 1);
       return LexFailedFast(c, st, ch);
+    }
+    c.FastAt = p + 1;
     return kOk;
   }
   if (start == kStartDigit) return LexNumberFast(c, p, offset);
   if (start == kStartLetter) return LexWordFast<kExtra>(c, p, offset);
-  SyncFast(c, p, offset);
   if (start == kStartSymbolSteps &&
       static_cast<int64_t>(stop - p) + static_cast<int64_t>(kFastRoom) >
           static_cast<int64_t>(c.Lang->SymbNodes.Last) + 1) {
     return LexStepsFast(c, p, offset);
   }
+  SyncFast(c, p, offset);
   // The rest (with kExtra also line ends and the comments FastComment left) as before; a symbol
   // tree deeper than the room is walked there too.
   if constexpr (kExtra) {

@@ -31,10 +31,22 @@ Status CompRunProgram(Session& ses, const Program& prog, ByteReader* source, con
 // stack of values and its table of open activations (1 without memory; CompRelease it then too).
 Status CompBegin(Compilation& c, Session& ses, const Program& prog);
 Status CompTerm(Compilation& c, const char* sourceName);
+// While the lexer's fast way stands (FastReady), the input stands at FastAt: the character read
+// ahead, Offset and the reader's position are made from it here, before another way reads the
+// input. They stay right until the fast way moves on.
+inline void CharSettle(Compilation& c) {
+  if (c.FastReady == kFastNot) return;
+  const unsigned char* at = c.FastAt;
+  c.CharBuf[1] = *at;
+  c.Offset = c.FastOrigin + reinterpret_cast<uintptr_t>(at);
+  c.InFile->Pos = static_cast<size_t>(at + 1 - c.InFile->Buf);
+}
+
 // Appends the next source byte, or the end-of-input character, to the character buffer.
 inline Status CharFetch(Compilation& c) {
   if (c.InFile == nullptr) return kFileNotOpen;
   if (c.CharCount >= 5) return kCharBufferFull;
+  CharSettle(c);
   c.FastReady = kFastNot;
   int b = ReaderGet(*c.InFile);
   if (b < 0) {
@@ -58,6 +70,7 @@ inline void CharConsumed(Compilation& c, unsigned char ch) {
 
 // The character input is on the lexer's hot path: the buffered cases stay inline.
 inline Status CharAhead(Compilation& c, unsigned char& ch, int32_t position) {
+  CharSettle(c);
   if (c.CharCount < position) {
     Status st = position == c.CharCount + 1 ? CharFetch(c) : CharFillTo(c, position);
     if (st != kOk) return st;
@@ -67,6 +80,7 @@ inline Status CharAhead(Compilation& c, unsigned char& ch, int32_t position) {
 }
 
 inline Status CharSkip(Compilation& c, int32_t count) {
+  CharSettle(c);
   if (c.CharCount < count) {
     Status st = CharFillTo(c, count);
     if (st != kOk) return st;
@@ -82,6 +96,7 @@ inline Status CharSkip(Compilation& c, int32_t count) {
 // after it. The lexer's loops over identifiers, numbers and white space run on this.
 template <bool kMayBeLineEnd>
 inline Status CharStepOf(Compilation& c, unsigned char& ch) {
+  CharSettle(c);
   c.FastReady = kFastNot;
   if (c.CharCount == 1 && c.InFile != nullptr) {
     if (kMayBeLineEnd) {
@@ -114,6 +129,7 @@ inline Status CharStepPlain(Compilation& c, unsigned char& ch) {
 }
 
 inline Status CharRead(Compilation& c, unsigned char& ch) {
+  CharSettle(c);
   if (c.CharCount < 1) {
     Status st = CharFetch(c);
     if (st != kOk) return st;

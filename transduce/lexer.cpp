@@ -1142,9 +1142,9 @@ inline void StringLinesFast(Compilation& c, const unsigned char* p, uint64_t off
                                                    const unsigned char* lineFeed, uint64_t lines) {
   if (lineFeed != nullptr) StringLinesFast(c, p, offset, lineFeed, lines);
   const uint64_t to = offset + static_cast<uint64_t>(e + 1 - p);
-  SyncFast(c, e + 1, to);
   const Language& lang = *c.Lang;
   if (lineFeed != nullptr || (lang.StrDelim == lang.CharDelim && len == 1)) {
+    SyncFast(c, e + 1, to);
     if (lineFeed == nullptr) MarkStart(c, offset);  // made above otherwise
     Status st = FinishString(c, reinterpret_cast<const char*>(text), len);
     if (st != kOk) [[unlikely]]
@@ -1152,22 +1152,41 @@ inline void StringLinesFast(Compilation& c, const unsigned char* p, uint64_t off
     return kOk;
   }
   Status st = EmitFast(c, lang.StrCode, offset, to);
-  if (st != kOk) [[unlikely]]
+  if (st != kOk) [[unlikely]] {
+    SyncFast(c, e + 1, to);
     return LexFailedFast(c, st, *p);
+  }
   // StoreText in line, for a text that a free block holds.
-  if (lang.IgnoreValues) return kOk;
-  if (c.ValCount >= lang.Lookahead) [[unlikely]]
+  if (lang.IgnoreValues) {
+    c.FastAt = e + 1;
+    return kOk;
+  }
+  if (c.ValCount >= lang.Lookahead) [[unlikely]] {
+    SyncFast(c, e + 1, to);
     return LexFailedQueued(c, kValueBufferFull, *p);
+  }
   const size_t size = static_cast<size_t>(len);
   TextHeader* h = size < kTextPad ? TextTakeBlock(c.Ses->Texts, size) : nullptr;
-  if (h == nullptr) return LexStringValue(c, text, len, *p);
+  if (h == nullptr) {
+    SyncFast(c, e + 1, to);
+    return LexStringValue(c, text, len, *p);
+  }
   QueueInBlock(c, h, kValString, text, len);
+  c.FastAt = e + 1;
   return kOk;
 }
 
 // Bytes that the scan of a string literal with escapes keeps before the read buffer's end: the
 // 16 looked at together, or a backslash and the longest escape after it (nine bytes).
 constexpr size_t kEscapeRoom = 32;
+
+// A string literal of the fast way, whose delimiter is at `p`, left to the general way: the input
+// stands before it.
+[[gnu::always_inline]] inline Status LexStringLeft(Compilation& c, const unsigned char* p,
+                                                   uint64_t offset) {
+  SyncFast(c, p, offset);
+  return LexGetTermExtra(c);
+}
 
 // LexStringFast for a literal that holds a backslash, read again from its start as LexString
 // reads it: the characters between the escapes looked at 16 at a time and copied as they stand,
@@ -1189,14 +1208,14 @@ constexpr size_t kEscapeRoom = 32;
   for (;;) {
     // The characters up to the next delimiter, line feed or backslash.
     for (;;) {
-      if (len > kLexemeMax || e >= room) return LexGetTermExtra(c);
+      if (len > kLexemeMax || e >= room) return LexStringLeft(c, p, offset);
       memcpy(text + len, e, 16);
       const int32_t k = FirstDelimOrLineFeed<true>(e, static_cast<unsigned char>(delim));
       e += k;
       len += k;
       if (k < 16) break;
     }
-    if (len > kLexemeMax) return LexGetTermExtra(c);
+    if (len > kLexemeMax) return LexStringLeft(c, p, offset);
     if (static_cast<char>(*e) == delim) break;
     if (*e == '\\') {
       const unsigned char* q = e + 1;
@@ -1206,7 +1225,7 @@ constexpr size_t kEscapeRoom = 32;
         return kOk;
       };
       if (DecodeEscape(next, delim, reinterpret_cast<char*>(text + len), n) != kOk) {
-        return LexGetTermExtra(c);
+        return LexStringLeft(c, p, offset);
       }
       len += n;
       e = q;
@@ -1482,20 +1501,22 @@ template <bool kExtra>
           static_cast<int64_t>(c.Lang->SymbNodes.Last) + 1) {
     return LexStepsFast(c, p, offset);
   }
+  // A string is read as without the optional settings; with escapes, one that holds a backslash
+  // is read by LexStringEscapedFast. Where a literal is left to another way, the input's state is
+  // written back there.
+  if (start == kStartString) {
+    if constexpr (kExtra) {
+      if (c.Lang->Escapes) return LexStringFast<true>(c, p, offset);
+    }
+    return LexStringFast<false>(c, p, offset);
+  }
   SyncFast(c, p, offset);
   // The rest (with kExtra also line ends and the comments FastComment left) as before; a symbol
   // tree deeper than the room is walked there too.
   if constexpr (kExtra) {
     if (start == kStartWideDigit) return LexNumberWideFast(c, p, offset);
-    // A string is read as without the optional settings; with escapes, one that holds a
-    // backslash is left to the general way.
-    if (start == kStartString) {
-      return c.Lang->Escapes ? LexStringFast<true>(c, p, offset)
-                             : LexStringFast<false>(c, p, offset);
-    }
   }
   if (kExtra || start == kStartSymbolSteps) return LexGetTermOther<kExtra>(c);
-  if (start == kStartString) return LexStringFast<false>(c, p, offset);
   MarkStart(c, offset);
   return LexGeneral(c, ch);
 }

@@ -249,7 +249,7 @@ QuickOp Decode(const Language& lang, int32_t number) {
   // A kind that reads a value: the one after it reads the immediate.
   auto with = [&](int32_t kind, int32_t d, int32_t s) {
     if ((d >= 0 || !(SemOpUse[in.Opcode] & 2)) && (s >= 0 || imm != nullptr)) {
-      op = {imm != nullptr && kind != kQuickSpacesN ? kind + 1 : kind,
+      op = {imm != nullptr && kind != kQuickSpacesN && kind != kQuickSpacesShort ? kind + 1 : kind,
             number,
             0,
             RegAt(d),
@@ -268,7 +268,10 @@ QuickOp Decode(const Language& lang, int32_t number) {
       } else if (in.Imm.Type == kValInteger) {
         int32_t count = in.Imm.Datum.Int;
         uint32_t n = count < 0 ? 0u - static_cast<uint32_t>(count) : static_cast<uint32_t>(count);
-        with(n >= 1 && n <= kWriterSlack ? kQuickSpacesN : kQuickSpaces, none, src);
+        with(n >= 1 && n <= kWriterSlack / 2 ? kQuickSpacesShort
+             : n >= 1 && n <= kWriterSlack   ? kQuickSpacesN
+                                             : kQuickSpaces,
+             none, src);
         op.N = n;
       }
       break;
@@ -342,7 +345,7 @@ Status ProgramActionOps(Program& p) {
       // step always fails on; that step reports it.
       if (op.Kind == kQuickReturn && used - start >= 2) {
         int32_t& before = p.ActionOps[used - 2].Kind;
-        if (before >= kQuickSpacesN && before <= kQuickPop) before += kQuickThenReturn;
+        if (before >= kQuickSpacesShort && before <= kQuickPop) before += kQuickThenReturn;
       }
       if (!inside || op.Kind == kQuickReturn) break;
       if (op.Kind == kQuickStep && !StepRuns(insts[number].Opcode)) break;

@@ -830,7 +830,7 @@ Status ProgramParseSteps(Program& p) {
               static_cast<int64_t>(edge.Code) * static_cast<int64_t>(sizeof(OutTermEntry)) +
               static_cast<int64_t>(offsetof(OutTermEntry, Shape));
           if (at <= INT32_MAX) {
-            s.Kind = kStepOutTerm;
+            s.Kind = p.ShapeLen[edge.Code] <= kWriterSlack / 2 ? kStepOutTermShort : kStepOutTerm;
             s.Code = static_cast<int32_t>(at);
             s.Aux = p.ShapeLen[edge.Code];
           }
@@ -893,9 +893,9 @@ Status ProgramParseSteps(Program& p) {
     // An item with nothing after it goes to step 0, which ends the activation as it is.
     const int32_t k = step.Kind;
     const bool pops =
-        step.Next == 0 &&
-        (k == kStepTerm || k == kStepNont || k == kStepNontOnce || k == kStepNontEmpty ||
-         k == kStepAction || k == kStepActionSlow || k == kStepOutTerm || k == kStepOutTermSlow);
+        step.Next == 0 && (k == kStepTerm || k == kStepNont || k == kStepNontOnce ||
+                           k == kStepNontEmpty || k == kStepAction || k == kStepActionSlow ||
+                           k == kStepOutTerm || k == kStepOutTermShort || k == kStepOutTermSlow);
     if (o > 0 && (pops || step.Kind == kStepEnd || step.Kind == kStepEndView ||
                   step.Kind == kStepEndNoView)) {
       endsOther[o] = true;
@@ -1037,12 +1037,13 @@ Status ThreadStepsInto(const Program& prog, const LoopLabels& labels, ParseStep*
           reinterpret_cast<const QuickOp*>(reinterpret_cast<const char*>(ops) + step.Aux);
       step.Run = labels.OpEntries[step.Ref.Ops->Kind];
     }
-    if (step.Kind == kStepOutTerm) {
+    if (step.Kind == kStepOutTerm || step.Kind == kStepOutTermShort) {
       step.Ref.Shape = reinterpret_cast<const char*>(prog.Lang->OutTerms.Entries) + step.Code;
     }
     switch (step.Kind) {
       case kStepTerm:
       case kStepOutTerm:
+      case kStepOutTermShort:
       case kStepOutTermSlow:
       case kStepAction:
       case kStepActionSlow:
@@ -1106,6 +1107,17 @@ Status ThreadSteps(Compilation& c, const LoopLabels& labels) {
 //    out of the switch, where the activation ends; `ended_once` ends one entered without it;
 //  - with labels, the instructions of decoded actions follow the switch, entered only by their
 //    labels, each ending in a jump to the next instruction or, on return, to the next step.
+// The shape that a kStepOutTerm or kStepOutTermShort step writes: in the threaded copy the
+// step points at it; elsewhere it lies Code bytes from the output terminals' first entry.
+[[gnu::always_inline]] inline const char* StepShape(const Language& lang, const ParseStep& s) {
+#ifdef QUILLOP_STEP_LABELS
+  (void)lang;
+  return s.Ref.Shape;
+#else
+  return reinterpret_cast<const char*>(lang.OutTerms.Entries) + s.Code;
+#endif
+}
+
 template <bool kTrace, bool kLog>
 Status ParseLoop(Compilation& c, int32_t nont, LoopLabels* labels = nullptr) {
 #ifdef QUILLOP_STEP_LABELS
@@ -1134,7 +1146,6 @@ Status ParseLoop(Compilation& c, int32_t nont, LoopLabels* labels = nullptr) {
   const QuickOp* op = nullptr;
 #else
   if (labels != nullptr) return kOk;
-  const Language& lang = *c.Lang;
 #endif
   const Program& prog = *c.Prog;
 #ifdef QUILLOP_STEP_LABELS
@@ -1235,12 +1246,14 @@ Status ParseLoop(Compilation& c, int32_t nont, LoopLabels* labels = nullptr) {
 #endif
       }
       STEP(kStepOutTerm) {
-#ifdef QUILLOP_STEP_LABELS
-        const char* shape = sp->Ref.Shape;
-#else
-        const char* shape = reinterpret_cast<const char*>(lang.OutTerms.Entries) + sp->Code;
-#endif
-        st = OutWriteFew(c, shape, static_cast<uint32_t>(sp->Aux));
+        st = OutWriteFew(c, StepShape(*c.Lang, *sp), static_cast<uint32_t>(sp->Aux));
+        if (st != kOk) [[unlikely]]
+          return st;
+        GO_ON();
+      }
+      STEP(kStepOutTermShort) {
+        st = OutWriteFew<kWriterSlack / 2>(c, StepShape(*c.Lang, *sp),
+                                           static_cast<uint32_t>(sp->Aux));
         if (st != kOk) [[unlikely]]
           return st;
         GO_ON();

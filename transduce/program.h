@@ -35,6 +35,7 @@
 //   kStepOutTerm       an output terminal whose shape fits kWriterSlack: Code: where the
 //                      shape lies, in bytes from the output terminals' first entry; Aux: its
 //                      length
+//   kStepOutTermShort  the same for a shape that fits half of kWriterSlack (one shorter copy)
 //   kStepOutTermSlow   an output terminal written by OutTWrite
 //   kStepEnd           a production's end, in the activations of more than one nonterminal
 //                      (a damaged table) or of one whose view has no tables: the view and
@@ -57,6 +58,7 @@
   X(kStepAction)              \
   X(kStepActionSlow)          \
   X(kStepOutTerm)             \
+  X(kStepOutTermShort)        \
   X(kStepOutTermSlow)         \
   X(kStepEnd)                 \
   X(kStepEndView)             \
@@ -87,7 +89,7 @@ struct ParseStep {
     // An action step's decoded list, in the copy of the lists, whose first instruction's entry
     // is then the step's Run.
     const QuickOp* Ops;
-    // A kStepOutTerm step's shape.
+    // A kStepOutTerm or kStepOutTermShort step's shape.
     const char* Shape;
   } Ref = {nullptr};
 };
@@ -154,7 +156,8 @@ constexpr int32_t kRegG = 3;
 //   kQuickReturn   return
 // and the kinds that also come once more as the instruction before a return, which then ends
 // the action itself (one jump fewer per action):
-//   kQuickSpacesN  spaces of an integer immediate, N of them (1 to kWriterSlack)
+//   kQuickSpacesShort  spaces of an integer immediate, N of them (1 to half of kWriterSlack)
+//   kQuickSpacesN  spaces of an integer immediate, N of them (up to kWriterSlack)
 //   kQuickSpaces   spaces of a register
 //   kQuickPut      put of a register or the immediate
 //   kQuickFetch    fetch into a register
@@ -172,6 +175,7 @@ constexpr int32_t kRegG = 3;
   X(kQuickStep)                      \
   X(kQuickReturn)
 #define QUILLOP_QUICK_RETURNING_KINDS(X) \
+  X(kQuickSpacesShort)                   \
   X(kQuickSpacesN)                       \
   X(kQuickSpaces)                        \
   X(kQuickSpacesImm)                     \
@@ -202,8 +206,8 @@ enum : int32_t {
 };
 #undef QUILLOP_QUICK_ENUM
 #undef QUILLOP_QUICK_COUNT
-// The kinds with a twin are the last ones, kQuickSpacesN to kQuickPop.
-static_assert(kQuickPop - kQuickSpacesN + 1 == kQuickThenReturn);
+// The kinds with a twin are the last ones, kQuickSpacesShort to kQuickPop.
+static_assert(kQuickPop - kQuickSpacesShort + 1 == kQuickThenReturn);
 static_assert(kQuickSpacesImm == kQuickSpaces + 1 && kQuickPutImm == kQuickPut + 1 &&
               kQuickAddImm == kQuickAdd + 1 && kQuickSubImm == kQuickSub + 1 &&
               kQuickMulImm == kQuickMul + 1 && kQuickCopyImm == kQuickCopy + 1 &&
@@ -218,7 +222,7 @@ static_assert(kQuickSpacesImm == kQuickSpaces + 1 && kQuickPutImm == kQuickPut +
 struct QuickOp {
   int32_t Kind;
   int32_t Instr;        // the instruction's number
-  uint32_t N;           // kQuickSpacesN: the count
+  uint32_t N;           // kQuickSpacesShort, kQuickSpacesN: the count
   int32_t Dst;          // the register written, when the kind writes one (in bytes)
   int32_t Src;          // the register read, by the kinds that read a register (in bytes)
   const SemValue* Imm;  // the immediate read, in the language's instruction table

@@ -74,20 +74,23 @@ inline constexpr char kBlanks[] =
     "                                                                ";
 static_assert(sizeof kBlanks - 1 >= 2 * kWriterSlack);
 
-// OutWritePadded for n <= kWriterSlack.
+// OutWritePadded for n <= kCopy (at most kWriterSlack): one copy of kCopy bytes.
+template <size_t kCopy = kWriterSlack>
 [[gnu::always_inline]] inline Status OutWriteFew(Compilation& c, const char* data, uint32_t n) {
+  static_assert(kCopy <= kWriterSlack);
   ByteWriter& w = c.Writer;
   if (WriterRoomFor(w, n)) {
-    memcpy(w.At, data, kWriterSlack);
+    memcpy(w.At, data, kCopy);
     w.At += n;
     return kOk;
   }
   return OutWrite(c, data, n);
 }
 
-// Writes n blanks, 1 <= n <= kWriterSlack.
+// Writes n blanks, 1 <= n <= kCopy <= kWriterSlack.
+template <size_t kCopy = kWriterSlack>
 [[gnu::always_inline]] inline Status OutWriteFewSpaces(Compilation& c, uint32_t n) {
-  return OutWriteFew(c, kBlanks, n);
+  return OutWriteFew<kCopy>(c, kBlanks, n);
 }
 
 // Writes n blanks, n > kWriterSlack.

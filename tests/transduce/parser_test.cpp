@@ -583,18 +583,21 @@ TEST(Parser, OneCompilationParsesWithAndWithoutTheTrace) {
 // Output terminals of every length (none, one of the short copy's size and one past it, the
 // longest) are written whole, also where the target's buffer fills.
 TEST(Parser, ShapesOfEveryLengthAreWrittenWhole) {
-  LangText text =
-      Letters("S ::= [A](eoi)\nA ::= (a)<o>\nA ::= [A](a)<none><o1><p31><p32><p33><p50><o>\n");
-  text.outTerms += "p31\np32\np33\np50\n";
-  const std::string p31(31, 'e'), p32(32, 'f'), p33(33, 'g'), p50(50, 'h');
-  text.shapes += "p31 = " + p31 + "\np32 = " + p32 + "\np33 = " + p33 + "\np50 = " + p50 + "\n";
+  LangText text = Letters(
+      "S ::= [A](eoi)\nA ::= (a)<o>\n"
+      "A ::= [A](a)<none><o1><p16><p17><p31><p32><p33><p50><o>\n");
+  text.outTerms += "p16\np17\np31\np32\np33\np50\n";
+  const std::string p16(16, 'c'), p17(17, 'd'), p31(31, 'e'), p32(32, 'f'), p33(33, 'g'),
+      p50(50, 'h');
+  text.shapes += "p16 = " + p16 + "\np17 = " + p17 + "\np31 = " + p31 + "\np32 = " + p32 +
+                 "\np33 = " + p33 + "\np50 = " + p50 + "\n";
   LoadedLanguage lang(text.Text());
   ASSERT_EQ(lang.St, kOk) << lang.Printed;
   std::string source = "a";
   std::string expected = "o";
   for (int i = 0; i < 20000; ++i) {
     source += " a";
-    expected += "first" + p31 + p32 + p33 + p50 + "o";
+    expected += "first" + p16 + p17 + p31 + p32 + p33 + p50 + "o";
   }
   std::string target;
   ASSERT_EQ(Transduce(*lang.Lang, source, &target, nullptr), kOk);
@@ -1174,6 +1177,16 @@ TEST(Writers, WritesMeetTheBufferEndWhole) {
       {"a whole copy of blanks",
        [](Compilation& k, const char*) { return OutWriteFewSpaces(k, kWriterSlack); },
        std::string(kWriterSlack, ' ')},
+      {"a whole short copy of blanks",
+       [](Compilation& k, const char*) {
+         return OutWriteFewSpaces<kWriterSlack / 2>(k, kWriterSlack / 2);
+       },
+       std::string(kWriterSlack / 2, ' ')},
+      {"a short text of a whole short copy",
+       [](Compilation& k, const char* p) {
+         return OutWriteFew<kWriterSlack / 2>(k, p, kWriterSlack / 2);
+       },
+       std::string(kWriterSlack / 2, 'p')},
       {"a short text of a whole copy",
        [](Compilation& k, const char* p) { return OutWriteFew(k, p, kWriterSlack); },
        std::string(kWriterSlack, 'p')},

@@ -997,8 +997,9 @@ template <bool kExtra>
   }
   const int32_t len = static_cast<int32_t>(e - p);
   const uint64_t to = offset + static_cast<uint64_t>(len);
+  c.FastAt = e;  // a way left from here writes the rest of the input's state back from there
   if (len > 8 || (kExtra && c.Lang->KeywordCase == kKeywordCaseIgnore)) {
-    SyncFast(c, e, to);
+    CharSettle(c);
     return LexWordFinish<kExtra>(c, p, len, offset);
   }
   // FinishIdentifier for a word of up to 8 characters: the keyword is compared as one word,
@@ -1013,7 +1014,7 @@ template <bool kExtra>
     if (slot.Kwd != 0) {
       if (slot.Hash != hash || slot.Len != len ||
           !SameShape(c.Lang->Keywords[slot.Kwd].Shape, key, len)) {
-        SyncFast(c, e, to);
+        CharSettle(c);
         return LexWordFinish<kExtra>(c, p, len, offset);
       }
       keyword = c.Lang->Keywords[slot.Kwd].Term;
@@ -1022,35 +1023,30 @@ template <bool kExtra>
   if (keyword != 0) {
     Status st = EmitFast(c, keyword, offset, to);
     if (st != kOk) [[unlikely]] {
-      SyncFast(c, e, to);
+      CharSettle(c);
       return LexFailedFast(c, st, *p);
     }
-    c.FastAt = e;
     return kOk;
   }
   Status st = EmitFast(c, c.Lang->IdCode, offset, to);
   if (st != kOk) [[unlikely]] {
-    SyncFast(c, e, to);
+    CharSettle(c);
     return LexFailedFast(c, st, *p);
   }
   // StoreText in line, for a text that a free block holds.
-  if (c.Lang->IgnoreValues) {
-    c.FastAt = e;
-    return kOk;
-  }
+  if (c.Lang->IgnoreValues) return kOk;
   if (c.ValCount >= c.Lang->Lookahead) [[unlikely]] {
-    SyncFast(c, e, to);
+    CharSettle(c);
     return LexFailedQueued(c, kValueBufferFull, *p);
   }
   const size_t size = static_cast<size_t>(len);
   if (size > 8) __builtin_unreachable();  // so that the size of the block needs no test
   TextHeader* h = TextTakeBlock(c.Ses->Texts, size);
   if (h == nullptr) {
-    SyncFast(c, e, to);
+    CharSettle(c);
     return LexWordValue(c, p, len);
   }
   QueueInBlock(c, h, kValIdent, p, len);
-  c.FastAt = e;
   return kOk;
 }
 
@@ -1077,17 +1073,17 @@ template <bool kExtra>
     MarkStart(c, offset);
     return LexFailedFast(c, kNumberTooLong, *p);
   }
+  c.FastAt = e;  // a failure below writes the rest of the input's state back from there
   Status st = EmitFast(c, c.Lang->NumCode, offset, to);
   if (st != kOk) [[unlikely]] {
-    SyncFast(c, e, to);
+    CharSettle(c);
     return LexFailedFast(c, st, *p);
   }
   st = StoreInt(c, static_cast<int32_t>(value));
   if (st != kOk) [[unlikely]] {
-    SyncFast(c, e, to);
+    CharSettle(c);
     return LexFailedQueued(c, st, *p);
   }
-  c.FastAt = e;
   return kOk;
 }
 
@@ -1142,9 +1138,10 @@ inline void StringLinesFast(Compilation& c, const unsigned char* p, uint64_t off
                                                    const unsigned char* lineFeed, uint64_t lines) {
   if (lineFeed != nullptr) StringLinesFast(c, p, offset, lineFeed, lines);
   const uint64_t to = offset + static_cast<uint64_t>(e + 1 - p);
+  c.FastAt = e + 1;  // a way left from here writes the rest of the input's state back from there
   const Language& lang = *c.Lang;
   if (lineFeed != nullptr || (lang.StrDelim == lang.CharDelim && len == 1)) {
-    SyncFast(c, e + 1, to);
+    CharSettle(c);
     if (lineFeed == nullptr) MarkStart(c, offset);  // made above otherwise
     Status st = FinishString(c, reinterpret_cast<const char*>(text), len);
     if (st != kOk) [[unlikely]]
@@ -1153,26 +1150,22 @@ inline void StringLinesFast(Compilation& c, const unsigned char* p, uint64_t off
   }
   Status st = EmitFast(c, lang.StrCode, offset, to);
   if (st != kOk) [[unlikely]] {
-    SyncFast(c, e + 1, to);
+    CharSettle(c);
     return LexFailedFast(c, st, *p);
   }
   // StoreText in line, for a text that a free block holds.
-  if (lang.IgnoreValues) {
-    c.FastAt = e + 1;
-    return kOk;
-  }
+  if (lang.IgnoreValues) return kOk;
   if (c.ValCount >= lang.Lookahead) [[unlikely]] {
-    SyncFast(c, e + 1, to);
+    CharSettle(c);
     return LexFailedQueued(c, kValueBufferFull, *p);
   }
   const size_t size = static_cast<size_t>(len);
   TextHeader* h = size < kTextPad ? TextTakeBlock(c.Ses->Texts, size) : nullptr;
   if (h == nullptr) {
-    SyncFast(c, e + 1, to);
+    CharSettle(c);
     return LexStringValue(c, text, len, *p);
   }
   QueueInBlock(c, h, kValString, text, len);
-  c.FastAt = e + 1;
   return kOk;
 }
 
@@ -1298,12 +1291,12 @@ template <bool kEscapes>
     node = nodes[node].Next;
   }
   const uint64_t to = offset + static_cast<uint64_t>(e - p);
+  c.FastAt = e;  // a failure below writes the rest of the input's state back from there
   Status st = EmitFast(c, match, offset, to);
   if (st != kOk) [[unlikely]] {
-    SyncFast(c, e, to);
+    CharSettle(c);
     return LexFailedFast(c, st, first);
   }
-  c.FastAt = e;
   return kOk;
 }
 

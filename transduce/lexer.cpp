@@ -1315,14 +1315,12 @@ template <bool kExtra>
   return true;
 }
 
-// The comment of the fast way that starts at `p` (`at` being the character at position 1, at
-// offset c.Offset), as LexBetween skips it: the longest marker that stands there, then up to the
-// line end (left for what follows) or past the closing marker, nested ones counted where they
-// nest, line feeds counted. Gives where the input goes on, or nullptr where the general way must
-// decide: no marker stands there, or the comment does not end well inside the read buffer (or
-// not before a byte that ends the input); then nothing is consumed.
-[[gnu::noinline]] const unsigned char* FastComment(Compilation& c, const unsigned char* p,
-                                                   const unsigned char* at) {
+// The comment of the fast way that starts at `p`, as LexBetween skips it: the longest marker that
+// stands there, then up to the line end (left for what follows) or past the closing marker, nested
+// ones counted where they nest, line feeds counted. Gives where the input goes on, or nullptr where
+// the general way must decide: no marker stands there, or the comment does not end well inside the
+// read buffer (or not before a byte that ends the input); then nothing is consumed.
+[[gnu::noinline]] const unsigned char* FastComment(Compilation& c, const unsigned char* p) {
   const Language& lang = *c.Lang;
   size_t best = 0;
   bool block = false;
@@ -1359,7 +1357,7 @@ template <bool kExtra>
       ++q;
     } else if (b == '\n') {
       ++lines;
-      lineStart = c.Offset + static_cast<uint64_t>(q + 1 - at);
+      lineStart = FastOffset(c, q + 1);
       ++q;
     } else if (b == kEndOfInput) {
       return nullptr;
@@ -1474,7 +1472,7 @@ template <bool kExtra>
   const int32_t start = c.Prog->StartOf[ch];
   if constexpr (kExtra) {
     if (start == kStartComment) {
-      SyncFast(c, p, offset);
+      c.FastAt = p;
       return LexCommentsFast(c);
     }
   }
@@ -1518,25 +1516,26 @@ template <bool kExtra>
 // comments that FastComment skips, and the blanks after each, then the terminal after them by
 // the fast way (which finds no comment there), or by the general way from where they stop.
 [[gnu::noinline]] Status LexCommentsFast(Compilation& c) {
-  const ByteReader& in = *c.InFile;
   const unsigned char* const stop = c.FastStop;
-  const unsigned char* const at = in.Buf + in.Pos - 1;
-  const unsigned char* p = at;
+  const unsigned char* p = c.FastAt;
   for (;;) {
-    const unsigned char* e = FastComment(c, p, at);
+    const unsigned char* e = FastComment(c, p);
     if (e == nullptr) break;
     p = e;
     while (p < stop && FastWhite<true>(c, *p)) {
       if (*p == '\n') {
         ++c.Line;
-        c.LineStart = c.Offset + static_cast<uint64_t>(p + 1 - at);
+        c.LineStart = FastOffset(c, p + 1);
       }
       ++p;
     }
     if (p >= stop || c.Prog->StartOf[*p] != kStartComment) break;
   }
-  SyncFast(c, p, c.Offset + static_cast<uint64_t>(p - at));
-  if (p >= stop || c.Prog->StartOf[*p] == kStartComment) return LexGetTermExtra(c);
+  if (p >= stop || c.Prog->StartOf[*p] == kStartComment) {
+    SyncFast(c, p, FastOffset(c, p));
+    return LexGetTermExtra(c);
+  }
+  c.FastAt = p;
   return LexFast<true>(c);
 }
 

@@ -1173,10 +1173,10 @@ inline void StringLinesFast(Compilation& c, const unsigned char* p, uint64_t off
 // 16 looked at together, or a backslash and the longest escape after it (nine bytes).
 constexpr size_t kEscapeRoom = 32;
 
-// A string literal of the fast way, whose delimiter is at `p`, left to the general way: the input
-// stands before it.
-[[gnu::always_inline]] inline Status LexStringLeft(Compilation& c, const unsigned char* p,
-                                                   uint64_t offset) {
+// A terminal of the fast way with the optional settings (a string literal, a wider number)
+// that starts at `p` and is left to the general way: the input stands before it.
+[[gnu::always_inline]] inline Status LexExtraLeft(Compilation& c, const unsigned char* p,
+                                                  uint64_t offset) {
   SyncFast(c, p, offset);
   return LexGetTermExtra(c);
 }
@@ -1201,14 +1201,14 @@ constexpr size_t kEscapeRoom = 32;
   for (;;) {
     // The characters up to the next delimiter, line feed or backslash.
     for (;;) {
-      if (len > kLexemeMax || e >= room) return LexStringLeft(c, p, offset);
+      if (len > kLexemeMax || e >= room) return LexExtraLeft(c, p, offset);
       memcpy(text + len, e, 16);
       const int32_t k = FirstDelimOrLineFeed<true>(e, static_cast<unsigned char>(delim));
       e += k;
       len += k;
       if (k < 16) break;
     }
-    if (len > kLexemeMax) return LexStringLeft(c, p, offset);
+    if (len > kLexemeMax) return LexExtraLeft(c, p, offset);
     if (static_cast<char>(*e) == delim) break;
     if (*e == '\\') {
       const unsigned char* q = e + 1;
@@ -1218,7 +1218,7 @@ constexpr size_t kEscapeRoom = 32;
         return kOk;
       };
       if (DecodeEscape(next, delim, reinterpret_cast<char*>(text + len), n) != kOk) {
-        return LexStringLeft(c, p, offset);
+        return LexExtraLeft(c, p, offset);
       }
       len += n;
       e = q;
@@ -1383,8 +1383,7 @@ template <bool kExtra>
 // The number of the fast way that starts at `p` (a digit, `offset` being its place) where its
 // digits are not all plain decimal ones that wrap: as LexNumberWide reads it, with Numbers = c
 // the 0x and 0b prefixes and `_` between two digits, every character counted towards its length.
-// The input stands before the number; a number that fails is left to the general way, which
-// reports it.
+// A number that fails is left to the general way, which reports it.
 [[gnu::noinline]] Status LexNumberWideFast(Compilation& c, const unsigned char* p,
                                            uint64_t offset) {
   const Language& lang = *c.Lang;
@@ -1395,7 +1394,7 @@ template <bool kExtra>
     if (p[1] == 'x' || p[1] == 'X') base = 16;
     if (p[1] == 'b' || p[1] == 'B') base = 2;
     if (base != 10) {
-      if (DigitIn(p[2], base) < 0) return LexGetTermExtra(c);
+      if (DigitIn(p[2], base) < 0) return LexExtraLeft(c, p, offset);
       e = p + 2;
     }
   }
@@ -1407,7 +1406,7 @@ template <bool kExtra>
     if (d < 0) {
       if (!cForm || *e != '_' || DigitIn(e[1], base) < 0) break;
     }
-    if (e - p == kLexemeMax) return LexGetTermExtra(c);  // longer than a number may be
+    if (e - p == kLexemeMax) return LexExtraLeft(c, p, offset);  // longer than a number may be
     if (d >= 0) {
       wrapped = wrapped * base + static_cast<uint32_t>(d);
       if (!over) {
@@ -1416,15 +1415,19 @@ template <bool kExtra>
       }
     }
   }
-  if (over && lang.NumberOverflow == kOverflowError) return LexGetTermExtra(c);
+  if (over && lang.NumberOverflow == kOverflowError) return LexExtraLeft(c, p, offset);
   const uint64_t to = offset + static_cast<uint64_t>(e - p);
-  SyncFast(c, e, to);
+  c.FastAt = e;  // a failure below writes the rest of the input's state back from there
   Status st = EmitFast(c, lang.NumCode, offset, to);
-  if (st != kOk) [[unlikely]]
+  if (st != kOk) [[unlikely]] {
+    CharSettle(c);
     return LexFailedFast(c, st, *p);
+  }
   st = StoreInt(c, static_cast<int32_t>(wrapped));
-  if (st != kOk) [[unlikely]]
+  if (st != kOk) [[unlikely]] {
+    CharSettle(c);
     return LexFailedQueued(c, st, *p);
+  }
   return kOk;
 }
 
@@ -1501,12 +1504,12 @@ template <bool kExtra>
     }
     return LexStringFast<false>(c, p, offset);
   }
-  SyncFast(c, p, offset);
-  // The rest (with kExtra also line ends and the comments FastComment left) as before; a symbol
-  // tree deeper than the room is walked there too.
   if constexpr (kExtra) {
     if (start == kStartWideDigit) return LexNumberWideFast(c, p, offset);
   }
+  SyncFast(c, p, offset);
+  // The rest (with kExtra also line ends and the comments FastComment left) as before; a symbol
+  // tree deeper than the room is walked there too.
   if (kExtra || start == kStartSymbolSteps) return LexGetTermOther<kExtra>(c);
   MarkStart(c, offset);
   return LexGeneral(c, ch);

@@ -1038,18 +1038,35 @@ TEST(Lexer, NextTerminalStartsWhereTheCharacterStepsLeftOff) {
        },
        "id(identifier:eta) id(identifier:gamma)"},
   };
+  // The second terminal, which the fast way reads (the first is read before anything is read
+  // ahead), of each kind whose queuing leaves the character input's state to be made from the
+  // fast way's position.
+  struct Lead {
+    const char* Text;
+    const char* Read;
+  };
+  const Lead leads[] = {
+      {"alpha", "id(identifier:alpha)"},
+      {"if", "if"},
+      {"42", "num(integer:42)"},
+      {"*", "star"},
+      {"<=", "le"},
+  };
   LoadedLanguage lang(LexLanguage(""));
   ASSERT_EQ(lang.St, kOk);
-  // Room enough after each word for the fast way, which reads the second (the first is read
-  // before anything is read ahead).
-  const std::string source = "one alpha beta gamma" + std::string(400, ' ') + "delta";
-  for (const Case& k : cases) {
-    Lexing lex(lang.Lang, source);
-    ASSERT_EQ(lex.Open(), kOk);
-    EXPECT_EQ(LexAll(lex.c, 2), "id(identifier:one) id(identifier:alpha)") << k.Name;
-    ASSERT_EQ(k.Steps(lex.c), kOk) << k.Name;
-    EXPECT_EQ(LexAll(lex.c, 2), k.Next) << k.Name;
-    EXPECT_EQ(LexAll(lex.c, 2), "id(identifier:delta) eoi") << k.Name;
+  for (const Lead& lead : leads) {
+    // Room enough after each terminal for the fast way.
+    const std::string source =
+        std::string("one ") + lead.Text + " beta gamma" + std::string(400, ' ') + "delta";
+    for (const Case& k : cases) {
+      Lexing lex(lang.Lang, source);
+      ASSERT_EQ(lex.Open(), kOk);
+      EXPECT_EQ(LexAll(lex.c, 2), std::string("id(identifier:one) ") + lead.Read)
+          << k.Name << " after " << lead.Text;
+      ASSERT_EQ(k.Steps(lex.c), kOk) << k.Name << " after " << lead.Text;
+      EXPECT_EQ(LexAll(lex.c, 2), k.Next) << k.Name << " after " << lead.Text;
+      EXPECT_EQ(LexAll(lex.c, 2), "id(identifier:delta) eoi") << k.Name << " after " << lead.Text;
+    }
   }
 }
 

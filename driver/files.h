@@ -134,11 +134,11 @@ Status WriterCreate(ByteWriter& w, const char* name, Diagnostic& why);
 Status WriterOpenFd(ByteWriter& w, int fd, Diagnostic& why, const char* name = nullptr);
 // Writes through a push function (see ByteWriter): 1 without memory.
 Status WriterOpenPush(ByteWriter& w, bool (*push)(void*, const char*, size_t), void* user);
-// A writer whose write failed keeps no room (End at At): every later put takes the slow path and
-// fails there, so that the puts below need not look at Failed.
 // Writes out what the buffer holds: false when a write failed, now or before, or when the
 // writer is not open.
 bool WriterFlush(ByteWriter& w);
+// A writer whose write failed keeps no room (End at At): every later put takes the slow path and
+// fails there, so that the puts below need not look at Failed.
 bool WriterPutSlow(ByteWriter& w, const char* data, size_t n);
 // Appends bytes; false once any write has failed.
 inline bool WriterPut(ByteWriter& w, const char* data, size_t n) {
